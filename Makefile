@@ -1,0 +1,44 @@
+# Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
+# `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
+# its own build folder. Every target first installs the Debian packages that are missing.
+
+SANITIZE ?= 0
+JOBS ?= 2
+
+ifeq ($(SANITIZE),1)
+BUILD_DIR ?= build-sanitize
+BUILD_TYPE ?= Debug
+CMAKE_EXTRA := -DLUMIDEX_SANITIZE=ON -DLUMIDEX_BUILD_BENCH=OFF
+else
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE_EXTRA :=
+endif
+
+.PHONY: all deps configure build run test bench format clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+
+run: build
+	@./scripts/run-demo $(BUILD_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+bench: build
+	@./scripts/run-bench $(BUILD_DIR)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build build-sanitize

@@ -1,0 +1,62 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+
+namespace lumidex::cli {
+
+bool ParsedArguments::hasFlag(const std::string& name) const
+{
+    return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::optional<std::string> ParsedArguments::value(const std::string& name) const
+{
+    const auto found = values.find(name);
+    if (found == values.end() || found->second.empty()) {
+        return std::nullopt;
+    }
+    return found->second.back();
+}
+
+std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& arguments,
+                                              const std::vector<OptionSpec>& options,
+                                              std::size_t positionalCount, std::string& error)
+{
+    ParsedArguments parsed;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (!argument.starts_with("--")) {
+            parsed.positionals.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto spec = std::find_if(options.begin(), options.end(),
+                                       [&](const OptionSpec& option) { return option.name == name; });
+        if (spec == options.end()) {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!spec->takesValue) {
+            if (equals != std::string::npos) {
+                error = name + " takes no value";
+                return std::nullopt;
+            }
+            parsed.flags.push_back(name);
+        } else if (equals != std::string::npos) {
+            parsed.values[name].push_back(argument.substr(equals + 1));
+        } else if (index + 1 < arguments.size()) {
+            parsed.values[name].push_back(arguments[++index]);
+        } else {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+    }
+    if (parsed.positionals.size() != positionalCount) {
+        error = parsed.positionals.size() < positionalCount ? "missing argument" : "too many arguments";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace lumidex::cli

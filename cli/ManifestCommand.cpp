@@ -1,0 +1,45 @@
+// lumidex-cli manifest BACKUP_DIR [--json]: the manifest of one backup folder, in list order.
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/JsonOutput.h"
+#include "store/Manifest.h"
+
+#include <cstdio>
+
+namespace lumidex::cli {
+
+int runManifest(const std::vector<std::string>& arguments)
+{
+    std::string error;
+    const auto parsed = parseArguments(arguments, {{"--json", false}}, 1, error);
+    if (!parsed) {
+        std::fprintf(stderr, "lumidex-cli manifest: %s\n", error.c_str());
+        return exitUsage;
+    }
+    LoadedManifest manifest;
+    const std::int32_t loadResult = loadManifestFromFolder(parsed->positionals.front(), manifest);
+
+    if (parsed->hasFlag("--json")) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (const ManifestEntry& entry : manifest.entries) {
+            entries.push_back({{"domainPath", entry.domainPath}, {"fileId", entry.fileId}});
+        }
+        printJson(
+            {{"result", loadResult}, {"databaseLayout", manifest.databaseLayout}, {"entries", entries}});
+    } else {
+        for (const ManifestEntry& entry : manifest.entries) {
+            std::printf("%s  %s\n", entry.fileId.c_str(), entry.domainPath.c_str());
+        }
+        std::printf("%zu entries, %s\n", manifest.entries.size(),
+                    manifest.databaseLayout ? "Manifest.db (two-level layout)"
+                                            : "Manifest.mbdb (flat layout)");
+    }
+    if (loadResult != 0) {
+        std::fprintf(stderr, "lumidex-cli manifest: the manifest could not be read (result %d)\n",
+                     loadResult);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace lumidex::cli

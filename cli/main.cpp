@@ -1,0 +1,44 @@
+// lumidex-cli: the command-line front end of Lumidex, over the same backup reader, manifests
+// and data sources as the window.
+#include "cli/Commands.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: lumidex-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
+    "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs(usageText, stderr);
+        return lumidex::cli::exitUsage;
+    }
+    const std::string_view command = argv[1];
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    int status = lumidex::cli::exitUsage;
+    if (command == "list") {
+        status = lumidex::cli::runList(arguments);
+    } else if (command == "manifest") {
+        status = lumidex::cli::runManifest(arguments);
+    } else if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(usageText, stdout);
+        return 0;
+    } else {
+        std::fprintf(stderr, "lumidex-cli: unknown command %s\n", argv[1]);
+    }
+    if (status == lumidex::cli::exitUsage) {
+        std::fputs(usageText, stderr);
+    }
+    return status;
+}

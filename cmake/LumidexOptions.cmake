@@ -1,0 +1,19 @@
+# One INTERFACE target that carries the warnings, defines and sanitizer switches of every
+# Lumidex module, so no module repeats them.
+add_library(lumidex_options INTERFACE)
+target_compile_options(lumidex_options INTERFACE -Wall -Wextra -Werror)
+target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(LUMIDEX_SANITIZE)
+    set(LUMIDEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                -fno-omit-frame-pointer)
+    target_compile_options(lumidex_options INTERFACE ${LUMIDEX_SANITIZER_FLAGS})
+    target_link_options(lumidex_options INTERFACE ${LUMIDEX_SANITIZER_FLAGS})
+endif()
+
+# lumidex_add_module(NAME SOURCES... DEPENDS targets...): a static library of one module.
+function(lumidex_add_module name)
+    cmake_parse_arguments(MODULE "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(lumidex_${name} STATIC ${MODULE_SOURCES})
+    target_link_libraries(lumidex_${name} PUBLIC lumidex_options ${MODULE_DEPENDS})
+endfunction()

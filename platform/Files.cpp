@@ -1,0 +1,193 @@
+// File access over POSIX descriptors. Descriptors are opened with O_CLOEXEC so that child
+// processes (the decryption program, the players) never inherit them.
+#include "platform/Files.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace lumidex::platform {
+
+InputFile::~InputFile()
+{
+    close();
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+    , m_size(std::exchange(other.m_size, 0))
+{ }
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+std::int32_t InputFile::open(const std::string& path)
+{
+    close();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    struct stat info
+    { };
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    m_descriptor = descriptor;
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    return 0;
+}
+
+std::int32_t InputFile::read(void* buffer, std::size_t capacity, std::size_t& bytesRead)
+{
+    bytesRead = 0;
+    if (m_descriptor < 0) {
+        return EBADF;
+    }
+    for (;;) {
+        const ssize_t count = ::read(m_descriptor, buffer, capacity);
+        if (count >= 0) {
+            bytesRead = static_cast<std::size_t>(count);
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+std::int32_t InputFile::readFully(void* buffer, std::size_t capacity, std::size_t& bytesRead)
+{
+    bytesRead = 0;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (bytesRead < capacity) {
+        std::size_t count = 0;
+        if (const std::int32_t error = read(bytes + bytesRead, capacity - bytesRead, count); error != 0) {
+            return error;
+        }
+        if (count == 0) {
+            break;
+        }
+        bytesRead += count;
+    }
+    return 0;
+}
+
+void InputFile::close()
+{
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+    m_size = 0;
+}
+
+OutputFile::~OutputFile()
+{
+    close();
+}
+
+std::int32_t OutputFile::create(const std::string& path)
+{
+    close();
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return errno;
+    }
+    m_descriptor = descriptor;
+    return 0;
+}
+
+std::int32_t OutputFile::write(const void* data, std::size_t size)
+{
+    if (m_descriptor < 0) {
+        return EBADF;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t count = ::write(m_descriptor, bytes, size);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+std::int32_t OutputFile::close()
+{
+    if (m_descriptor < 0) {
+        return 0;
+    }
+    const int result = ::close(m_descriptor);
+    m_descriptor = -1;
+    return result == 0 ? 0 : errno;
+}
+
+std::int32_t copyFile(const std::string& source, const std::string& destination)
+{
+    InputFile input;
+    if (const std::int32_t error = input.open(source); error != 0) {
+        return error;
+    }
+    OutputFile output;
+    if (const std::int32_t error = output.create(destination); error != 0) {
+        return error;
+    }
+    std::array<unsigned char, 65536> buffer {};
+    for (;;) {
+        std::size_t count = 0;
+        if (const std::int32_t error = input.read(buffer.data(), buffer.size(), count); error != 0) {
+            return error;
+        }
+        if (count == 0) {
+            break;
+        }
+        if (const std::int32_t error = output.write(buffer.data(), count); error != 0) {
+            return error;
+        }
+    }
+    return output.close();
+}
+
+std::int32_t deleteFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path)
+{
+    struct stat info
+    { };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::int32_t setHiddenAttribute(const std::string& /*path*/)
+{
+    return 0;
+}
+
+} // namespace lumidex::platform

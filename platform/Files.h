@@ -1,0 +1,79 @@
+// Reading and writing files as raw bytes, whole-file copy and delete, and the hidden attribute.
+// Paths are UTF-8; error values are the system's codes (0 = success).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lumidex::platform {
+
+// A regular file opened for reading. Opening a folder or anything that is not a regular file
+// fails, so a reader never mistakes a folder for an empty file.
+class InputFile
+{
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+
+    // Returns 0 or the system's error code.
+    std::int32_t open(const std::string& path);
+    bool isOpen() const { return m_descriptor >= 0; }
+    std::uint64_t size() const { return m_size; }
+
+    // Reads up to `capacity` bytes; `bytesRead` is 0 at the end of the file. Returns 0 or the
+    // system's error code.
+    std::int32_t read(void* buffer, std::size_t capacity, std::size_t& bytesRead);
+
+    // Reads until `capacity` bytes are in or the file ends. Returns 0 or the error code.
+    std::int32_t readFully(void* buffer, std::size_t capacity, std::size_t& bytesRead);
+
+    void close();
+
+private:
+    int m_descriptor = -1;
+    std::uint64_t m_size = 0;
+};
+
+// A file created for writing, replacing any earlier file of that name whole.
+class OutputFile
+{
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates or truncates the file. Returns 0 or the system's error code.
+    std::int32_t create(const std::string& path);
+    bool isOpen() const { return m_descriptor >= 0; }
+
+    // Writes all `size` bytes. Returns 0 or the system's error code (a full disk among them).
+    std::int32_t write(const void* data, std::size_t size);
+
+    // Flushes and closes; returns the first error of the close, else 0.
+    std::int32_t close();
+
+private:
+    int m_descriptor = -1;
+};
+
+// Copies a file whole, replacing the destination. Returns 0 or the system's error code.
+std::int32_t copyFile(const std::string& source, const std::string& destination);
+
+// Deletes one file. Returns 0 or the system's error code.
+std::int32_t deleteFile(const std::string& path);
+
+// Size of a regular file; nothing when it is missing or not a regular file.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+
+// Marks a file or folder hidden. Files whose names do not begin with a dot have no hidden
+// attribute on this platform, so this does nothing and reports success.
+std::int32_t setHiddenAttribute(const std::string& path);
+
+} // namespace lumidex::platform

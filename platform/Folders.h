@@ -1,0 +1,32 @@
+// Folder listing and creation, and existence tests for paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex::platform {
+
+struct FolderEntry
+{
+    std::string name;
+    bool isFolder = false;
+};
+
+// Lists the entries of a folder except "." and "..", sorted by name (byte order) so that the
+// listing is the same on every run. Returns 0, or the system's error code when the folder
+// cannot be read (entries then stays empty).
+std::int32_t listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+// Creates a folder and every missing parent. Returns 0 when the folder exists afterwards, else
+// the system's error code.
+std::int32_t createFolderWithParents(const std::string& folder);
+
+bool pathExists(const std::string& path);
+bool isFolder(const std::string& path);
+bool isRegularFile(const std::string& path);
+
+// Whether the current user may create entries in the folder.
+bool isWritableFolder(const std::string& path);
+
+} // namespace lumidex::platform

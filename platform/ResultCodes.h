@@ -1,0 +1,18 @@
+// The 32-bit result codes that travel between every module of Lumidex. Failures are reported
+// as these values, never as exceptions across module boundaries; codes not listed here are
+// passed through unchanged from SQLite, the device library or the operating system.
+#pragma once
+
+#include <cstdint>
+
+namespace lumidex::result {
+
+constexpr std::int32_t Success = 0;
+constexpr std::int32_t Stopped = 2;          // a progress callback asked to stop
+constexpr std::int32_t WrongPassword = -110; // the backup password did not open the backup
+constexpr std::int32_t Missing = 87;     // missing argument, file or folder, or a program that cannot start
+constexpr std::int32_t SqlFailed = 1006; // an SQL statement failed
+constexpr std::int32_t MbdbOpenFailed = 6009; // Manifest.mbdb cannot be opened
+constexpr std::int32_t DeviceBackupStopped = -1;
+
+} // namespace lumidex::result

@@ -1,0 +1,44 @@
+// A database file of a backup, opened so that reading it can never change the backup: read-only
+// and immutable, so SQLite creates no journal, no -wal or -shm file, and no empty database when
+// the file is missing. Statements run only through sqlite3_exec with a row callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct sqlite3;
+
+namespace lumidex {
+
+class BackupDatabase
+{
+public:
+    // One row: column count, the column texts (a null pointer for NULL), the column names.
+    // Return 0 to go on, anything else to abort the statement.
+    using RowCallback = std::function<int(int columnCount, char** values, char** names)>;
+
+    BackupDatabase() = default;
+    ~BackupDatabase();
+    BackupDatabase(const BackupDatabase&) = delete;
+    BackupDatabase& operator=(const BackupDatabase&) = delete;
+
+    // Opens the file. Returns 0, or SQLite's result code (for a missing file SQLITE_CANTOPEN).
+    std::int32_t open(const std::string& path);
+
+    // Runs the statement text, handing each row to the callback. Returns SQLite's result code:
+    // 0 when every statement ran to its end. The error text is freed here.
+    std::int32_t exec(const std::string& sql, const RowCallback& onRow);
+
+    void close();
+    bool isOpen() const { return m_handle != nullptr; }
+
+private:
+    sqlite3* m_handle = nullptr;
+};
+
+// The "file:" URI that opens `path` read-only and immutable. Characters that have a meaning in
+// a URI are percent-escaped; a relative path is made absolute first.
+std::string immutableDatabaseUri(const std::string& path);
+
+} // namespace lumidex

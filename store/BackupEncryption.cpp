@@ -1,0 +1,47 @@
+// The probe reads the first bytes of the contacts database, the one file every backup has and
+// the sync software enciphers when backup encryption is on.
+#include "store/BackupEncryption.h"
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "store/Manifest.h"
+
+#include <array>
+#include <cctype>
+
+namespace lumidex {
+
+namespace {
+
+// SHA-1 of "HomeDomain-Library/AddressBook/AddressBook.sqlitedb".
+constexpr const char* contactsDatabaseFileId = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
+
+} // namespace
+
+bool isBackupEncrypted(const std::string& folder)
+{
+    const bool databaseLayout = platform::pathExists(platform::joinPath(folder, "Manifest.db"));
+    const std::string probe = hashedFilePath(folder, contactsDatabaseFileId, false, databaseLayout);
+    platform::InputFile file;
+    if (file.open(probe) != 0 && file.open(probe + ".mddata") != 0) {
+        return false;
+    }
+    std::array<char, 512> head {};
+    std::size_t count = 0;
+    if (file.readFully(head.data(), head.size(), count) != 0) {
+        count = 0;
+    }
+    constexpr std::string_view magic = "sqlite";
+    if (count < magic.size()) {
+        return true;
+    }
+    for (std::size_t index = 0; index < magic.size(); ++index) {
+        if (std::tolower(static_cast<unsigned char>(head[index])) != magic[index]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace lumidex

@@ -1,0 +1,153 @@
+#include "store/BackupReader.h"
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/ResultCodes.h"
+#include "platform/Volumes.h"
+#include "store/InfoPlist.h"
+#include "store/TempBackupRoot.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumidex {
+
+namespace {
+
+constexpr const char* workFolderName = "VarnholtiOSRecovery";
+constexpr const char* decryptionFolderName = "VarnholtBackupPath";
+constexpr const char* previewCopyNames[] = {"tmp.jpg", "tmp.avi", "tmp.wav"};
+
+// Case-insensitive "a is newer than b" for date texts, newest first.
+bool isLaterDate(const BackupSummary& a, const BackupSummary& b)
+{
+    return std::lexicographical_compare(b.lastBackupDate.begin(), b.lastBackupDate.end(),
+                                        a.lastBackupDate.begin(), a.lastBackupDate.end(),
+                                        [](char left, char right) {
+                                            return std::tolower(static_cast<unsigned char>(left)) <
+                                                std::tolower(static_cast<unsigned char>(right));
+                                        });
+}
+
+// Volumes where a temporary backup can go: writable mount points of real storage.
+std::vector<VolumeSpace> candidateVolumes()
+{
+    std::vector<VolumeSpace> candidates;
+    for (const platform::Volume& volume : platform::mountedVolumes()) {
+        if (volume.kind == platform::VolumeKind::Other || !platform::isWritableFolder(volume.rootPath)) {
+            continue;
+        }
+        candidates.push_back({volume.rootPath, volume.kind, platform::freeBytes(volume.rootPath)});
+    }
+    return candidates;
+}
+
+} // namespace
+
+BackupReaderFolders BackupReaderFolders::forCurrentUser()
+{
+    BackupReaderFolders folders;
+    folders.applicationData = platform::applicationDataFolder();
+    folders.backupRoot = platform::joinPath(folders.applicationData, "Apple Computer/MobileSync/Backup/");
+    return folders;
+}
+
+BackupReader::BackupReader(BackupReaderFolders folders)
+    : m_folders(std::move(folders))
+    , m_workFolder(platform::joinPath(m_folders.applicationData, workFolderName) + platform::pathSeparator)
+{
+    if (!m_folders.tempBackupRoot.empty()) {
+        m_tempBackupRoot = m_folders.tempBackupRoot;
+    }
+    platform::createFolderWithParents(m_workFolder);
+    cleanTemporaryFiles();
+    listBackupFolders();
+}
+
+BackupReader::~BackupReader()
+{
+    m_backupFolders.clear();
+    m_manifest.clear();
+    cleanTemporaryFiles();
+}
+
+void BackupReader::listBackupFolders()
+{
+    m_backupFolders.clear();
+    std::vector<platform::FolderEntry> entries;
+    if (platform::listFolder(m_folders.backupRoot, entries) != 0) {
+        return;
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        if (!entry.name.starts_with('.')) {
+            m_backupFolders.push_back(platform::joinPath(m_folders.backupRoot, entry.name));
+        }
+    }
+}
+
+std::int32_t BackupReader::readBackupSummaries(std::vector<BackupSummary>& summaries) const
+{
+    summaries.clear();
+    for (const std::string& folder : m_backupFolders) {
+        BackupSummary summary;
+        if (readInfoPlist(folder, summary) == result::Success) {
+            summaries.push_back(std::move(summary));
+        }
+    }
+    std::stable_sort(summaries.begin(), summaries.end(), isLaterDate);
+    return result::Success;
+}
+
+std::int32_t BackupReader::readBackupSummary(BackupSummary& target, const std::string& folder) const
+{
+    return readInfoPlist(folder, target);
+}
+
+void BackupReader::setCurrentBackup(const BackupSummary& summary)
+{
+    m_currentBackup = summary;
+    m_currentFolder = summary.folderPath;
+}
+
+const std::string& BackupReader::chooseTempBackupRoot()
+{
+    if (!m_tempBackupRoot) {
+        m_tempBackupRoot = pickTempBackupRoot(m_workFolder, platform::freeBytes(m_folders.applicationData),
+                                              candidateVolumes());
+    }
+    platform::createFolderWithParents(*m_tempBackupRoot);
+    platform::setHiddenAttribute(*m_tempBackupRoot);
+    return *m_tempBackupRoot;
+}
+
+std::string BackupReader::decryptionOutputFolder()
+{
+    return platform::joinPath(chooseTempBackupRoot(), decryptionFolderName);
+}
+
+void BackupReader::cleanTemporaryFiles()
+{
+    const std::string decryptionFolder = decryptionOutputFolder();
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(decryptionFolder, entries);
+    for (const platform::FolderEntry& entry : entries) {
+        if (!entry.isFolder) {
+            platform::deleteFile(platform::joinPath(decryptionFolder, entry.name));
+        }
+    }
+    for (const char* name : previewCopyNames) {
+        platform::deleteFile(platform::joinPath(m_workFolder, name));
+    }
+}
+
+std::int32_t BackupReader::loadManifest(const std::string& folder)
+{
+    LoadedManifest loaded;
+    const std::int32_t loadResult = loadManifestFromFolder(folder, loaded);
+    m_manifestDatabaseLayout = loaded.databaseLayout;
+    m_manifest = std::move(loaded.entries);
+    return loadResult;
+}
+
+} // namespace lumidex

@@ -1,0 +1,86 @@
+// The reader of backups on disk: where backups are, their summaries, the backup being read and
+// its manifest, and the program's own work folders. One per main window (and one per
+// command-line run).
+#pragma once
+
+#include "store/BackupSummary.h"
+#include "store/Manifest.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// The folders a BackupReader works with; tests and the command line give their own.
+struct BackupReaderFolders
+{
+    std::string applicationData; // the work folder "VarnholtiOSRecovery" goes below it
+    std::string backupRoot;      // where the sync software keeps its backups
+    std::string tempBackupRoot;  // empty: chosen on first use
+
+    // The current user's application data and the sync software's backup root in it.
+    static BackupReaderFolders forCurrentUser();
+};
+
+class BackupReader
+{
+public:
+    // Creates the work folder, removes the temporary files of an earlier run and lists the
+    // backup root.
+    explicit BackupReader(BackupReaderFolders folders = BackupReaderFolders::forCurrentUser());
+    // Clears the lists and removes the temporary files again.
+    ~BackupReader();
+    BackupReader(const BackupReader&) = delete;
+    BackupReader& operator=(const BackupReader&) = delete;
+
+    // Lists every entry of the backup root whose name does not begin with "." (in name order).
+    // A missing or unreadable root gives an empty list.
+    void listBackupFolders();
+    const std::vector<std::string>& backupFolders() const { return m_backupFolders; }
+
+    // Summaries of the listed folders that have a readable Info.plist, newest backup first
+    // (equal dates keep the listing order). Replaces `summaries`; returns 0.
+    std::int32_t readBackupSummaries(std::vector<BackupSummary>& summaries) const;
+
+    // Summary of a folder the user picked. Returns 0, or 87 when it has no readable Info.plist
+    // (`target` is then unchanged).
+    std::int32_t readBackupSummary(BackupSummary& target, const std::string& folder) const;
+
+    // Makes `summary` the backup being read; its folder becomes the current folder.
+    void setCurrentBackup(const BackupSummary& summary);
+    const BackupSummary& currentBackup() const { return m_currentBackup; }
+    const std::string& currentFolder() const { return m_currentFolder; }
+
+    // Chooses (once, then always the same) and creates the temp backup root.
+    const std::string& chooseTempBackupRoot();
+    // Temp backup root + "VarnholtBackupPath", where the decryption program writes.
+    std::string decryptionOutputFolder();
+
+    // Deletes the files directly inside the decryption output folder and the preview copies
+    // of the work folder. Failures are ignored.
+    void cleanTemporaryFiles();
+
+    // Loads the manifest of `folder` (Manifest.db, its decrypted variant, or Manifest.mbdb)
+    // into the manifest list, which is emptied first. Returns the reader's result code.
+    std::int32_t loadManifest(const std::string& folder);
+    bool manifestDatabaseLayout() const { return m_manifestDatabaseLayout; }
+    const std::vector<ManifestEntry>& manifest() const { return m_manifest; }
+
+    // The work folder, ending in the separator.
+    const std::string& workFolder() const { return m_workFolder; }
+    const std::string& backupRoot() const { return m_folders.backupRoot; }
+
+private:
+    BackupReaderFolders m_folders;
+    std::string m_workFolder;
+    std::optional<std::string> m_tempBackupRoot;
+    std::vector<std::string> m_backupFolders;
+    BackupSummary m_currentBackup;
+    std::string m_currentFolder;
+    bool m_manifestDatabaseLayout = false;
+    std::vector<ManifestEntry> m_manifest;
+};
+
+} // namespace lumidex

@@ -1,0 +1,54 @@
+// The manifest of a backup: which device file each hashed stored file is, in either format
+// (the older "Manifest.mbdb" record file or the newer "Manifest.db" database), and where a
+// stored file lies in a backup folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumidex {
+
+struct ManifestEntry
+{
+    std::string domainPath; // domain + "-" + relative path, or the domain alone
+    std::string fileId;     // 40 lowercase hexadecimal digits: SHA-1 of domainPath
+};
+
+// SHA-1 of the text's bytes as 40 lowercase hexadecimal digits.
+std::string sha1Hex(std::string_view text);
+
+// Reads a Manifest.mbdb file and appends one entry per file or link record that has both a
+// domain and a path. Returns 0; 87 for an empty path, a file that does not begin with "mbdb"
+// or one too large to hold in memory; 6009 when the file cannot be opened.
+// A record or string that runs past the end of the file ends the reading: the entries of the
+// complete records before it are kept and the result is 0, since the files they name are
+// still in the backup.
+std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry>& entries);
+
+// Reads the Files table of a Manifest.db (read-only, immutable) into `entries`, replacing its
+// contents, one entry per row in row order. Returns 0; SQLite's code when the open fails;
+// 1006 when the query fails (a file that is not a database, no Files table), keeping the rows
+// delivered before the failure.
+std::int32_t readManifestDatabase(const std::string& path, std::vector<ManifestEntry>& entries);
+
+// Where a stored file lies: flat (folder/fileId) for encrypted backups (read from their
+// decrypted copy) and for mbdb backups; two-level (folder/first two digits/fileId) for
+// Manifest.db backups.
+std::string hashedFilePath(std::string_view folder, std::string_view fileId, bool encrypted,
+                           bool manifestDatabaseLayout);
+
+// Result of choosing and reading the manifest of a backup folder.
+struct LoadedManifest
+{
+    bool databaseLayout = false; // the folder holds "Manifest.db"
+    std::vector<ManifestEntry> entries;
+};
+
+// Reads the manifest of a backup folder: "Manifest.db-decypted" (the decrypted manifest of an
+// encrypted backup) or "Manifest.db" when the folder holds "Manifest.db", else
+// "Manifest.mbdb". Returns the reader's result, or 87 when Manifest.mbdb is missing.
+std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest);
+
+} // namespace lumidex

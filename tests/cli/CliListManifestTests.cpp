@@ -1,0 +1,180 @@
+// Tests of lumidex-cli list and manifest: exit statuses, usage errors and the exact JSON shapes.
+#include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+using nlohmann::json;
+
+class CliTest : public ::testing::Test
+{
+protected:
+    ProcessResult cli(const std::vector<std::string>& arguments)
+    {
+        return runProcess(builtProgram("lumidex-cli"), arguments,
+                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+    }
+
+    std::set<std::string> keysOf(const json& object)
+    {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : object.items()) {
+            keys.insert(key);
+        }
+        return keys;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(CliTest, ListPrintsTheBackupsOfTheRootNewestFirst)
+{
+    InfoPlistFields older;
+    older.displayName = "Older ☎";
+    older.lastBackupDate = "2015-01-01T00:00:00Z";
+    BackupBuilder mbdb(temp / "root/aaa", ManifestFormat::Mbdb);
+    mbdb.infoPlist(older);
+    mbdb.write();
+    InfoPlistFields newer;
+    newer.displayName = "Newer";
+    newer.lastBackupDate = "2020-07-08T09:10:11Z";
+    newer.phoneNumber = "+1 555";
+    newer.serialNumber = "SER";
+    BackupBuilder database(temp / "root/bbb", ManifestFormat::Database);
+    database.infoPlist(newer);
+    database.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", sampleEncryptedBytes());
+    database.write();
+
+    const ProcessResult result = cli({"list", "--root", temp / "root", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json list = json::parse(result.standardOutput);
+    ASSERT_TRUE(list.is_array());
+    ASSERT_EQ(list.size(), 2u);
+    const std::set<std::string> expectedKeys = {"folder",      "displayName",  "lastBackupDate",
+                                                "phoneNumber", "serialNumber", "encrypted"};
+    for (const json& backup : list) {
+        EXPECT_EQ(keysOf(backup), expectedKeys);
+        EXPECT_TRUE(backup["encrypted"].is_boolean());
+        EXPECT_TRUE(backup["folder"].is_string());
+    }
+    EXPECT_EQ(list[0]["displayName"], "Newer");
+    EXPECT_EQ(list[0]["folder"], temp / "root/bbb");
+    EXPECT_EQ(list[0]["lastBackupDate"], "2020-07-08 09:10:11");
+    EXPECT_EQ(list[0]["phoneNumber"], "+1 555");
+    EXPECT_EQ(list[0]["serialNumber"], "SER");
+    EXPECT_EQ(list[0]["encrypted"], true);
+    EXPECT_EQ(list[1]["displayName"], "Older ☎");
+    EXPECT_EQ(list[1]["encrypted"], false);
+
+    const ProcessResult table = cli({"list", "--root=" + (temp / "root")});
+    EXPECT_EQ(table.exitStatus, 0);
+    EXPECT_NE(table.standardOutput.find("Newer"), std::string::npos);
+    EXPECT_LT(table.standardOutput.find("Newer"), table.standardOutput.find("Older"));
+}
+
+TEST_F(CliTest, ListOfAMissingRootIsAnEmptyArray)
+{
+    const ProcessResult result = cli({"list", "--json", "--root", temp / "nothing"});
+    ASSERT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(json::parse(result.standardOutput), json::array());
+}
+
+TEST_F(CliTest, ListWithoutRootReadsTheSyncSoftwaresFolderInApplicationData)
+{
+    BackupBuilder backup(temp / "appdata/Apple Computer/MobileSync/Backup/dev1", ManifestFormat::Database);
+    backup.write();
+    const ProcessResult result = cli({"list", "--json"});
+    ASSERT_EQ(result.exitStatus, 0);
+    const json list = json::parse(result.standardOutput);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["displayName"], "Test iPhone");
+}
+
+TEST_F(CliTest, ManifestJsonInListOrderForBothFormats)
+{
+    BackupBuilder database(temp / "db", ManifestFormat::Database);
+    database.addDirectory("CameraRollDomain", "Media/DCIM");
+    database.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", sampleJpeg());
+    database.write();
+    BackupBuilder mbdb(temp / "mbdb", ManifestFormat::Mbdb);
+    mbdb.addDirectory("CameraRollDomain", "Media/DCIM");
+    mbdb.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", sampleJpeg());
+    mbdb.addFile("HomeDomain", "Library/SMS/sms.db", "db");
+    mbdb.write();
+
+    const ProcessResult fromDatabase = cli({"manifest", temp / "db", "--json"});
+    ASSERT_EQ(fromDatabase.exitStatus, 0) << fromDatabase.standardError;
+    const json db = json::parse(fromDatabase.standardOutput);
+    EXPECT_EQ(keysOf(db), (std::set<std::string> {"result", "databaseLayout", "entries"}));
+    EXPECT_EQ(db["result"], 0);
+    EXPECT_TRUE(db["result"].is_number_integer());
+    EXPECT_EQ(db["databaseLayout"], true);
+    ASSERT_EQ(db["entries"].size(), 2u) << "directory rows are entries too";
+    EXPECT_EQ(db["entries"][0]["domainPath"], "CameraRollDomain-Media/DCIM");
+    EXPECT_EQ(keysOf(db["entries"][1]), (std::set<std::string> {"domainPath", "fileId"}));
+    EXPECT_EQ(db["entries"][1]["fileId"],
+              storedFileId("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG"));
+
+    const ProcessResult fromMbdb = cli({"manifest", "--json", temp / "mbdb"});
+    ASSERT_EQ(fromMbdb.exitStatus, 0) << fromMbdb.standardError;
+    const json old = json::parse(fromMbdb.standardOutput);
+    EXPECT_EQ(old["databaseLayout"], false);
+    ASSERT_EQ(old["entries"].size(), 2u) << "mbdb directories give no entry";
+    EXPECT_EQ(old["entries"][1]["domainPath"], "HomeDomain-Library/SMS/sms.db");
+    EXPECT_EQ(old["entries"][1]["fileId"], "3d0d7e5fb2ce288813306e4d4636395e047a3d28");
+}
+
+TEST_F(CliTest, ManifestFailuresExitWithOneAndReportTheResult)
+{
+    const ProcessResult missing = cli({"manifest", temp / "nothing", "--json"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(json::parse(missing.standardOutput)["result"], 87);
+
+    writeFile(temp / "broken/Manifest.db", "not a database at all, only text");
+    const ProcessResult broken = cli({"manifest", temp / "broken", "--json"});
+    EXPECT_EQ(broken.exitStatus, 1);
+    const json output = json::parse(broken.standardOutput);
+    EXPECT_EQ(output["result"], 1006);
+    EXPECT_EQ(output["databaseLayout"], true);
+    EXPECT_EQ(output["entries"], json::array());
+
+    writeFile(temp / "badname/Manifest.mbdb",
+              std::string("mbdb\x05\x00\x00\x03H\xFFZ\x00\x01p", 14) + std::string(44, '\xFF') +
+                  std::string(2, '\0'));
+    const ProcessResult invalidText = cli({"manifest", temp / "badname", "--json"});
+    EXPECT_EQ(invalidText.exitStatus, 0);
+    const json replaced = json::parse(invalidText.standardOutput); // bytes that are not UTF-8 still give JSON
+    ASSERT_EQ(replaced["entries"].size(), 1u);
+    EXPECT_EQ(replaced["entries"][0]["domainPath"], "H\xEF\xBF\xBDZ-p");
+}
+
+TEST_F(CliTest, WrongArgumentsPrintUsageAndExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> wrong = {{},
+                                                         {"frobnicate"},
+                                                         {"manifest"},
+                                                         {"manifest", "a", "b"},
+                                                         {"manifest", "a", "--verbose"},
+                                                         {"list", "--root"},
+                                                         {"list", "extra"},
+                                                         {"list", "--json=yes"}};
+    for (const auto& arguments : wrong) {
+        const ProcessResult result = cli(arguments);
+        EXPECT_EQ(result.exitStatus, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(result.standardError.find("usage:"), std::string::npos)
+            << testing::PrintToString(arguments);
+        EXPECT_EQ(result.standardOutput, "");
+    }
+}
+
+} // namespace
+} // namespace lumidex

@@ -1,0 +1,211 @@
+// Tests of the platform layer: paths, folders, files, volumes, time zone and UTF-8 repair.
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/TimeZone.h"
+#include "platform/Volumes.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumidex::platform {
+namespace {
+
+using fixtures::TempFolder;
+using fixtures::writeFile;
+
+TEST(Paths, JoinAndSplit)
+{
+    struct Case
+    {
+        const char* base;
+        const char* name;
+        const char* joined;
+    };
+    for (const Case& c : {Case {"/a", "b", "/a/b"}, Case {"/a/", "b", "/a/b"}, Case {"/a/", "/b", "/a/b"},
+                          Case {"/a", "", "/a"}, Case {"", "b", "b"}, Case {"/a//", "b/c", "/a//b/c"}}) {
+        EXPECT_EQ(joinPath(c.base, c.name), c.joined) << c.base << " + " << c.name;
+    }
+    EXPECT_EQ(fileName("/x/y/z.txt"), "z.txt");
+    EXPECT_EQ(fileName("/x/y/"), "y");
+    EXPECT_EQ(parentPath("/x/y/z.txt"), "/x/y");
+    EXPECT_EQ(parentPath("/x"), "/");
+    EXPECT_EQ(parentPath("relative"), "");
+}
+
+TEST(Paths, ApplicationDataFollowsXdgThenHome)
+{
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const std::string saved = savedData ? savedData : "";
+    ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(applicationDataFolder(), "/srv/data");
+    ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(applicationDataFolder(), "/home/someone/.local/share");
+    if (savedData) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+TEST(Paths, ProgramFolderIsTheFolderOfThisExecutable)
+{
+    const std::string folder = programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(isFolder(folder));
+}
+
+TEST(Folders, ListingIsSortedAndHasNoDotEntries)
+{
+    TempFolder temp;
+    writeFile(temp / "b.txt", "x");
+    writeFile(temp / "a/inner.txt", "x");
+    writeFile(temp / ".hidden", "x");
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(listFolder(temp.path(), entries), 0);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, ".hidden");
+    EXPECT_EQ(entries[1].name, "a");
+    EXPECT_TRUE(entries[1].isFolder);
+    EXPECT_EQ(entries[2].name, "b.txt");
+    EXPECT_FALSE(entries[2].isFolder);
+}
+
+TEST(Folders, ListingAMissingOrNonFolderPathFails)
+{
+    TempFolder temp;
+    writeFile(temp / "file", "x");
+    std::vector<FolderEntry> entries = {{"stale", false}};
+    EXPECT_EQ(listFolder(temp / "missing", entries), ENOENT);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(listFolder(temp / "file", entries), ENOTDIR);
+}
+
+TEST(Folders, CreateWithParents)
+{
+    TempFolder temp;
+    const std::string deep = temp / "one/two/three";
+    EXPECT_EQ(createFolderWithParents(deep), 0);
+    EXPECT_TRUE(isFolder(deep));
+    EXPECT_EQ(createFolderWithParents(deep), 0) << "an existing folder is success";
+    writeFile(temp / "plain", "x");
+    EXPECT_NE(createFolderWithParents(temp / "plain/child"), 0);
+    EXPECT_NE(createFolderWithParents(""), 0);
+}
+
+TEST(Files, InputFileRefusesFoldersAndMissingFiles)
+{
+    TempFolder temp;
+    InputFile file;
+    EXPECT_EQ(file.open(temp.path()), EISDIR);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.open(temp / "missing"), ENOENT);
+}
+
+TEST(Files, ReadFullyStopsAtTheEnd)
+{
+    TempFolder temp;
+    writeFile(temp / "data", "0123456789");
+    InputFile file;
+    ASSERT_EQ(file.open(temp / "data"), 0);
+    EXPECT_EQ(file.size(), 10u);
+    char buffer[64];
+    std::size_t count = 0;
+    ASSERT_EQ(file.readFully(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(std::string(buffer, count), "0123456789");
+    ASSERT_EQ(file.read(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(Files, CopyReplacesTheDestinationWholeAndDeleteRemoves)
+{
+    TempFolder temp;
+    std::string big(200000, 'z');
+    big[12345] = 'A';
+    writeFile(temp / "source", big);
+    writeFile(temp / "destination", std::string(300000, 'q'));
+    ASSERT_EQ(copyFile(temp / "source", temp / "destination"), 0);
+    EXPECT_EQ(fixtures::readFile(temp / "destination"), big);
+    EXPECT_EQ(fileSize(temp / "destination"), 200000u);
+
+    EXPECT_EQ(copyFile(temp / "missing", temp / "other"), ENOENT);
+    EXPECT_FALSE(pathExists(temp / "other"));
+
+    EXPECT_EQ(deleteFile(temp / "destination"), 0);
+    EXPECT_FALSE(pathExists(temp / "destination"));
+    EXPECT_EQ(deleteFile(temp / "destination"), ENOENT);
+    EXPECT_EQ(fileSize(temp.path()), std::nullopt) << "a folder has no file size";
+    EXPECT_EQ(setHiddenAttribute(temp / "source"), 0);
+}
+
+TEST(Files, WriteToAFullDeviceReportsTheError)
+{
+    if (!isRegularFile("/dev/full") && !pathExists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    OutputFile file;
+    ASSERT_EQ(file.create("/dev/full"), 0);
+    const std::string data(100000, 'x');
+    EXPECT_EQ(file.write(data.data(), data.size()), ENOSPC);
+}
+
+TEST(Volumes, TheRootVolumeIsListedAndHasFreeSpace)
+{
+    const auto volumes = mountedVolumes();
+    EXPECT_TRUE(
+        std::any_of(volumes.begin(), volumes.end(), [](const Volume& v) { return v.rootPath == "/"; }));
+    EXPECT_TRUE(freeBytes("/").has_value());
+    EXPECT_FALSE(freeBytes("/no/such/folder/anywhere").has_value());
+    EXPECT_FALSE(freeBytes("").has_value());
+}
+
+TEST(TimeZone, StandardBiasIgnoresDaylightSaving)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedText = saved ? saved : "";
+    struct Case
+    {
+        const char* zone;
+        long bias;
+    };
+    for (const Case& c : {Case {"UTC0", 0}, Case {"CET-1CEST,M3.5.0,M10.5.0/3", -60},
+                          Case {"EST5EDT,M3.2.0,M11.1.0", 300}, Case {"IST-5:30", -330}}) {
+        ::setenv("TZ", c.zone, 1);
+        EXPECT_EQ(standardTimeZoneBiasMinutes(), c.bias) << c.zone;
+    }
+    if (saved) {
+        ::setenv("TZ", savedText.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST(Text, InvalidUtf8BecomesReplacementCharacters)
+{
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const Case& c :
+         {Case {"plain", "plain"}, Case {"Anna\xE2\x80\x99s", "Anna\xE2\x80\x99s"},
+          Case {"\xF0\x9F\x93\xB1 phone", "\xF0\x9F\x93\xB1 phone"}, Case {"a\xFFz", "a" + fffd + "z"},
+          Case {"\xC0\xAF", fffd + fffd}, Case {"\xED\xA0\x80", fffd + fffd + fffd},
+          Case {"cut\xE2\x80", "cut" + fffd + fffd}, Case {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}}) {
+        EXPECT_EQ(toValidUtf8(c.input), c.expected);
+    }
+}
+
+} // namespace
+} // namespace lumidex::platform

@@ -1,0 +1,211 @@
+// Tests of the backup reader: listing, summaries in order, current backup, work folders,
+// clean-up, and the choice of the temp backup root.
+#include "platform/ResultCodes.h"
+#include "store/BackupReader.h"
+#include "store/TempBackupRoot.h"
+#include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+class BackupReaderTest : public ::testing::Test
+{
+protected:
+    BackupReaderFolders folders() const
+    {
+        return {temp / "appdata", temp / "appdata/Apple Computer/MobileSync/Backup", temp / "tmpbackups"};
+    }
+
+    std::string root() const { return folders().backupRoot; }
+
+    void addBackup(const std::string& name, const std::string& displayName, const std::string& date,
+                   ManifestFormat format = ManifestFormat::Database)
+    {
+        InfoPlistFields fields;
+        fields.displayName = displayName;
+        fields.lastBackupDate = date;
+        BackupBuilder backup(root() + "/" + name, format);
+        backup.infoPlist(fields);
+        backup.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", sampleSqliteHeader());
+        backup.write();
+    }
+
+    static std::vector<std::string> names(const std::vector<BackupSummary>& summaries)
+    {
+        std::vector<std::string> result;
+        for (const BackupSummary& summary : summaries) {
+            result.push_back(summary.displayName);
+        }
+        return result;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(BackupReaderTest, ListsEveryEntryOfTheRootExceptDotNames)
+{
+    addBackup("b-device", "B", "2020-01-01T00:00:00Z");
+    addBackup("a-device", "A", "2020-01-01T00:00:00Z");
+    writeFile(root() + "/.DS_Store", "x");
+    fs::create_directories(root() + "/.hidden-backup");
+    writeFile(root() + "/notes.txt", "not a backup");
+    BackupReader reader(folders());
+    EXPECT_EQ(reader.backupFolders(),
+              (std::vector<std::string> {root() + "/a-device", root() + "/b-device", root() + "/notes.txt"}));
+}
+
+TEST_F(BackupReaderTest, SummariesComeNewestFirstAndEqualDatesKeepTheListingOrder)
+{
+    addBackup("1", "Oldest", "2014-01-01T10:00:00Z", ManifestFormat::Mbdb);
+    addBackup("2", "Twin one", "2019-06-01T12:00:00Z");
+    addBackup("3", "Newest", "2021-02-03T04:05:06Z");
+    addBackup("4", "Twin two", "2019-06-01T12:00:00Z");
+    addBackup("5", "No date", "");
+    fs::create_directories(root() + "/6-no-info-plist");
+    BackupReader reader(folders());
+    std::vector<BackupSummary> summaries = {BackupSummary {}};
+    ASSERT_EQ(reader.readBackupSummaries(summaries), 0);
+    EXPECT_EQ(names(summaries),
+              (std::vector<std::string> {"Newest", "Twin one", "Twin two", "Oldest", "No date"}));
+    EXPECT_EQ(summaries[0].folderPath, root() + "/3");
+    EXPECT_EQ(summaries[0].lastBackupDate, "2021-02-03 04:05:06");
+}
+
+TEST_F(BackupReaderTest, AMissingOrUnreadableRootGivesAnEmptyList)
+{
+    BackupReader missing(folders());
+    EXPECT_TRUE(missing.backupFolders().empty());
+    std::vector<BackupSummary> summaries;
+    EXPECT_EQ(missing.readBackupSummaries(summaries), 0);
+    EXPECT_TRUE(summaries.empty());
+
+    writeFile(root(), "a file where the root should be");
+    BackupReader notAFolder(folders());
+    EXPECT_TRUE(notAFolder.backupFolders().empty());
+}
+
+TEST_F(BackupReaderTest, UnreadableBackupFoldersAreLeftOut)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not hold for root";
+    }
+    addBackup("open", "Open", "2020-01-01T00:00:00Z");
+    addBackup("closed", "Closed", "2021-01-01T00:00:00Z");
+    ::chmod((root() + "/closed").c_str(), 0);
+    BackupReader reader(folders());
+    std::vector<BackupSummary> summaries;
+    reader.readBackupSummaries(summaries);
+    EXPECT_EQ(names(summaries), std::vector<std::string> {"Open"});
+    ::chmod(root().c_str(), 0);
+    reader.listBackupFolders();
+    EXPECT_TRUE(reader.backupFolders().empty());
+}
+
+TEST_F(BackupReaderTest, APickedFolderAndTheCurrentBackup)
+{
+    addBackup("picked", "Picked", "2020-01-01T00:00:00Z", ManifestFormat::Mbdb);
+    BackupReader reader(folders());
+    BackupSummary summary;
+    ASSERT_EQ(reader.readBackupSummary(summary, root() + "/picked"), 0);
+    EXPECT_EQ(summary.displayName, "Picked");
+    EXPECT_EQ(summary.folderPath, root() + "/picked");
+
+    BackupSummary untouched;
+    untouched.displayName = "before";
+    EXPECT_EQ(reader.readBackupSummary(untouched, root()), result::Missing) << "the root itself is no backup";
+    EXPECT_EQ(untouched.displayName, "before");
+
+    reader.setCurrentBackup(summary);
+    EXPECT_EQ(reader.currentFolder(), root() + "/picked");
+    EXPECT_EQ(reader.currentBackup().displayName, "Picked");
+    ASSERT_EQ(reader.loadManifest(reader.currentFolder()), 0);
+    EXPECT_FALSE(reader.manifestDatabaseLayout());
+    EXPECT_EQ(reader.manifest().size(), 1u);
+    EXPECT_EQ(reader.loadManifest(temp / "nothing-here"), result::Missing);
+    EXPECT_TRUE(reader.manifest().empty()) << "the manifest list is emptied first";
+}
+
+TEST_F(BackupReaderTest, WorkFolderIsCreatedAndTemporaryFilesAreRemovedAtBothEnds)
+{
+    const std::string work = temp / "appdata/VarnholtiOSRecovery/";
+    const std::string decrypted = temp / "tmpbackups/VarnholtBackupPath";
+    writeFile(work + "tmp.jpg", "old preview");
+    writeFile(work + "tmp.wav", "old preview");
+    writeFile(work + "keep.txt", "not ours to delete");
+    writeFile(decrypted + "/31bb7ba8914766d4ba40d6dfb6113c8b614be442", "decrypted");
+    writeFile(decrypted + "/Manifest.db", "decrypted");
+    writeFile(decrypted + "/sub/inner", "stays");
+    {
+        BackupReader reader(folders());
+        EXPECT_EQ(reader.workFolder(), work);
+        EXPECT_FALSE(fs::exists(work + "tmp.jpg"));
+        EXPECT_FALSE(fs::exists(work + "tmp.wav"));
+        EXPECT_TRUE(fs::exists(work + "keep.txt"));
+        EXPECT_FALSE(fs::exists(decrypted + "/Manifest.db"));
+        EXPECT_TRUE(fs::exists(decrypted + "/sub/inner"));
+        EXPECT_EQ(reader.decryptionOutputFolder(), decrypted);
+        writeFile(work + "tmp.avi", "preview of this run");
+        writeFile(decrypted + "/again", "decrypted in this run");
+    }
+    EXPECT_FALSE(fs::exists(work + "tmp.avi"));
+    EXPECT_FALSE(fs::exists(decrypted + "/again"));
+    EXPECT_TRUE(fs::exists(decrypted + "/sub/inner"));
+}
+
+TEST_F(BackupReaderTest, TheTempBackupRootIsChosenOnceAndCreated)
+{
+    BackupReaderFolders chosen = folders();
+    chosen.tempBackupRoot.clear();
+    BackupReader reader(chosen);
+    const std::string first = reader.chooseTempBackupRoot();
+    EXPECT_TRUE(first.ends_with("Varnholt_tmp_backup")) << first;
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_EQ(reader.chooseTempBackupRoot(), first);
+    EXPECT_EQ(reader.decryptionOutputFolder(), first + "/VarnholtBackupPath");
+}
+
+TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMostSpace)
+{
+    using platform::VolumeKind;
+    const std::string work = "/data/VarnholtiOSRecovery/";
+    const std::vector<VolumeSpace> volumes = {{"/", VolumeKind::Fixed, 40},
+                                              {"/mnt/usb", VolumeKind::Removable, 90},
+                                              {"/mnt/nas", VolumeKind::Remote, 90},
+                                              {"/dev/shm", VolumeKind::Other, 1000},
+                                              {"/broken", VolumeKind::Fixed, std::nullopt}};
+    struct Case
+    {
+        const char* name;
+        std::optional<std::uint64_t> applicationDataFree;
+        std::vector<VolumeSpace> volumes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"roomy", roomyVolumeBytes, volumes, work + "Varnholt_tmp_backup"},
+        {"one byte short", roomyVolumeBytes - 1, volumes, "/mnt/usb/Varnholt_tmp_backup"},
+        {"query failed", std::nullopt, volumes, "/mnt/usb/Varnholt_tmp_backup"},
+        {"no volume qualifies",
+         5,
+         {{"/dev/shm", VolumeKind::Other, 1000}, {"/", VolumeKind::Fixed, 0}},
+         work + "Varnholt_tmp_backup"},
+        {"no volumes at all", 5, {}, work + "Varnholt_tmp_backup"},
+        {"root volume", 5, {{"/", VolumeKind::Fixed, 7}}, "/Varnholt_tmp_backup"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pickTempBackupRoot(work, c.applicationDataFree, c.volumes), c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace lumidex
