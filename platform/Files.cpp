@@ -34,12 +34,13 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
 std::int32_t InputFile::open(const std::string& path)
 {
     close();
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or device node in a backup cannot stall the open; only
+    // regular files are accepted and read in blocking mode.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
         return errno;
     }
-    struct stat info
-    { };
+    struct stat info = {};
     if (::fstat(descriptor, &info) != 0) {
         const int error = errno;
         ::close(descriptor);
@@ -48,6 +49,12 @@ std::int32_t InputFile::open(const std::string& path)
     if (!S_ISREG(info.st_mode)) {
         ::close(descriptor);
         return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return error;
     }
     m_descriptor = descriptor;
     m_size = static_cast<std::uint64_t>(info.st_size);
@@ -177,8 +184,7 @@ std::int32_t deleteFile(const std::string& path)
 
 std::optional<std::uint64_t> fileSize(const std::string& path)
 {
-    struct stat info
-    { };
+    struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }

@@ -10,7 +10,8 @@
 namespace lumidex::platform {
 
 // A regular file opened for reading. Opening a folder or anything that is not a regular file
-// fails, so a reader never mistakes a folder for an empty file.
+// (a FIFO, a device) fails at once, so a reader never blocks on one or mistakes a folder for an
+// empty file.
 class InputFile
 {
 public:

@@ -73,22 +73,19 @@ std::int32_t createFolderWithParents(const std::string& folder)
 
 bool pathExists(const std::string& path)
 {
-    struct stat info
-    { };
+    struct stat info = {};
     return statPath(path, info);
 }
 
 bool isFolder(const std::string& path)
 {
-    struct stat info
-    { };
+    struct stat info = {};
     return statPath(path, info) && S_ISDIR(info.st_mode);
 }
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat info
-    { };
+    struct stat info = {};
     return statPath(path, info) && S_ISREG(info.st_mode);
 }
 

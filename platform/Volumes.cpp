@@ -34,8 +34,7 @@ VolumeKind kindOfMount(std::string_view type, std::string_view device, std::stri
 
 std::optional<std::uint64_t> freeBytes(const std::string& path)
 {
-    struct statvfs info
-    { };
+    struct statvfs info = {};
     if (path.empty() || ::statvfs(path.c_str(), &info) != 0) {
         return std::nullopt;
     }

@@ -1,6 +1,8 @@
 // Read-only, immutable access to the SQLite files of a backup.
 #include "records/BackupDatabase.h"
 
+#include "platform/Folders.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -57,6 +59,11 @@ BackupDatabase::~BackupDatabase()
 std::int32_t BackupDatabase::open(const std::string& path)
 {
     close();
+    // SQLite would block opening a FIFO and happily open a device node; only a regular file can
+    // be a database of a backup.
+    if (platform::pathExists(path) && !platform::isRegularFile(path)) {
+        return SQLITE_CANTOPEN;
+    }
     const std::string uri = immutableDatabaseUri(path);
     const int result =
         sqlite3_open_v2(uri.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);

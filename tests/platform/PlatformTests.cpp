@@ -111,6 +111,16 @@ TEST(Files, InputFileRefusesFoldersAndMissingFiles)
     EXPECT_EQ(file.open(temp / "missing"), ENOENT);
 }
 
+TEST(Files, FifosAndDevicesAreRefusedWithoutBlocking)
+{
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+    InputFile file;
+    EXPECT_EQ(file.open(temp / "fifo"), EINVAL);
+    EXPECT_EQ(file.open("/dev/null"), EINVAL);
+    EXPECT_FALSE(file.isOpen());
+}
+
 TEST(Files, ReadFullyStopsAtTheEnd)
 {
     TempFolder temp;

@@ -4,10 +4,12 @@
 #include "store/BackupReader.h"
 #include "store/TempBackupRoot.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -97,19 +99,54 @@ TEST_F(BackupReaderTest, AMissingOrUnreadableRootGivesAnEmptyList)
 
 TEST_F(BackupReaderTest, UnreadableBackupFoldersAreLeftOut)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not hold for root";
-    }
     addBackup("open", "Open", "2020-01-01T00:00:00Z");
     addBackup("closed", "Closed", "2021-01-01T00:00:00Z");
+    addBackup("plist-unreadable", "Unreadable plist", "2022-01-01T00:00:00Z");
+    fs::create_directories(temp / "appdata");
+    fs::create_directories(temp / "tmpbackups");
+    for (const std::string& path : {temp.path(), temp / "appdata", temp / "tmpbackups"}) {
+        ::chmod(path.c_str(), 0777);
+    }
     ::chmod((root() + "/closed").c_str(), 0);
+    ::chmod((root() + "/plist-unreadable/Info.plist").c_str(), 0);
+
+    // Codes: 0 as expected, 1 wrong summaries, 2 the unreadable root still listed something.
+    const int outcome = runUnprivileged([&] {
+        BackupReader reader(folders());
+        std::vector<BackupSummary> summaries;
+        reader.readBackupSummaries(summaries);
+        if (names(summaries) != std::vector<std::string> {"Open"}) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(outcome, 0);
+
+    ::chmod(root().c_str(), 0);
+    const int unreadableRoot = runUnprivileged([&] {
+        BackupReader reader(folders());
+        return reader.backupFolders().empty() ? 0 : 2;
+    });
+    EXPECT_EQ(unreadableRoot, 0);
+}
+
+TEST_F(BackupReaderTest, SpecialFilesInABackupNeverBlockTheReader)
+{
+    // A FIFO would block a plain open() for ever; the reader must refuse it at once.
+    addBackup("fifo-plist", "unused", "2020-01-01T00:00:00Z");
+    fs::remove(root() + "/fifo-plist/Info.plist");
+    ASSERT_EQ(::mkfifo((root() + "/fifo-plist/Info.plist").c_str(), 0600), 0);
+    fs::create_directories(root() + "/fifo-manifests");
+    ASSERT_EQ(::mkfifo((root() + "/fifo-manifests/Manifest.mbdb").c_str(), 0600), 0);
+    fs::create_directories(root() + "/fifo-database");
+    ASSERT_EQ(::mkfifo((root() + "/fifo-database/Manifest.db").c_str(), 0600), 0);
+
     BackupReader reader(folders());
     std::vector<BackupSummary> summaries;
     reader.readBackupSummaries(summaries);
-    EXPECT_EQ(names(summaries), std::vector<std::string> {"Open"});
-    ::chmod(root().c_str(), 0);
-    reader.listBackupFolders();
-    EXPECT_TRUE(reader.backupFolders().empty());
+    EXPECT_TRUE(summaries.empty());
+    EXPECT_EQ(reader.loadManifest(root() + "/fifo-manifests"), result::MbdbOpenFailed);
+    EXPECT_EQ(reader.loadManifest(root() + "/fifo-database"), SQLITE_CANTOPEN);
 }
 
 TEST_F(BackupReaderTest, APickedFolderAndTheCurrentBackup)
