@@ -1,0 +1,189 @@
+// Each walk tests an entry's domain-and-path text, then the stored file's type, and reports
+// after every entry so that a scan can be paused or stopped anywhere in a long manifest.
+#include "store/MediaWalks.h"
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "store/FileType.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace lumidex {
+
+namespace {
+
+// The text after the last "/" of an entry, as valid UTF-8.
+std::string displayNameOf(std::string_view domainPath)
+{
+    const std::size_t slash = domainPath.rfind('/');
+    return platform::toValidUtf8(slash == std::string_view::npos ? domainPath : domainPath.substr(slash + 1));
+}
+
+// "IMG_4711.jpeg" recognised as jpg becomes "IMG_4711.JPG"; "photo" as png "photo.PNG".
+std::string withTypeExtension(const std::string& name, std::string_view type)
+{
+    std::string renamed = name.substr(0, name.rfind('.'));
+    renamed += '.';
+    for (const char character : type) {
+        renamed += static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+    }
+    return renamed;
+}
+
+bool lessIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char left, char right) {
+        return std::tolower(static_cast<unsigned char>(left)) <
+            std::tolower(static_cast<unsigned char>(right));
+    });
+}
+
+template <typename Item>
+void sortByName(std::vector<Item>& items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return lessIgnoringCase(a.name, b.name); });
+}
+
+// A manifest entry whose stored file was recognised.
+struct TypedFile
+{
+    std::string path;
+    std::string_view type;
+    std::optional<std::uint64_t> size;
+};
+
+std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files)
+{
+    TypedFile file {files.pathOf(entry.fileId), {}, {}};
+    file.type = detectFileType(file.path);
+    if (file.type.empty()) {
+        return std::nullopt;
+    }
+    file.size = platform::fileSize(file.path);
+    return file;
+}
+
+// Hands every entry to `visit` and reports after each one.
+template <typename Visit>
+std::int32_t walk(const std::vector<ManifestEntry>& manifest, const EntryProgress& progress, Visit visit)
+{
+    const std::size_t total = manifest.size();
+    for (std::size_t index = 0; index < total; ++index) {
+        visit(manifest[index]);
+        if (progress) {
+            if (const std::int32_t answer = progress(index + 1, total); answer != 0) {
+                return answer;
+            }
+        }
+    }
+    return 0;
+}
+
+bool contains(const std::string& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& manifest,
+                                          const StoredFiles& files, std::vector<MediaFileItem>& cameraRoll,
+                                          std::vector<MediaFileItem>& photoStream,
+                                          const EntryProgress& progress)
+{
+    const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
+        const bool inCameraRoll = contains(entry.domainPath, "CameraRollDomain-Media/DCIM/");
+        if (!inCameraRoll && !contains(entry.domainPath, "MediaDomain-Media/PhotoStreamsData/")) {
+            return;
+        }
+        if (auto file = typedStoredFile(entry, files)) {
+            MediaFileItem item {file->size.value_or(0), displayNameOf(entry.domainPath),
+                                std::move(file->path)};
+            (inCameraRoll ? cameraRoll : photoStream).push_back(std::move(item));
+        }
+    });
+    sortByName(cameraRoll);
+    sortByName(photoStream);
+    return result;
+}
+
+std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
+                                    std::vector<AttachmentItem>& attachments, const EntryProgress& progress)
+{
+    const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
+        if (!contains(entry.domainPath, "/Attachments/")) {
+            return;
+        }
+        auto file = typedStoredFile(entry, files);
+        if (!file || file->size.value_or(0) == 0) {
+            return;
+        }
+        attachments.push_back({0, *file->size, withTypeExtension(displayNameOf(entry.domainPath), file->type),
+                               std::move(file->path)});
+    });
+    sortByName(attachments);
+    return result;
+}
+
+std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
+                          std::vector<AppFileItem>& appFiles, std::vector<MediaFileItem>& whatsAppAttachments,
+                          const EntryProgress& progress)
+{
+    const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
+        if (!contains(entry.domainPath, "AppDomain-")) {
+            return;
+        }
+        auto file = typedStoredFile(entry, files);
+        if (!file) {
+            return;
+        }
+        std::string name = withTypeExtension(displayNameOf(entry.domainPath), file->type);
+        if (contains(entry.domainPath, "net.whatsapp.WhatsApp")) {
+            if (file->size.value_or(0) != 0) {
+                whatsAppAttachments.push_back({*file->size, std::move(name), std::move(file->path)});
+            }
+            return;
+        }
+        appFiles.push_back(
+            {file->size.value_or(0), appNameOf(entry.domainPath), std::move(name), std::move(file->path)});
+    });
+    sortByName(appFiles);
+    sortByName(whatsAppAttachments);
+    return result;
+}
+
+void splitAppFiles(const std::vector<AppFileItem>& appFiles, std::vector<AppFileItem>& appPhotos,
+                   std::vector<AppFileItem>& appVideos)
+{
+    for (const AppFileItem& item : appFiles) {
+        const std::size_t dot = item.name.rfind('.');
+        const std::string_view extension =
+            dot == std::string::npos ? std::string_view() : std::string_view(item.name).substr(dot + 1);
+        const bool isVideo = !extensionListContains(ExtensionList::Images, extension) &&
+            (extensionListContains(ExtensionList::Videos, extension) ||
+             extensionListContains(ExtensionList::Sounds, extension));
+        (isVideo ? appVideos : appPhotos).push_back(item);
+    }
+}
+
+std::string appNameOf(std::string_view domainPath)
+{
+    for (const std::string_view prefix : {std::string_view("com."), std::string_view("net.")}) {
+        const std::size_t start = domainPath.find(prefix);
+        if (start == std::string_view::npos) {
+            continue;
+        }
+        const std::size_t nameStart = start + prefix.size();
+        const std::size_t dash = domainPath.find('-', nameStart);
+        if (dash == std::string_view::npos) {
+            return "other";
+        }
+        return platform::toValidUtf8(domainPath.substr(nameStart, dash - nameStart));
+    }
+    return "other";
+}
+
+} // namespace lumidex

@@ -1,0 +1,62 @@
+#include "store/WellKnownDatabases.h"
+
+#include "platform/Folders.h"
+
+namespace lumidex {
+
+std::string_view wellKnownFileId(WellKnownDatabase database)
+{
+    switch (database) {
+    case WellKnownDatabase::Messages:
+        return "3d0d7e5fb2ce288813306e4d4636395e047a3d28";
+    case WellKnownDatabase::Contacts:
+        return "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
+    case WellKnownDatabase::CallHistory:
+        return "5a4935c78a5255723f707230a451d79c540d2741";
+    case WellKnownDatabase::OldCallHistory:
+        return "2b2b0084a1bc3a5ac8c27afdf14afb42c61a19ca";
+    case WellKnownDatabase::Notes:
+        return "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c";
+    case WellKnownDatabase::NoteStore:
+        return "4f98687d8ab0d6d1a371110e6b7300f6e465bef2";
+    case WellKnownDatabase::WhatsAppChats:
+        return "7c7fba66680ef796b916b067077cc246adacf01d";
+    case WellKnownDatabase::OldWhatsAppChats:
+        return "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
+    }
+    return {};
+}
+
+std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database)
+{
+    return files.pathOf(wellKnownFileId(database));
+}
+
+std::string callHistoryDatabasePath(const StoredFiles& files)
+{
+    std::string newer = wellKnownDatabasePath(files, WellKnownDatabase::CallHistory);
+    if (platform::isRegularFile(newer)) {
+        return newer;
+    }
+    return wellKnownDatabasePath(files, WellKnownDatabase::OldCallHistory);
+}
+
+std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest, const StoredFiles& files)
+{
+    std::string chatDatabase;
+    int finds = 0;
+    for (const ManifestEntry& entry : manifest) {
+        if (entry.domainPath.ends_with("ChatStorage.sqlite")) {
+            chatDatabase = files.pathOf(entry.fileId);
+            ++finds;
+        } else if (entry.domainPath.ends_with("Contacts.sqlite")) {
+            ++finds;
+        }
+        if (finds == 2) {
+            break;
+        }
+    }
+    return chatDatabase;
+}
+
+} // namespace lumidex
