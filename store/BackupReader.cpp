@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "platform/Volumes.h"
+#include "store/FileCopy.h"
+#include "store/FileType.h"
 #include "store/InfoPlist.h"
 #include "store/TempBackupRoot.h"
 
@@ -148,6 +150,29 @@ std::int32_t BackupReader::loadManifest(const std::string& folder)
     m_manifestDatabaseLayout = loaded.databaseLayout;
     m_manifest = std::move(loaded.entries);
     return loadResult;
+}
+
+std::int32_t BackupReader::preparePreviewCopy(const std::string& source, std::string& previewPath,
+                                              const ProgressCallback& progress) const
+{
+    previewPath.clear();
+    const std::string_view type = detectFileType(source);
+    const char* copyName = nullptr;
+    if (extensionListContains(ExtensionList::Images, type)) {
+        copyName = "tmp.jpg";
+    } else if (extensionListContains(ExtensionList::Sounds, type)) {
+        copyName = "tmp.wav";
+    } else if (extensionListContains(ExtensionList::Videos, type)) {
+        copyName = "tmp.avi";
+    }
+    if (!copyName) {
+        if (progress) {
+            progress(100);
+        }
+        return result::Success;
+    }
+    previewPath = platform::joinPath(m_workFolder, copyName);
+    return copyFileForPreview(source, previewPath, progress);
 }
 
 } // namespace lumidex

@@ -3,6 +3,7 @@
 // command-line run).
 #pragma once
 
+#include "records/Progress.h"
 #include "store/BackupSummary.h"
 #include "store/Manifest.h"
 
@@ -67,6 +68,14 @@ public:
     std::int32_t loadManifest(const std::string& folder);
     bool manifestDatabaseLayout() const { return m_manifestDatabaseLayout; }
     const std::vector<ManifestEntry>& manifest() const { return m_manifest; }
+
+    // Copies a media file to the work folder's "tmp.jpg", "tmp.wav" or "tmp.avi" by its
+    // recognised type, for the preview, and sets `previewPath` to the copy. A file whose type is
+    // not an image, sound or video leaves `previewPath` empty and returns 0. Reports progress
+    // after each 64 KiB and always 100 at the end; returns 87 when a file cannot be opened, a
+    // read or write error code, or the answer that stopped it.
+    std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
+                                    const ProgressCallback& progress) const;
 
     // The work folder, ending in the separator.
     const std::string& workFolder() const { return m_workFolder; }

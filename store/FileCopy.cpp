@@ -1,0 +1,100 @@
+#include "store/FileCopy.h"
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/ResultCodes.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lumidex {
+
+namespace {
+
+std::int32_t percentOf(std::uint64_t done, std::uint64_t total)
+{
+    return total == 0 || done >= total ? 100 : static_cast<std::int32_t>(done * 100 / total);
+}
+
+// Copies chunk by chunk; after each written chunk calls `afterChunk(bytesCopied)`, whose
+// non-zero answer stops the copy. A read or write error stops it too; `failedChunk` is told
+// the error and the bytes copied before the failed chunk, and gives the result.
+template <typename AfterChunk, typename FailedChunk>
+std::int32_t copyChunks(platform::InputFile& input, platform::OutputFile& output, AfterChunk afterChunk,
+                        FailedChunk failedChunk)
+{
+    const auto buffer = std::make_unique<unsigned char[]>(copyChunkSize);
+    std::uint64_t copied = 0;
+    for (;;) {
+        std::size_t count = 0;
+        if (const std::int32_t error = input.read(buffer.get(), copyChunkSize, count); error != 0) {
+            return failedChunk(error, copied);
+        }
+        if (count == 0) {
+            return output.close();
+        }
+        if (const std::int32_t error = output.write(buffer.get(), count); error != 0) {
+            return failedChunk(error, copied);
+        }
+        copied += count;
+        if (const std::int32_t answer = afterChunk(copied); answer != 0) {
+            return answer;
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t copyFileWithProgress(const std::string& source, const std::string& destination,
+                                  const CopyProgressCallback& progress)
+{
+    const auto report = [&](std::int32_t percent, std::int32_t error) {
+        return progress ? progress(percent, error, destination) : 0;
+    };
+    platform::createFolderWithParents(platform::parentPath(destination));
+    platform::InputFile input;
+    platform::OutputFile output;
+    std::int32_t result = result::Success;
+    if (input.open(source) != 0 || output.create(destination) != 0) {
+        result = result::Missing;
+    } else if (input.size() == 0) {
+        return output.close();
+    } else {
+        const std::uint64_t size = input.size();
+        result = copyChunks(
+            input, output, [&](std::uint64_t copied) { return report(percentOf(copied, size), 0); },
+            [&](std::int32_t error, std::uint64_t copied) {
+                // Reported with the percent before the failed chunk, below 100, so that only the
+                // closing report marks the item complete. An answer replaces the error only
+                // when it asks to stop.
+                const std::int32_t answer = report(std::min(percentOf(copied, size), 99), error);
+                return answer != 0 ? answer : error;
+            });
+    }
+    if (result > 0) {
+        report(100, result);
+    }
+    return result;
+}
+
+std::int32_t copyFileForPreview(const std::string& source, const std::string& destination,
+                                const ProgressCallback& progress)
+{
+    const auto report = [&](std::int32_t percent) { return progress ? progress(percent) : 0; };
+    platform::InputFile input;
+    platform::OutputFile output;
+    if (input.open(source) != 0 || output.create(destination) != 0) {
+        report(100);
+        return result::Missing;
+    }
+    platform::setHiddenAttribute(destination);
+    const std::uint64_t size = input.size();
+    const std::int32_t result = copyChunks(
+        input, output, [&](std::uint64_t copied) { return report(percentOf(copied, size)); },
+        [](std::int32_t error, std::uint64_t) { return error; });
+    report(100);
+    return result;
+}
+
+} // namespace lumidex

@@ -1,0 +1,68 @@
+// The categories of items that a scan finds, with their fixed codes and names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace lumidex {
+
+enum class ItemKind : std::int32_t
+{
+    CameraRoll = 1,
+    PhotoStream = 2,
+    AppPhotos = 3,
+    AppVideos = 4,
+    Messages = 5,
+    MessagesAttachments = 6,
+    Contacts = 7,
+    CallHistory = 8,
+    Notes = 9,
+    WhatsApp = 10,
+    WhatsAppAttachments = 11,
+};
+
+constexpr std::array<ItemKind, 11> allItemKinds = {
+    ItemKind::CameraRoll, ItemKind::PhotoStream,        ItemKind::AppPhotos,
+    ItemKind::AppVideos,  ItemKind::Messages,           ItemKind::MessagesAttachments,
+    ItemKind::Contacts,   ItemKind::CallHistory,        ItemKind::Notes,
+    ItemKind::WhatsApp,   ItemKind::WhatsAppAttachments};
+
+// "Camera Roll", "Photo Stream", ... as the category tree and the command line name them.
+constexpr std::string_view itemKindName(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::CameraRoll:
+        return "Camera Roll";
+    case ItemKind::PhotoStream:
+        return "Photo Stream";
+    case ItemKind::AppPhotos:
+        return "App Photos";
+    case ItemKind::AppVideos:
+        return "App Videos";
+    case ItemKind::Messages:
+        return "Messages";
+    case ItemKind::MessagesAttachments:
+        return "Messages Attachments";
+    case ItemKind::Contacts:
+        return "Contacts";
+    case ItemKind::CallHistory:
+        return "Call History";
+    case ItemKind::Notes:
+        return "Notes";
+    case ItemKind::WhatsApp:
+        return "WhatsApp";
+    case ItemKind::WhatsAppAttachments:
+        return "WhatsApp Attachments";
+    }
+    return {};
+}
+
+// Whether the category's records carry a deleted mark that the deleted-only filter looks at.
+constexpr bool hasDeletedMark(ItemKind kind)
+{
+    return kind == ItemKind::Messages || kind == ItemKind::Contacts || kind == ItemKind::CallHistory ||
+        kind == ItemKind::Notes || kind == ItemKind::WhatsApp;
+}
+
+} // namespace lumidex

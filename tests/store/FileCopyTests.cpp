@@ -1,0 +1,203 @@
+// Tests of the chunked copies with progress: the recover copy and the preview copy.
+#include "platform/ResultCodes.h"
+#include "store/BackupReader.h"
+#include "store/FileCopy.h"
+#include "store/SizeText.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+
+struct Report
+{
+    std::int32_t percent;
+    std::int32_t error;
+    std::string destination;
+    bool operator==(const Report&) const = default;
+};
+
+class CopyRecorder
+{
+public:
+    CopyProgressCallback callback(std::int32_t answer = 0, std::size_t answerAt = 0)
+    {
+        return [this, answer, answerAt](std::int32_t percent, std::int32_t error,
+                                        const std::string& destination) {
+            reports.push_back({percent, error, destination});
+            return reports.size() == answerAt ? answer : 0;
+        };
+    }
+
+    std::vector<Report> reports;
+};
+
+TEST(CopyFile, CopiesInChunksReportingThePercentSoFar)
+{
+    TempFolder temp;
+    std::string data(3 * copyChunkSize + 100, '\0');
+    for (std::size_t index = 0; index < data.size(); ++index) {
+        data[index] = static_cast<char>(index * 31);
+    }
+    writeFile(temp / "source", data);
+    writeFile(temp / "out/deeper/copy", std::string(10 * copyChunkSize, 'x'));
+    CopyRecorder recorder;
+    const std::string destination = temp / "out/deeper/copy";
+    EXPECT_EQ(copyFileWithProgress(temp / "source", destination, recorder.callback()), 0);
+    EXPECT_EQ(readFile(destination), data) << "an older, longer file is replaced whole";
+    EXPECT_EQ(recorder.reports,
+              (std::vector<Report> {
+                  {33, 0, destination}, {66, 0, destination}, {99, 0, destination}, {100, 0, destination}}));
+
+    CopyRecorder fresh;
+    EXPECT_EQ(copyFileWithProgress(temp / "source", temp / "new/folders/copy", fresh.callback()), 0)
+        << "the destination's folders are created";
+    EXPECT_EQ(fresh.reports.back().percent, 100);
+}
+
+TEST(CopyFile, AnEmptySourceGivesAnEmptyFileAndNoReport)
+{
+    TempFolder temp;
+    writeFile(temp / "empty", "");
+    CopyRecorder recorder;
+    EXPECT_EQ(copyFileWithProgress(temp / "empty", temp / "copy", recorder.callback()), 0);
+    EXPECT_TRUE(std::filesystem::exists(temp / "copy"));
+    EXPECT_EQ(std::filesystem::file_size(temp / "copy"), 0u);
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+TEST(CopyFile, FilesThatCannotBeOpenedGive87AndOneFinalReport)
+{
+    TempFolder temp;
+    writeFile(temp / "source", "data");
+    std::filesystem::create_directory(temp / "folder");
+    struct Case
+    {
+        const char* name;
+        std::string source;
+        std::string destination;
+    };
+    for (const Case& c : {Case {"missing source", temp / "missing", temp / "a"},
+                          Case {"source is a folder", temp / "folder", temp / "b"},
+                          Case {"destination is a folder", temp / "source", temp / "folder"}}) {
+        CopyRecorder recorder;
+        EXPECT_EQ(copyFileWithProgress(c.source, c.destination, recorder.callback()), result::Missing)
+            << c.name;
+        EXPECT_EQ(recorder.reports, (std::vector<Report> {{100, result::Missing, c.destination}})) << c.name;
+    }
+}
+
+TEST(CopyFile, AFailedWriteEndsTheCopyAndIsReportedAsAFailure)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    TempFolder temp;
+    writeFile(temp / "source", std::string(2 * copyChunkSize, 'd'));
+    CopyRecorder recorder;
+    // The callback answers 0 to the failure report: the copy still ends, with the write error,
+    // because going on would leave a file with a piece missing that looks complete.
+    EXPECT_EQ(copyFileWithProgress(temp / "source", "/dev/full", recorder.callback()), ENOSPC);
+    EXPECT_EQ(recorder.reports, (std::vector<Report> {{0, ENOSPC, "/dev/full"}, {100, ENOSPC, "/dev/full"}}));
+    for (const Report& report : recorder.reports) {
+        EXPECT_FALSE(report.percent == 100 && report.error == 0) << "never reported as a success";
+    }
+}
+
+TEST(CopyFile, ANonZeroAnswerStopsTheCopyAndKeepsWhatWasWritten)
+{
+    TempFolder temp;
+    writeFile(temp / "source", std::string(4 * copyChunkSize, 's'));
+    CopyRecorder cancelled;
+    EXPECT_EQ(copyFileWithProgress(temp / "source", temp / "copy", cancelled.callback(2, 1)), 2);
+    EXPECT_EQ(std::filesystem::file_size(temp / "copy"), copyChunkSize) << "the first chunk stays";
+    EXPECT_EQ(cancelled.reports, (std::vector<Report> {{25, 0, temp / "copy"}, {100, 2, temp / "copy"}}));
+
+    CopyRecorder negative;
+    EXPECT_EQ(copyFileWithProgress(temp / "source", temp / "copy2", negative.callback(-5, 2)), -5);
+    EXPECT_EQ(negative.reports.size(), 2u) << "a result below zero gets no closing report";
+}
+
+TEST(PreparePreviewCopy, CopiesByKindAndAlwaysReports100)
+{
+    TempFolder temp;
+    BackupReader reader({temp / "appdata", temp / "root", temp / "tmpbackups"});
+    struct Case
+    {
+        const char* type;
+        const char* copyName;
+    };
+    for (const Case& c : {Case {"jpg", "tmp.jpg"}, Case {"png", "tmp.jpg"}, Case {"mp3", "tmp.wav"},
+                          Case {"mid", "tmp.wav"}, Case {"mov", "tmp.avi"}, Case {"3gp", "tmp.avi"}}) {
+        const std::string sample = sampleOfType(c.type);
+        writeFile(temp / "source", sample);
+        std::string preview = "stale";
+        std::vector<std::int32_t> reports;
+        const auto result = reader.preparePreviewCopy(temp / "source", preview, [&](std::int32_t percent) {
+            reports.push_back(percent);
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << c.type;
+        EXPECT_EQ(preview, reader.workFolder() + c.copyName) << c.type;
+        EXPECT_EQ(readFile(preview), sample) << c.type;
+        EXPECT_EQ(reports, (std::vector<std::int32_t> {100, 100})) << "one chunk, then the closing 100";
+    }
+}
+
+TEST(PreparePreviewCopy, UnknownTypesAndFailures)
+{
+    TempFolder temp;
+    BackupReader reader({temp / "appdata", temp / "root", temp / "tmpbackups"});
+    std::vector<std::int32_t> reports;
+    const ProgressCallback record = [&](std::int32_t percent) {
+        reports.push_back(percent);
+        return 0;
+    };
+    writeFile(temp / "heic", sampleOfType("heic"));
+    std::string preview = "stale";
+    EXPECT_EQ(reader.preparePreviewCopy(temp / "heic", preview, record), 0);
+    EXPECT_EQ(preview, "");
+    EXPECT_EQ(reports, std::vector<std::int32_t> {100});
+
+    reports.clear();
+    EXPECT_EQ(reader.preparePreviewCopy(temp / "missing", preview, record), 0) << "no type, nothing to copy";
+    EXPECT_EQ(preview, "");
+
+    std::string big = sampleOfType("mov");
+    big.resize(5 * copyChunkSize, 'm');
+    writeFile(temp / "big.mov", big);
+    reports.clear();
+    EXPECT_EQ(reader.preparePreviewCopy(temp / "big.mov", preview,
+                                        [&](std::int32_t percent) {
+                                            reports.push_back(percent);
+                                            return percent >= 40 ? 9 : 0;
+                                        }),
+              9);
+    EXPECT_EQ(reports, (std::vector<std::int32_t> {20, 40, 100}));
+    EXPECT_EQ(std::filesystem::file_size(preview), 2 * copyChunkSize);
+}
+
+TEST(SizeText, UnitsAndBoundaries)
+{
+    struct Case
+    {
+        std::int64_t bytes;
+        const char* text;
+    };
+    for (const Case& c : {Case {0, "0 Bytes"}, Case {1023, "1023 Bytes"}, Case {1024, "1.00 KB"},
+                          Case {1536, "1.50 KB"}, Case {1048575, "1024.00 KB"}, Case {1048576, "1.00 MB"},
+                          Case {1073741824, "1.00 GB"}, Case {std::int64_t {1} << 40, "1.00 TB"},
+                          Case {-5, "-5 Bytes"}, Case {std::int64_t {3} << 50, "3072.00 TB"}}) {
+        EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
+    }
+}
+
+} // namespace
+} // namespace lumidex
