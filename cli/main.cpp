@@ -14,7 +14,9 @@ constexpr const char* usageText =
     "\n"
     "commands:\n"
     "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
-    "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n";
+    "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n"
+    "  scan BACKUP_DIR [--password P] [--json]\n"
+    "                                   scan one backup folder and list what each category holds\n";
 
 } // namespace
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
         status = lumidex::cli::runList(arguments);
     } else if (command == "manifest") {
         status = lumidex::cli::runManifest(arguments);
+    } else if (command == "scan") {
+        status = lumidex::cli::runScan(arguments);
     } else if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usageText, stdout);
         return 0;

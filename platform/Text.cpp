@@ -70,4 +70,16 @@ std::string toValidUtf8(std::string_view text)
     return result;
 }
 
+std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t length = validSequenceLength(text, position);
+        units += length == 4 ? 2 : 1;
+        position += length == 0 ? 1 : length;
+    }
+    return units;
+}
+
 } // namespace lumidex::platform

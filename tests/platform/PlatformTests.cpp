@@ -217,5 +217,15 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacters)
     }
 }
 
+TEST(Text, Utf16LengthCountsSurrogatePairsTwice)
+{
+    EXPECT_EQ(utf16Length(""), 0u);
+    EXPECT_EQ(utf16Length("abc"), 3u);
+    EXPECT_EQ(utf16Length("Zo\xC3\xAB"), 3u);
+    EXPECT_EQ(utf16Length("\xE2\x80\x99"), 1u);
+    EXPECT_EQ(utf16Length("\xF0\x9F\x93\xB1!"), 3u);
+    EXPECT_EQ(utf16Length("a\xFF\xFEz"), 4u);
+}
+
 } // namespace
 } // namespace lumidex::platform

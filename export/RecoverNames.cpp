@@ -1,0 +1,77 @@
+#include "export/RecoverNames.h"
+
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+
+#include <cstdio>
+
+namespace lumidex {
+
+std::string runStamp(std::time_t moment)
+{
+    std::tm local{};
+    ::localtime_r(&moment, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string safeName(std::string_view name, std::string_view fallback)
+{
+    std::string safe(name);
+    for (char& character : safe) {
+        if (character == '/' || character == '\0') {
+            character = '_';
+        }
+    }
+    if (safe.empty() || safe == "." || safe == "..") {
+        return std::string(fallback);
+    }
+    return safe;
+}
+
+ChatNames messageChatNames(std::string_view contactName, std::string_view handle)
+{
+    ChatNames names;
+    names.folder = contactName.empty() ? "Unknown" : std::string(contactName);
+    names.label = names.folder;
+    if (!handle.empty()) {
+        names.label += "(" + std::string(handle) + ")";
+    }
+    return names;
+}
+
+std::string whatsAppChatLabel(std::string_view memberNames, std::string_view memberJids,
+                              std::string_view partnerName)
+{
+    std::string label = memberNames.empty() ? std::string(memberJids)
+                                            : std::string(memberNames) + "(" + std::string(memberJids) + ")";
+    if (memberNames.find(',') != std::string_view::npos) {
+        label = partnerName;
+    }
+    return label.empty() ? "Unknown" : label;
+}
+
+std::string makeUniquePath(const std::string& wanted)
+{
+    if (!platform::pathExists(wanted)) {
+        return wanted;
+    }
+    const std::size_t componentStart = wanted.rfind(platform::pathSeparator) + 1;
+    std::size_t dot = wanted.rfind('.');
+    if (dot == std::string::npos || dot < componentStart) {
+        dot = wanted.size();
+    }
+    const std::string base = wanted.substr(0, dot);
+    const std::string extension = wanted.substr(dot);
+    for (int counter = 1; counter <= 1000000; ++counter) {
+        std::string candidate = base + "(" + std::to_string(counter) + ")" + extension;
+        if (!platform::pathExists(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace lumidex

@@ -1,0 +1,52 @@
+// Where a recover run puts things: the run stamp, the folders per category, names made safe
+// for the file system, the chat folders and labels, and names that never replace a file.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace lumidex {
+
+// The local time as "YYYYMMDDhhmmss", one value for every stamped name of a run.
+std::string runStamp(std::time_t moment);
+
+// Folder names below the recover root.
+namespace recoverFolder {
+constexpr std::string_view cameraRoll = "Camera Roll";
+constexpr std::string_view photoStream = "Photo Stream";
+constexpr std::string_view appPhotos = "App Photos";
+constexpr std::string_view appVideos = "App Video";
+constexpr std::string_view messageAttachments = "Message Attachments";
+constexpr std::string_view whatsAppAttachments = "WhatsApp Attachments";
+constexpr std::string_view messages = "Message";
+constexpr std::string_view whatsAppMessages = "WhatsApp Message";
+constexpr std::string_view contacts = "Contacts";
+constexpr std::string_view callHistory = "CallHistory";
+constexpr std::string_view notes = "Notes";
+} // namespace recoverFolder
+
+// A name taken from a record or the manifest, made into one path component that stays in its
+// folder: "/" and NUL become "_", and a name that is then empty, "." or ".." becomes `fallback`.
+std::string safeName(std::string_view name, std::string_view fallback = "_");
+
+// The chat folder and label of a message conversation: folder = contact name or "Unknown";
+// label = folder + "(" + handle + ")", or the folder alone without a handle.
+struct ChatNames
+{
+    std::string folder;
+    std::string label;
+};
+ChatNames messageChatNames(std::string_view contactName, std::string_view handle);
+
+// The label of a WhatsApp conversation: member names + "(" + member JIDs + ")", the JIDs alone
+// without names, the partner's name for a group (names with a comma), "Unknown" when empty.
+std::string whatsAppChatLabel(std::string_view memberNames, std::string_view memberJids,
+                              std::string_view partnerName);
+
+// The wanted path when nothing exists there, else the first of "base(1).ext", "base(2).ext", ...
+// at which nothing exists (the extension starts at the last dot of the last component).
+// Returns empty text when no free name is found within a million tries.
+std::string makeUniquePath(const std::string& wanted);
+
+} // namespace lumidex

@@ -1,0 +1,66 @@
+// Stable sorts throughout, so that equal keys keep the readers' order on every run.
+#include "store/ListOrder.h"
+
+#include <algorithm>
+
+namespace lumidex {
+
+namespace {
+
+template <typename Record>
+void deletedFirst(std::vector<Record>& records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.isDeleted != 0 && b.isDeleted == 0; });
+}
+
+template <typename Map, typename Record = typename Map::mapped_type::value_type>
+std::vector<Record> newestOfEach(const Map& conversations)
+{
+    std::vector<Record> list;
+    list.reserve(conversations.size());
+    for (const auto& [key, messages] : conversations) {
+        if (messages.empty()) {
+            continue;
+        }
+        Record newest = messages.back();
+        newest.isDeleted = std::any_of(messages.begin(), messages.end(),
+                                       [](const Record& message) { return message.isDeleted != 0; })
+            ? 1
+            : 0;
+        list.push_back(std::move(newest));
+    }
+    deletedFirst(list);
+    return list;
+}
+
+} // namespace
+
+void orderNotes(std::vector<NoteRecord>& notes)
+{
+    deletedFirst(notes);
+}
+
+void orderCalls(std::vector<CallRecord>& calls)
+{
+    std::stable_sort(calls.begin(), calls.end(),
+                     [](const CallRecord& a, const CallRecord& b) { return a.dateText > b.dateText; });
+    deletedFirst(calls);
+}
+
+void orderContacts(std::vector<ContactRecord>& contacts)
+{
+    deletedFirst(contacts);
+}
+
+std::vector<MessageRecord> conversationList(const ConversationMap& conversations)
+{
+    return newestOfEach(conversations);
+}
+
+std::vector<WhatsAppMessage> conversationList(const WhatsAppChatMap& chats)
+{
+    return newestOfEach(chats);
+}
+
+} // namespace lumidex

@@ -1,0 +1,24 @@
+// The order in which the record lists are shown, printed and recovered, set once when a
+// category's scan step has finished, and the one-record-per-conversation lists.
+#pragma once
+
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+
+#include <vector>
+
+namespace lumidex {
+
+// Deleted notes first, otherwise in the readers' date order.
+void orderNotes(std::vector<NoteRecord>& notes);
+// Newest first by date text, then deleted calls first.
+void orderCalls(std::vector<CallRecord>& calls);
+// Deleted contacts first, otherwise in the readers' name order.
+void orderContacts(std::vector<ContactRecord>& contacts);
+
+// One record per conversation in ascending key order: a copy of its newest message, marked
+// deleted when any of its messages is; then deleted conversations first.
+std::vector<MessageRecord> conversationList(const ConversationMap& conversations);
+std::vector<WhatsAppMessage> conversationList(const WhatsAppChatMap& chats);
+
+} // namespace lumidex

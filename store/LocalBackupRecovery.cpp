@@ -1,0 +1,238 @@
+// Scan steps of a local backup. Progress is integer arithmetic on fixed step weights (11 points
+// a step, 10 for an encrypted backup, whose decryption takes the rest), so that the figures a
+// user sees are the same on every run of the same backup.
+#include "store/LocalBackupRecovery.h"
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/ResultCodes.h"
+#include "records/CallHistoryReader.h"
+#include "records/ContactReader.h"
+#include "records/MessageReader.h"
+#include "records/NoteReader.h"
+#include "records/WhatsAppReader.h"
+#include "store/BackupReader.h"
+#include "store/Decryption.h"
+#include "store/FileCopy.h"
+#include "store/MediaWalks.h"
+#include "store/WellKnownDatabases.h"
+
+namespace lumidex {
+
+namespace {
+
+// Every entry of a folder not beginning with "."; a subfolder contributes its entries instead.
+void listBackupFiles(const std::string& folder, std::vector<std::string>& files)
+{
+    files.clear();
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(folder, entries);
+    for (const platform::FolderEntry& entry : entries) {
+        if (entry.name.starts_with('.')) {
+            continue;
+        }
+        const std::string path = platform::joinPath(folder, entry.name);
+        if (!entry.isFolder) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<platform::FolderEntry> inner;
+        platform::listFolder(path, inner);
+        for (const platform::FolderEntry& file : inner) {
+            files.push_back(platform::joinPath(path, file.name));
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t CLocalBuckupRecovery::attach(BackupReader* reader)
+{
+    m_reader = reader;
+    return result::Success;
+}
+
+std::int32_t CLocalBuckupRecovery::setProgressCallback(ProgressCallback callback)
+{
+    m_progress = std::move(callback);
+    return result::Success;
+}
+
+std::int32_t CLocalBuckupRecovery::report(std::int32_t progress) const
+{
+    return m_progress ? m_progress(progress) : 0;
+}
+
+std::int32_t CLocalBuckupRecovery::advance(std::int32_t points)
+{
+    m_progressDone += points;
+    return report(m_progressDone);
+}
+
+std::int32_t CLocalBuckupRecovery::reportWalk(std::size_t index, std::size_t total, std::int32_t factor) const
+{
+    const auto walked = static_cast<std::int64_t>(m_stepWeight) * static_cast<std::int64_t>(index) * factor /
+        static_cast<std::int64_t>(total);
+    return report(static_cast<std::int32_t>(walked) + m_progressDone);
+}
+
+StoredFiles CLocalBuckupRecovery::storedFiles() const
+{
+    return {m_reader->currentFolder(), m_decrypted, m_reader->manifestDatabaseLayout()};
+}
+
+std::int32_t CLocalBuckupRecovery::open(const std::string& password)
+{
+    if (!m_reader) {
+        return result::Missing;
+    }
+    m_progressDone = 0;
+    m_stepWeight = 11;
+    m_decrypted = false;
+    report(0);
+    m_fileList.clear();
+
+    const std::string backupFolder = m_reader->currentBackup().folderPath;
+    std::string decryptedFolder;
+    if (m_reader->currentBackup().encrypted) {
+        m_stepWeight = 10;
+        listBackupFiles(backupFolder, m_fileList);
+        if (const std::int32_t decrypted = decryptBackup(*m_reader, password, decryptedFolder, backupFolder);
+            decrypted != 0) {
+            return decrypted;
+        }
+        listBackupFiles(decryptedFolder, m_fileList);
+        m_decrypted = true;
+    } else {
+        m_progressDone = 1;
+        report(m_progressDone);
+    }
+    const std::int32_t loaded = m_reader->loadManifest(backupFolder);
+    if (m_decrypted) {
+        BackupSummary decryptedSummary = m_reader->currentBackup();
+        decryptedSummary.folderPath = decryptedFolder;
+        m_reader->setCurrentBackup(decryptedSummary);
+    }
+    advance(m_stepWeight);
+    return loaded;
+}
+
+std::int32_t CLocalBuckupRecovery::scanCameraRollAndPhotoStream(std::vector<MediaFileItem>& cameraRoll,
+                                                                std::vector<MediaFileItem>& photoStream)
+{
+    const std::int32_t walked = walkCameraRollAndPhotoStream(
+        m_reader->manifest(), storedFiles(), cameraRoll, photoStream,
+        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); });
+    if (walked != 0) {
+        return walked;
+    }
+    advance(2 * m_stepWeight);
+    return result::Success;
+}
+
+std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
+{
+    const StoredFiles files = storedFiles();
+    const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
+    const std::int32_t read =
+        readMessages(progress, wellKnownDatabasePath(files, WellKnownDatabase::Messages),
+                     wellKnownDatabasePath(files, WellKnownDatabase::Contacts), conversations);
+    advance(m_stepWeight / 2);
+    return read;
+}
+
+std::int32_t CLocalBuckupRecovery::scanMessageAttachments(std::vector<AttachmentItem>& attachments)
+{
+    const std::int32_t walked = walkMessageAttachments(
+        m_reader->manifest(), storedFiles(), attachments,
+        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 1); });
+    if (walked != 0) {
+        return walked;
+    }
+    advance(m_stepWeight);
+    return result::Success;
+}
+
+std::int32_t CLocalBuckupRecovery::scanContacts(std::vector<ContactRecord>& contacts)
+{
+    const std::int32_t read =
+        readContacts(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Contacts), contacts);
+    advance(m_stepWeight / 2);
+    return read;
+}
+
+std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& calls)
+{
+    const StoredFiles files = storedFiles();
+    const std::int32_t read = readCallHistory(
+        callHistoryDatabasePath(files), wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls);
+    advance(m_stepWeight / 2);
+    return read;
+}
+
+std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
+{
+    const StoredFiles files = storedFiles();
+    const std::size_t before = notes.size();
+    std::int32_t read = readNotes(wellKnownDatabasePath(files, WellKnownDatabase::Notes), notes);
+    if (notes.size() == before) {
+        read = readNoteStore(wellKnownDatabasePath(files, WellKnownDatabase::NoteStore), notes);
+    }
+    advance(m_stepWeight / 2);
+    return read;
+}
+
+std::int32_t CLocalBuckupRecovery::scanAppFiles(std::vector<AppFileItem>& appFiles)
+{
+    m_whatsAppAttachments.clear();
+    const std::int32_t walked =
+        walkAppFiles(m_reader->manifest(), storedFiles(), appFiles, m_whatsAppAttachments,
+                     [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); });
+    if (walked != 0) {
+        return walked;
+    }
+    advance(m_stepWeight);
+    return result::Success;
+}
+
+std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
+{
+    const std::string database = findWhatsAppChatDatabase(m_reader->manifest(), storedFiles());
+    std::int32_t read = result::Success;
+    if (!database.empty()) {
+        read = readWhatsAppChats(database, chats);
+    }
+    const std::int32_t answer = advance(m_stepWeight);
+    return answer != 0 ? answer : read;
+}
+
+std::int32_t CLocalBuckupRecovery::getWhatsAppAttachments(std::vector<MediaFileItem>& attachments)
+{
+    attachments = m_whatsAppAttachments;
+    return advance(m_stepWeight);
+}
+
+std::int32_t CLocalBuckupRecovery::preparePreviewCopy(const std::string& source, std::string& previewPath,
+                                                      const ProgressCallback& progress)
+{
+    return m_reader ? m_reader->preparePreviewCopy(source, previewPath, progress) : result::Missing;
+}
+
+std::int32_t CLocalBuckupRecovery::copyFile(const std::string& source, const std::string& destination,
+                                            const CopyProgressCallback& progress)
+{
+    return copyFileWithProgress(source, destination, progress);
+}
+
+std::int32_t CLocalBuckupRecovery::copyMessagesDatabase(const std::string& destination)
+{
+    return platform::copyFile(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Messages), destination);
+}
+
+std::int32_t CLocalBuckupRecovery::copyContactsDatabase(const std::string& destination)
+{
+    return platform::copyFile(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Contacts), destination);
+}
+
+} // namespace lumidex

@@ -1,0 +1,62 @@
+// The data source of a backup already on disk: it reads the backup folder of the reader's
+// current summary (or its decrypted copy) with the manifest, the category rules and the
+// record readers, and reports progress by fixed step weights.
+#pragma once
+
+#include "store/RecoveryParse.h"
+#include "store/StoredFiles.h"
+
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+class CLocalBuckupRecovery : public IPhoneRecoveryParse
+{
+public:
+    std::int32_t attach(BackupReader* reader) override;
+    std::int32_t setProgressCallback(ProgressCallback callback) override;
+    bool isLocalSource() const override { return true; }
+    std::int32_t open(const std::string& password) override;
+    std::int32_t scanMessages(ConversationMap& conversations) override;
+    std::int32_t scanMessageAttachments(std::vector<AttachmentItem>& attachments) override;
+    std::int32_t scanContacts(std::vector<ContactRecord>& contacts) override;
+    std::int32_t scanNotes(std::vector<NoteRecord>& notes) override;
+    std::int32_t scanCallHistory(std::vector<CallRecord>& calls) override;
+    std::int32_t scanCameraRollAndPhotoStream(std::vector<MediaFileItem>& cameraRoll,
+                                              std::vector<MediaFileItem>& photoStream) override;
+    std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>& attachments) override;
+    std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) override;
+    std::int32_t scanWhatsAppChats(WhatsAppChatMap& chats) override;
+    std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
+                                    const ProgressCallback& progress) override;
+    std::int32_t copyFile(const std::string& source, const std::string& destination,
+                          const CopyProgressCallback& progress) override;
+    std::int32_t copyMessagesDatabase(const std::string& destination) override;
+    std::int32_t copyContactsDatabase(const std::string& destination) override;
+
+    // The progress reached so far (0 to 100) and the points of one scan step.
+    std::int32_t progressDone() const { return m_progressDone; }
+    std::int32_t stepWeight() const { return m_stepWeight; }
+    // The files of the backup folder (then of the decrypted copy) listed by open.
+    const std::vector<std::string>& fileList() const { return m_fileList; }
+
+private:
+    std::int32_t report(std::int32_t progress) const;
+    // Adds `points` to the progress and reports it; returns the callback's answer.
+    std::int32_t advance(std::int32_t points);
+    // Reports progress during a walk: weight x index x factor / total on top of what is done.
+    std::int32_t reportWalk(std::size_t index, std::size_t total, std::int32_t factor) const;
+    StoredFiles storedFiles() const;
+
+    BackupReader* m_reader = nullptr;
+    ProgressCallback m_progress;
+    std::int32_t m_progressDone = 0;
+    std::int32_t m_stepWeight = 11;
+    bool m_decrypted = false;
+    std::vector<std::string> m_fileList;
+    // Collected by the app-files walk, handed out by getWhatsAppAttachments.
+    std::vector<MediaFileItem> m_whatsAppAttachments;
+};
+
+} // namespace lumidex

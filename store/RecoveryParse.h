@@ -1,0 +1,50 @@
+// The data-source interface that the scan, the preview and the recover run drive: open a
+// backup, run one scan step per category, and copy what the user recovers. Two sources
+// implement it: the local backup on disk and the connected device.
+#pragma once
+
+#include "records/Progress.h"
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+#include "store/MediaItems.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+class BackupReader;
+
+// Calling order: attach, setProgressCallback, then on one worker thread open and the scan
+// steps; the copy operations only after the scan has finished. Every operation returns a
+// result code: 0, 2 when the progress callback asked to stop, -110 for a wrong backup password,
+// 87 for something missing, or a reader's code.
+class IPhoneRecoveryParse
+{
+public:
+    virtual ~IPhoneRecoveryParse() = default;
+
+    virtual std::int32_t attach(BackupReader* reader) = 0;
+    virtual std::int32_t setProgressCallback(ProgressCallback callback) = 0;
+    virtual bool isLocalSource() const = 0;
+    virtual std::int32_t open(const std::string& password) = 0;
+    virtual std::int32_t scanMessages(ConversationMap& conversations) = 0;
+    virtual std::int32_t scanMessageAttachments(std::vector<AttachmentItem>& attachments) = 0;
+    virtual std::int32_t scanContacts(std::vector<ContactRecord>& contacts) = 0;
+    virtual std::int32_t scanNotes(std::vector<NoteRecord>& notes) = 0;
+    virtual std::int32_t scanCallHistory(std::vector<CallRecord>& calls) = 0;
+    virtual std::int32_t scanCameraRollAndPhotoStream(std::vector<MediaFileItem>& cameraRoll,
+                                                      std::vector<MediaFileItem>& photoStream) = 0;
+    virtual std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>& attachments) = 0;
+    virtual std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) = 0;
+    virtual std::int32_t scanWhatsAppChats(WhatsAppChatMap& chats) = 0;
+    virtual std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
+                                            const ProgressCallback& progress) = 0;
+    virtual std::int32_t copyFile(const std::string& source, const std::string& destination,
+                                  const CopyProgressCallback& progress) = 0;
+    virtual std::int32_t copyMessagesDatabase(const std::string& destination) = 0;
+    virtual std::int32_t copyContactsDatabase(const std::string& destination) = 0;
+};
+
+} // namespace lumidex

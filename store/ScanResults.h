@@ -1,0 +1,30 @@
+// What one scan found, per category, in the order the item lists show it.
+#pragma once
+
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+#include "store/MediaItems.h"
+
+#include <vector>
+
+namespace lumidex {
+
+struct ScanResults
+{
+    std::vector<MediaFileItem> cameraRoll;
+    std::vector<MediaFileItem> photoStream;
+    std::vector<AppFileItem> appFiles; // as the walk found them, before the split
+    std::vector<AppFileItem> appPhotos;
+    std::vector<AppFileItem> appVideos;
+    ConversationMap conversations;
+    std::vector<MessageRecord> messages; // one record per conversation: its newest message
+    std::vector<AttachmentItem> messageAttachments;
+    std::vector<ContactRecord> contacts;
+    std::vector<CallRecord> calls;
+    std::vector<NoteRecord> notes;
+    WhatsAppChatMap whatsAppChats;
+    std::vector<WhatsAppMessage> whatsAppConversations; // one record per chat: its newest message
+    std::vector<MediaFileItem> whatsAppAttachments;
+};
+
+} // namespace lumidex

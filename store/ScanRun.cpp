@@ -1,0 +1,286 @@
+// The worker meets pause and stop only inside progress reports: a paused scan waits there, a
+// stopped one gets 2 as the answer and its source winds down through its own result codes.
+#include "store/ScanRun.h"
+
+#include "device/QuitRequests.h"
+#include "platform/ResultCodes.h"
+#include "platform/Text.h"
+#include "store/ListOrder.h"
+#include "store/MediaWalks.h"
+
+#include <algorithm>
+
+namespace lumidex {
+
+namespace {
+
+std::uint64_t textSize(const std::string& text)
+{
+    return platform::utf16Length(text);
+}
+
+template <typename Item>
+std::vector<ItemSpec> mediaSpecs(const std::vector<Item>& items)
+{
+    std::vector<ItemSpec> specs;
+    specs.reserve(items.size());
+    for (const Item& item : items) {
+        specs.push_back({item.size, 0, {}});
+    }
+    return specs;
+}
+
+std::vector<ItemSpec> appFileSpecs(const std::vector<AppFileItem>& items)
+{
+    std::vector<ItemSpec> specs;
+    specs.reserve(items.size());
+    for (const AppFileItem& item : items) {
+        specs.push_back({item.size, 0, item.appName});
+    }
+    return specs;
+}
+
+template <typename Record, typename Size>
+std::vector<ItemSpec> recordSpecs(const std::vector<Record>& records, Size size)
+{
+    std::vector<ItemSpec> specs;
+    specs.reserve(records.size());
+    for (const Record& record : records) {
+        specs.push_back({size(record), record.isDeleted, {}});
+    }
+    return specs;
+}
+
+} // namespace
+
+ScanRun::ScanRun(std::unique_ptr<IPhoneRecoveryParse> source, std::string password, ScanEvents events)
+    : m_source(std::move(source))
+    , m_password(std::move(password))
+    , m_events(std::move(events))
+{
+    m_source->setProgressCallback([this](std::int32_t value) { return onProgress(value); });
+}
+
+ScanRun::~ScanRun()
+{
+    if (m_worker.joinable()) {
+        stop();
+        m_worker.join();
+    }
+}
+
+void ScanRun::start()
+{
+    if (m_worker.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_gateLock);
+        m_cancelled = false;
+        m_paused = false;
+        m_lastShown = 0;
+    }
+    m_finished = false;
+    m_worker = std::thread([this] { work(); });
+}
+
+void ScanRun::pause()
+{
+    std::lock_guard lock(m_gateLock);
+    m_paused = true;
+}
+
+void ScanRun::resume()
+{
+    {
+        std::lock_guard lock(m_gateLock);
+        m_paused = false;
+    }
+    m_gate.notify_all();
+}
+
+bool ScanRun::isPaused() const
+{
+    std::lock_guard lock(m_gateLock);
+    return m_paused;
+}
+
+void ScanRun::stop()
+{
+    ++quitRequests();
+    {
+        std::lock_guard lock(m_gateLock);
+        m_cancelled = true;
+        m_paused = false;
+    }
+    m_gate.notify_all();
+}
+
+void ScanRun::waitUntilFinished()
+{
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+std::int32_t ScanRun::onProgress(std::int32_t value)
+{
+    if (m_events.reported) {
+        m_events.reported(value);
+    }
+    bool showPage = false;
+    std::int32_t shown = -1;
+    {
+        std::unique_lock lock(m_gateLock);
+        m_gate.wait(lock, [this] { return !m_paused || m_cancelled; });
+        if (m_cancelled) {
+            return result::Stopped;
+        }
+        if (value > m_lastShown) {
+            showPage = value == 1;
+            m_lastShown = std::min(std::max(value, 2), 99);
+            shown = m_lastShown;
+        }
+    }
+    if (showPage && m_events.pageShown) {
+        m_events.pageShown();
+    }
+    if (shown >= 0 && m_events.progressShown) {
+        m_events.progressShown(shown);
+    }
+    return 0;
+}
+
+void ScanRun::work()
+{
+    std::int32_t last = m_source->open(m_password);
+    if (last == 0) {
+        if (m_events.opened) {
+            m_events.opened();
+        }
+        for (const ScanStep step :
+             {ScanStep::CameraRollAndPhotoStream, ScanStep::Messages, ScanStep::MessageAttachments,
+              ScanStep::Contacts, ScanStep::CallHistory, ScanStep::Notes, ScanStep::AppFiles,
+              ScanStep::WhatsAppChats, ScanStep::WhatsAppAttachments}) {
+            last = runStep(step);
+            std::vector<ItemKind> filled;
+            {
+                std::lock_guard lock(m_statisticsLock);
+                filled = countStep(step);
+            }
+            if (m_events.stepFinished) {
+                m_events.stepFinished(step, filled);
+            }
+            if (last == result::Stopped) {
+                break;
+            }
+        }
+    } else if (last == result::WrongPassword) {
+        if (m_events.wrongPassword) {
+            m_events.wrongPassword();
+        }
+    } else if (last != result::Stopped && last != result::DeviceBackupStopped && m_events.failed) {
+        m_events.failed(last);
+    }
+    m_result = last;
+    m_finished = true;
+    if (last != result::WrongPassword && m_events.finished) {
+        m_events.finished(last);
+    }
+}
+
+std::int32_t ScanRun::runStep(ScanStep step)
+{
+    ScanResults& r = m_results;
+    switch (step) {
+    case ScanStep::CameraRollAndPhotoStream:
+        return m_source->scanCameraRollAndPhotoStream(r.cameraRoll, r.photoStream);
+    case ScanStep::Messages: {
+        const std::int32_t read = m_source->scanMessages(r.conversations);
+        r.messages = conversationList(r.conversations);
+        return read;
+    }
+    case ScanStep::MessageAttachments:
+        return m_source->scanMessageAttachments(r.messageAttachments);
+    case ScanStep::Contacts: {
+        const std::int32_t read = m_source->scanContacts(r.contacts);
+        orderContacts(r.contacts);
+        return read;
+    }
+    case ScanStep::CallHistory: {
+        const std::int32_t read = m_source->scanCallHistory(r.calls);
+        orderCalls(r.calls);
+        return read;
+    }
+    case ScanStep::Notes: {
+        const std::int32_t read = m_source->scanNotes(r.notes);
+        orderNotes(r.notes);
+        return read;
+    }
+    case ScanStep::AppFiles: {
+        const std::int32_t read = m_source->scanAppFiles(r.appFiles);
+        splitAppFiles(r.appFiles, r.appPhotos, r.appVideos);
+        return read;
+    }
+    case ScanStep::WhatsAppChats: {
+        const std::int32_t read = m_source->scanWhatsAppChats(r.whatsAppChats);
+        r.whatsAppConversations = conversationList(r.whatsAppChats);
+        return read;
+    }
+    case ScanStep::WhatsAppAttachments:
+        return m_source->getWhatsAppAttachments(r.whatsAppAttachments);
+    }
+    return result::Success;
+}
+
+std::vector<ItemKind> ScanRun::countStep(ScanStep step)
+{
+    const ScanResults& r = m_results;
+    std::vector<ItemKind> filled;
+    const auto add = [&](ItemKind kind, const std::vector<ItemSpec>& specs) {
+        m_statistics.addCategory(kind, specs);
+        if (!specs.empty()) {
+            filled.push_back(kind);
+        }
+    };
+    switch (step) {
+    case ScanStep::CameraRollAndPhotoStream:
+        add(ItemKind::CameraRoll, mediaSpecs(r.cameraRoll));
+        add(ItemKind::PhotoStream, mediaSpecs(r.photoStream));
+        break;
+    case ScanStep::Messages:
+        add(ItemKind::Messages,
+            recordSpecs(r.messages, [](const MessageRecord& m) { return textSize(m.text); }));
+        break;
+    case ScanStep::MessageAttachments:
+        add(ItemKind::MessagesAttachments, mediaSpecs(r.messageAttachments));
+        break;
+    case ScanStep::Contacts:
+        add(ItemKind::Contacts, recordSpecs(r.contacts, [](const ContactRecord& c) {
+                return textSize(c.name) + textSize(c.phone);
+            }));
+        break;
+    case ScanStep::CallHistory:
+        add(ItemKind::CallHistory, recordSpecs(r.calls, [](const CallRecord& c) {
+                return textSize(c.contactName) + textSize(c.address);
+            }));
+        break;
+    case ScanStep::Notes:
+        add(ItemKind::Notes, recordSpecs(r.notes, [](const NoteRecord& n) { return textSize(n.body); }));
+        break;
+    case ScanStep::AppFiles:
+        add(ItemKind::AppPhotos, appFileSpecs(r.appPhotos));
+        add(ItemKind::AppVideos, appFileSpecs(r.appVideos));
+        break;
+    case ScanStep::WhatsAppChats:
+        add(ItemKind::WhatsApp,
+            recordSpecs(r.whatsAppConversations, [](const WhatsAppMessage& m) { return textSize(m.text); }));
+        break;
+    case ScanStep::WhatsAppAttachments:
+        add(ItemKind::WhatsAppAttachments, mediaSpecs(r.whatsAppAttachments));
+        break;
+    }
+    return filled;
+}
+
+} // namespace lumidex

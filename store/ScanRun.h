@@ -1,0 +1,114 @@
+// One scan of a data source on its own worker thread: open, then every scan step in order,
+// keeping each category's results in list order and the counters of CStatisticsObj. The scan
+// page and lumidex-cli both drive this class and only display what it reports.
+#pragma once
+
+#include "store/ItemKind.h"
+#include "store/RecoveryParse.h"
+#include "store/ScanResults.h"
+#include "store/StatisticsObj.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumidex {
+
+enum class ScanStep
+{
+    CameraRollAndPhotoStream,
+    Messages,
+    MessageAttachments,
+    Contacts,
+    CallHistory,
+    Notes,
+    AppFiles,
+    WhatsAppChats,
+    WhatsAppAttachments,
+};
+
+// What happened during a scan. Every event is called on the worker thread; a window marshals
+// them to its own thread.
+struct ScanEvents
+{
+    std::function<void(std::int32_t value)> reported;        // every value the source reported
+    std::function<void()> pageShown;                         // the first report of 1
+    std::function<void(std::int32_t percent)> progressShown; // the bar's new value
+    std::function<void()> opened;                            // open succeeded; the steps follow
+    std::function<void(ScanStep step, const std::vector<ItemKind>& filled)> stepFinished;
+    std::function<void()> wrongPassword;           // no finished event follows
+    std::function<void(std::int32_t code)> failed; // open failed (not stopped)
+    std::function<void(std::int32_t lastResult)> finished;
+};
+
+class ScanRun
+{
+public:
+    // Takes the data source, already attached to its reader; gives it the run's progress callback.
+    ScanRun(std::unique_ptr<IPhoneRecoveryParse> source, std::string password, ScanEvents events);
+    // Stops a running scan and waits for its worker: nothing is left running.
+    ~ScanRun();
+    ScanRun(const ScanRun&) = delete;
+    ScanRun& operator=(const ScanRun&) = delete;
+
+    void start();
+
+    // Pausing makes the worker wait inside its next progress report until resumed or stopped.
+    void pause();
+    void resume();
+    bool isPaused() const;
+
+    // Asks the worker to stop: its next progress report answers 2 (a device backup also sees
+    // quitRequests raised). Returns at once; waitUntilFinished() waits for the end.
+    void stop();
+    void waitUntilFinished();
+    bool isFinished() const { return m_finished.load(); }
+
+    // The result of open, or of the step that ended the scan.
+    std::int32_t result() const { return m_result.load(); }
+
+    // A category's results may be read once its step's event has come (the worker does not
+    // touch them afterwards) or after the scan has finished.
+    const ScanResults& results() const { return m_results; }
+    IPhoneRecoveryParse& source() { return *m_source; }
+
+    // Runs `action` with the counters while no step is updating them.
+    template <typename Action>
+    decltype(auto) withStatistics(Action&& action)
+    {
+        std::lock_guard lock(m_statisticsLock);
+        return action(m_statistics);
+    }
+
+private:
+    void work();
+    std::int32_t onProgress(std::int32_t value);
+    std::int32_t runStep(ScanStep step);
+    std::vector<ItemKind> countStep(ScanStep step);
+
+    std::unique_ptr<IPhoneRecoveryParse> m_source;
+    std::string m_password;
+    ScanEvents m_events;
+    ScanResults m_results;
+
+    std::mutex m_statisticsLock;
+    CStatisticsObj m_statistics;
+
+    mutable std::mutex m_gateLock;
+    std::condition_variable m_gate;
+    bool m_paused = false;
+    bool m_cancelled = false;
+    std::int32_t m_lastShown = 0;
+
+    std::atomic<bool> m_finished {true};
+    std::atomic<std::int32_t> m_result {0};
+    std::thread m_worker;
+};
+
+} // namespace lumidex

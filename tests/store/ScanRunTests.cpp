@@ -1,0 +1,320 @@
+// Tests of the scan run: the order of steps, its events, the page's progress rules, pause and
+// stop from another thread, and that nothing is left running when the run goes away.
+#include "device/QuitRequests.h"
+#include "platform/ResultCodes.h"
+#include "store/ScanRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+
+namespace lumidex {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A data source whose open and steps only report the progress values they are given.
+class ScriptedSource : public IPhoneRecoveryParse
+{
+public:
+    std::int32_t openResult = 0;
+    std::vector<std::int32_t> openReports = {0, 1, 12};
+    std::vector<std::int32_t> stepReports = {20, 30};
+    std::vector<std::string> calls;
+    std::promise<void> firstReportReached;
+    bool firstReportSignalled = false;
+
+    std::int32_t attach(BackupReader*) override { return 0; }
+    std::int32_t setProgressCallback(ProgressCallback callback) override
+    {
+        m_progress = std::move(callback);
+        return 0;
+    }
+    bool isLocalSource() const override { return true; }
+    std::int32_t open(const std::string& password) override
+    {
+        calls.push_back("open:" + password);
+        for (const std::int32_t value : openReports) {
+            if (const std::int32_t answer = report(value); answer != 0) {
+                return answer;
+            }
+        }
+        return openResult;
+    }
+    std::int32_t scanMessages(ConversationMap& map) override
+    {
+        map[7] = {MessageRecord {0, 1, 70, 7, "2020-01-01 00:00:00", "+1", "", "old"},
+                  MessageRecord {1, 0, 71, 7, "2020-01-02 00:00:00", "+1", "", "new"}};
+        return step("messages");
+    }
+    std::int32_t scanMessageAttachments(std::vector<AttachmentItem>&) override { return step("attachments"); }
+    std::int32_t scanContacts(std::vector<ContactRecord>& contacts) override
+    {
+        contacts = {ContactRecord {0, "", "", "", "", "111", "", "Ann"},
+                    ContactRecord {1, "", "", "", "", "", "", "Bo"}};
+        return step("contacts", false);
+    }
+    std::int32_t scanNotes(std::vector<NoteRecord>&) override { return step("notes", false); }
+    std::int32_t scanCallHistory(std::vector<CallRecord>& calls) override
+    {
+        calls = {CallRecord {0, 1, 5, "2019-01-01 00:00:00", "+1", ""},
+                 CallRecord {0, 0, 0, "2021-01-01 00:00:00", "+2", ""},
+                 CallRecord {1, 0, 0, "2018-01-01 00:00:00", "+3", ""}};
+        return step("calls", false);
+    }
+    std::int32_t scanCameraRollAndPhotoStream(std::vector<MediaFileItem>& cameraRoll,
+                                              std::vector<MediaFileItem>&) override
+    {
+        cameraRoll = {{5000, "IMG_1.JPG", "/x/1"}};
+        return step("cameraRoll");
+    }
+    std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>&) override
+    {
+        return step("whatsAppAttachments");
+    }
+    std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) override
+    {
+        appFiles = {{3000, "Viewer", "a.PNG", "/x/a"}, {4000, "Viewer", "b.MOV", "/x/b"}};
+        return step("appFiles");
+    }
+    std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return step("whatsAppChats"); }
+    std::int32_t preparePreviewCopy(const std::string&, std::string&, const ProgressCallback&) override
+    {
+        return 0;
+    }
+    std::int32_t copyFile(const std::string&, const std::string&, const CopyProgressCallback&) override
+    {
+        return 0;
+    }
+    std::int32_t copyMessagesDatabase(const std::string&) override { return 0; }
+    std::int32_t copyContactsDatabase(const std::string&) override { return 0; }
+
+private:
+    std::int32_t report(std::int32_t value)
+    {
+        if (!firstReportSignalled) {
+            firstReportSignalled = true;
+            firstReportReached.set_value();
+        }
+        return m_progress(value);
+    }
+
+    // A step that reports (a walk) returns the first non-zero answer; one that does not
+    // report during its work ignores the answer to its closing report.
+    std::int32_t step(const std::string& name, bool reportsDuringWork = true)
+    {
+        calls.push_back(name);
+        for (const std::int32_t value : stepReports) {
+            const std::int32_t answer = report(value);
+            if (answer != 0 && reportsDuringWork) {
+                return answer;
+            }
+        }
+        return 0;
+    }
+
+    ProgressCallback m_progress;
+};
+
+struct Recorded
+{
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::vector<std::int32_t> reported;
+    std::vector<std::int32_t> shown;
+
+    void add(std::string event)
+    {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+    }
+};
+
+ScanEvents recordInto(Recorded& recorded)
+{
+    ScanEvents events;
+    events.reported = [&](std::int32_t value) {
+        std::lock_guard guard(recorded.lock);
+        recorded.reported.push_back(value);
+    };
+    events.progressShown = [&](std::int32_t value) {
+        std::lock_guard guard(recorded.lock);
+        recorded.shown.push_back(value);
+    };
+    events.pageShown = [&] { recorded.add("pageShown"); };
+    events.opened = [&] { recorded.add("opened"); };
+    events.stepFinished = [&](ScanStep, const std::vector<ItemKind>& filled) {
+        std::string text = "step";
+        for (const ItemKind kind : filled) {
+            text += ":" + std::string(itemKindName(kind));
+        }
+        recorded.add(text);
+    };
+    events.wrongPassword = [&] { recorded.add("wrongPassword"); };
+    events.failed = [&](std::int32_t code) { recorded.add("failed:" + std::to_string(code)); };
+    events.finished = [&](std::int32_t result) { recorded.add("finished:" + std::to_string(result)); };
+    return events;
+}
+
+TEST(ScanRun, RunsEveryStepInOrderAndKeepsTheResultsInListOrder)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    ScriptedSource& script = *source;
+    Recorded recorded;
+    ScanRun run(std::move(source), "secret", recordInto(recorded));
+    run.start();
+    run.waitUntilFinished();
+
+    EXPECT_EQ(
+        script.calls,
+        (std::vector<std::string> {"open:secret", "cameraRoll", "messages", "attachments", "contacts",
+                                   "calls", "notes", "appFiles", "whatsAppChats", "whatsAppAttachments"}));
+    EXPECT_EQ(recorded.events,
+              (std::vector<std::string> {"pageShown", "opened", "step:Camera Roll", "step:Messages", "step",
+                                         "step:Contacts", "step:Call History", "step",
+                                         "step:App Photos:App Videos", "step", "step", "finished:0"}));
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_TRUE(run.isFinished());
+
+    const ScanResults& results = run.results();
+    ASSERT_EQ(results.messages.size(), 1u);
+    EXPECT_EQ(results.messages[0].text, "new") << "a conversation shows its newest message";
+    EXPECT_EQ(results.messages[0].isDeleted, 1) << "deleted when any of its messages is";
+    ASSERT_EQ(results.calls.size(), 3u);
+    EXPECT_EQ(results.calls[0].address, "+3") << "deleted first";
+    EXPECT_EQ(results.calls[1].address, "+2") << "then newest first";
+    EXPECT_EQ(results.contacts[0].name, "Bo");
+    EXPECT_EQ(results.appPhotos.size(), 1u);
+    EXPECT_EQ(results.appVideos.size(), 1u);
+
+    run.withStatistics([](CStatisticsObj& statistics) {
+        EXPECT_EQ(statistics.root().items, 1u + 1 + 2 + 3 + 1 + 1);
+        EXPECT_EQ(statistics.groupNode(ItemKind::AppVideos, "Viewer")->items, 1u);
+        EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::CameraRoll, 0)].size, 5000u);
+        EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::Contacts, 0)].extra, 1);
+        return 0;
+    });
+}
+
+TEST(ScanRun, TheBarFollowsThePagesRules)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    source->openReports = {0, 1, 0, 1, 12, 12, 5};
+    source->stepReports = {100, 50};
+    Recorded recorded;
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    run.start();
+    run.waitUntilFinished();
+    EXPECT_EQ(recorded.reported.size(), 7u + 9 * 2) << "every value the source reported";
+    EXPECT_EQ(recorded.shown, (std::vector<std::int32_t> {2, 12, 99}))
+        << "1 shows the page as 2, smaller or equal values change nothing, never 100";
+    EXPECT_EQ(std::count(recorded.events.begin(), recorded.events.end(), "pageShown"), 1);
+}
+
+TEST(ScanRun, OpenFailuresAreReportedByKind)
+{
+    struct Case
+    {
+        std::int32_t openResult;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {Case {result::WrongPassword, {"pageShown", "wrongPassword"}},
+                          Case {result::Missing, {"pageShown", "failed:87", "finished:87"}},
+                          Case {result::SqlFailed, {"pageShown", "failed:1006", "finished:1006"}},
+                          Case {result::DeviceBackupStopped, {"pageShown", "finished:-1"}}}) {
+        auto source = std::make_unique<ScriptedSource>();
+        source->openResult = c.openResult;
+        ScriptedSource& script = *source;
+        Recorded recorded;
+        ScanRun run(std::move(source), "", recordInto(recorded));
+        run.start();
+        run.waitUntilFinished();
+        EXPECT_EQ(recorded.events, c.events) << c.openResult;
+        EXPECT_EQ(script.calls.size(), 1u) << "no step runs after a failed open";
+        EXPECT_EQ(run.result(), c.openResult);
+    }
+}
+
+TEST(ScanRun, APausedScanWaitsInsideItsNextReportUntilResumed)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    ScriptedSource& script = *source;
+    auto firstReport = script.firstReportReached.get_future();
+    Recorded recorded;
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    run.pause();
+    run.start();
+    firstReport.wait();
+    std::this_thread::sleep_for(50ms);
+    {
+        std::lock_guard guard(recorded.lock);
+        EXPECT_TRUE(recorded.reported.empty()) << "the worker waits at its first report";
+    }
+    EXPECT_FALSE(run.isFinished());
+    EXPECT_TRUE(run.isPaused());
+    run.resume();
+    run.waitUntilFinished();
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_EQ(recorded.events.back(), "finished:0");
+}
+
+TEST(ScanRun, StopWhilePausedEndsTheScanWithTwo)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    auto firstReport = source->firstReportReached.get_future();
+    Recorded recorded;
+    const std::int32_t quitBefore = quitRequests().load();
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    run.pause();
+    run.start();
+    firstReport.wait();
+    run.stop();
+    run.waitUntilFinished();
+    EXPECT_EQ(run.result(), result::Stopped);
+    EXPECT_EQ(recorded.events, std::vector<std::string> {"finished:2"}) << "a stop is no failure";
+    EXPECT_FALSE(run.isPaused());
+    EXPECT_EQ(quitRequests().load(), quitBefore + 1) << "a running device backup hears the stop too";
+}
+
+TEST(ScanRun, AStopDuringAStepWithoutReportsTakesEffectAtTheNextWalk)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    ScriptedSource* script = source.get();
+    Recorded recorded;
+    ScanEvents events = recordInto(recorded);
+    ScanRun* self = nullptr;
+    events.stepFinished = [&](ScanStep step, const std::vector<ItemKind>&) {
+        recorded.add("step");
+        if (step == ScanStep::MessageAttachments) {
+            self->stop(); // as if the user stopped during the contacts step
+        }
+    };
+    ScanRun run(std::move(source), "", std::move(events));
+    self = &run;
+    run.start();
+    run.waitUntilFinished();
+    EXPECT_EQ(script->calls,
+              (std::vector<std::string> {"open:", "cameraRoll", "messages", "attachments", "contacts",
+                                         "calls", "notes", "appFiles"}));
+    EXPECT_EQ(run.result(), result::Stopped);
+    EXPECT_EQ(recorded.events.back(), "finished:2");
+}
+
+TEST(ScanRun, DestroyingARunningScanStopsAndJoinsItsWorker)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    auto firstReport = source->firstReportReached.get_future();
+    Recorded recorded;
+    {
+        ScanRun run(std::move(source), "", recordInto(recorded));
+        run.pause();
+        run.start();
+        firstReport.wait();
+    }
+    EXPECT_EQ(recorded.events, std::vector<std::string> {"finished:2"});
+}
+
+} // namespace
+} // namespace lumidex
