@@ -1,0 +1,23 @@
+// The call-history reader: the calls of a backup's call-history database (table ZCALLRECORD),
+// named from its address book.
+#pragma once
+
+#include "records/Records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// Replaces `calls` with the calls that have an address, names each from the address book
+// (only addresses longer than four characters can match) and sorts them from the oldest to
+// the newest.
+// Returns 0; the open code of the call database (then `calls` keeps what it held, is still
+// named and sorted, and no address book is read) or of the address book; 1006 when the address
+// book's newer column layout failed. A failing call statement alone does not change the result:
+// its rows delivered so far are kept.
+std::int32_t readCallHistory(const std::string& callDbPath, const std::string& addressBookPath,
+                             std::vector<CallRecord>& calls);
+
+} // namespace lumidex

@@ -1,0 +1,30 @@
+// Naming the other party of a message or call from the address book: the first contact, in
+// list order, whose phone text contains the handle as an exact, case-sensitive substring.
+// Nothing is normalised, so "+44 7700" and "+447700" are different texts.
+#pragma once
+
+#include "records/Records.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lumidex {
+
+class ContactNameMatcher
+{
+public:
+    // `contacts` must outlive the matcher; contacts with an empty phone text never match.
+    explicit ContactNameMatcher(const std::vector<ContactRecord>& contacts);
+
+    // The matching contact's name, or empty text when none matches. An empty handle matches
+    // no contact (every phone text would contain it). The answer is remembered per handle, so
+    // a backup with many messages per handle pays the walk over the contacts once per handle.
+    const std::string& nameFor(const std::string& handle);
+
+private:
+    const std::vector<ContactRecord>& m_contacts;
+    std::unordered_map<std::string, const std::string*> m_answers;
+};
+
+} // namespace lumidex

@@ -1,0 +1,19 @@
+// The contacts reader: the people of a backup's address book for the contacts category.
+#pragma once
+
+#include "records/Records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// Replaces `contacts` with every address-book person that has a phone text, sorted by name
+// without regard to case; a person without a name is called "No Name".
+// Returns 0; the open code when the address book cannot be opened (`contacts` untouched);
+// 1006 when the newer column layout's statement failed, also when the older layout then
+// delivered every person.
+std::int32_t readContacts(const std::string& addressBookPath, std::vector<ContactRecord>& contacts);
+
+} // namespace lumidex

@@ -1,0 +1,154 @@
+// Message statement columns: 0 text, 1 is_from_me, 2 nanosecond-form date text, 3 RowID,
+// 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text.
+#include "records/MessageReader.h"
+
+#include "platform/ResultCodes.h"
+#include "records/AddressBookQuery.h"
+#include "records/BackupDatabase.h"
+#include "records/ColumnValues.h"
+#include "records/ContactMatching.h"
+#include "records/ReaderStatements.h"
+#include "records/TextOrder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace lumidex {
+
+namespace {
+
+// Raw dates longer than this many characters are nanoseconds, shorter ones seconds.
+constexpr std::size_t longestSecondsDate = 14;
+
+int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char** values)
+{
+    MessageRecord message;
+    std::string nanosecondDate;
+    std::size_t rawDateLength = 0;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* value = values[column];
+        if (column == 7) {
+            // The seconds form applies to short raw dates, and to missing ones.
+            message.dateText = rawDateLength > longestSecondsDate ? nanosecondDate : columnText(value);
+            continue;
+        }
+        if (!value) {
+            continue;
+        }
+        switch (column) {
+        case 0:
+            message.text = columnText(value);
+            break;
+        case 1:
+            message.isFromMe = columnInteger(value);
+            break;
+        case 2:
+            nanosecondDate = columnText(value);
+            message.dateText = nanosecondDate;
+            break;
+        case 3:
+            message.rowId = columnInteger(value);
+            break;
+        case 4:
+            message.handleId = columnInteger(value);
+            break;
+        case 5:
+            message.handle = columnText(value);
+            break;
+        case 6:
+            rawDateLength = utf16Length(columnText(value));
+            break;
+        default:
+            break;
+        }
+    }
+    if (!message.text.empty()) {
+        messages.push_back(std::move(message));
+    }
+    return 0;
+}
+
+std::int32_t report(const MessageReadProgress& progress, std::int32_t position)
+{
+    return progress.callback(position);
+}
+
+// Sorts by date text (case-insensitive, not stable) and appends each message to its
+// conversation.
+void groupByHandle(std::vector<MessageRecord>& messages, ConversationMap& conversations)
+{
+    std::vector<std::size_t> order(messages.size());
+    std::iota(order.begin(), order.end(), std::size_t {0});
+    if (messages.size() > 1) {
+        std::sort(order.begin(), order.end(), [&messages](std::size_t left, std::size_t right) {
+            return lessIgnoringCase(messages[left].dateText, messages[right].dateText);
+        });
+    }
+    for (const std::size_t index : order) {
+        MessageRecord& message = messages[index];
+        conversations[message.handleId].push_back(std::move(message));
+    }
+}
+
+} // namespace
+
+std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,
+                          const std::string& addressBookPath, ConversationMap& conversations)
+{
+    std::int32_t result = result::Success;
+    std::vector<MessageRecord> messages;
+    std::vector<ContactRecord> contacts;
+    BackupDatabase messagesDatabase;
+    BackupDatabase addressBook;
+
+    if (const std::int32_t opened = messagesDatabase.open(messagesDbPath); opened != 0) {
+        result = opened;
+    } else {
+        std::vector<MessageRecord> delivered;
+        const std::int32_t queried =
+            messagesDatabase.exec(statements::messages, [&delivered](int columnCount, char** values, char**) {
+                return appendMessageRow(delivered, columnCount, values);
+            });
+        if (queried != 0) {
+            result = result::SqlFailed;
+        }
+        // A damaged database still gives the messages read before the damage.
+        const bool goOn = queried == 0 || !delivered.empty();
+        std::int32_t answer = 0;
+        if (goOn && progress.callback) {
+            answer = report(progress, progress.progressDone + progress.stepWeight / 5);
+            if (answer != 0) {
+                result = answer;
+            }
+        }
+        if (goOn && answer == 0) {
+            messages = std::move(delivered);
+            if (const std::int32_t bookOpened = addressBook.open(addressBookPath); bookOpened != 0) {
+                result = bookOpened;
+            } else {
+                if (queryAddressBook(addressBook, contacts) != 0) {
+                    result = result::SqlFailed;
+                }
+                if (progress.callback) {
+                    result = report(progress, progress.progressDone + progress.stepWeight / 4);
+                }
+            }
+        }
+    }
+    messagesDatabase.close();
+    addressBook.close();
+
+    ContactNameMatcher matcher(contacts);
+    for (MessageRecord& message : messages) {
+        message.contactName = matcher.nameFor(message.handle);
+    }
+    groupByHandle(messages, conversations);
+
+    if (progress.callback) {
+        result = report(progress, progress.progressDone + progress.stepWeight);
+    }
+    return result;
+}
+
+} // namespace lumidex

@@ -1,0 +1,34 @@
+// The message reader: the text messages of a backup's messages database, named from its
+// address book and grouped into conversations.
+#pragma once
+
+#include "records/Progress.h"
+#include "records/Records.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumidex {
+
+// Where the reader's progress reports go: the data source's callback (may be empty: no
+// reports), the progress it has reached so far and the points of this step.
+struct MessageReadProgress
+{
+    ProgressCallback callback;
+    std::int32_t progressDone = 0;
+    std::int32_t stepWeight = 0;
+};
+
+// Reads the messages of `messagesDbPath`, names each from `addressBookPath` and adds them to
+// `conversations` by handle id, each conversation in ascending date order; what the map holds
+// already stays. Reports progressDone + stepWeight / 5 after the messages, progressDone +
+// stepWeight / 4 after the address book and progressDone + stepWeight at the end.
+// Returns 0; the open code of a database that cannot be opened; 1006 when a statement failed
+// (messages delivered before the failure are still grouped; an address book read only through
+// its older column layout also gives 1006); with a callback, its answer to the final report.
+// A non-zero answer to the first report stops the reading before the address book and adds
+// nothing.
+std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,
+                          const std::string& addressBookPath, ConversationMap& conversations);
+
+} // namespace lumidex

@@ -1,0 +1,24 @@
+// The note readers: the older notes database (ZNOTE with ZNOTEBODY) and the newer note store
+// (ZICCLOUDSYNCINGOBJECT). The data source reads the newer store only when the older one gave
+// no note.
+#pragma once
+
+#include "records/Records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// Older store. Replaces `notes` with the notes that have a title or a body, cleaned of HTML
+// remnants, newest first; creation dates in local time.
+// Returns 0; the open code; or 1006 when the statement failed: `notes` then takes the notes
+// delivered before the failure, and stays as it was when there were none.
+std::int32_t readNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes);
+
+// Newer store, the same way with UTC creation dates. Whatever `notes` holds at the end is
+// sorted newest first, also after a failure.
+std::int32_t readNoteStore(const std::string& noteStorePath, std::vector<NoteRecord>& notes);
+
+} // namespace lumidex

@@ -1,0 +1,42 @@
+// The SQL statements of the record readers, as they run. The readers take the columns by
+// position, so the statements are fixed texts; the benchmark hands the same texts to the sqlite3
+// shell for comparison.
+#pragma once
+
+namespace lumidex::statements {
+
+inline constexpr const char* messages =
+    "SELECT  message.text, message.is_from_me, datetime(message.date/1000000000 + 978307200, 'unixepoch') "
+    "AS DateStr, message.RowID,message.handle_id, handle.id as sender_name,message.date, "
+    "datetime(message.date + 978307200, 'unixepoch') AS DateStrOld FROM chat_message_join INNER JOIN "
+    "message  ON message.rowid = chat_message_join.message_id INNER JOIN handle  ON handle.rowid = "
+    "message.handle_id;";
+
+// The address book's full-text table in its newer column layout, then in the older one.
+inline constexpr const char* addressBookNewer =
+    "select c0First, c1Last,c6Organization,c16Phone,c17Email,c20URL,docid from "
+    "ABPersonFullTextSearch_content;";
+inline constexpr const char* addressBookOlder =
+    "select c0First, c1Last,c6Organization,c15Phone,c16Email,c19URL,docid from "
+    "ABPersonFullTextSearch_content;";
+
+inline constexpr const char* calls = "SELECT ZANSWERED, ZDURATION, ZADDRESS, datetime(ZDATE + 978307200, "
+                                     "'unixepoch') AS DateString FROM ZCALLRECORD ORDER BY ZDATE DESC;";
+
+inline constexpr const char* notes =
+    "SELECT ZNOTE.ZCREATIONDATE ,ZNOTE.ZTITLE, ZNOTEBODY.ZCONTENT from ZNOTE LEFT JOIN ZNOTEBODY ON ZBODY = "
+    "ZNOTEBODY.Z_PK order by ZNOTE.ZCREATIONDATE desc;";
+
+inline constexpr const char* noteStore =
+    "SELECT ZTITLE1, ZSNIPPET, datetime(ZCREATIONDATE + 978307200, 'unixepoch') AS "
+    "XFORMATTEDDATESTRING,datetime(ZCREATIONDATE1 + 978307200, 'unixepoch') AS XFORMATTEDDATESTRING1 FROM "
+    "ZICCLOUDSYNCINGOBJECT order by XFORMATTEDDATESTRING1 desc;";
+
+inline constexpr const char* whatsAppSessions = "SELECT Z_PK, ZPARTNERNAME, ZCONTACTJID FROM ZWACHATSESSION;";
+inline constexpr const char* whatsAppMembers =
+    "SELECT ZCHATSESSION, ZCONTACTNAME, ZMEMBERJID FROM ZWAGROUPMEMBER;";
+inline constexpr const char* whatsAppMessages =
+    "SELECT Z_PK, ZISFROMME, ZCHATSESSION, ZMESSAGEDATE, ZPUSHNAME, ZTEXT FROM ZWAMESSAGE;";
+inline constexpr const char* whatsAppMedia = "SELECT ZMESSAGE, ZTITLE FROM ZWAMEDIAITEM;";
+
+} // namespace lumidex::statements

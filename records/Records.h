@@ -1,0 +1,63 @@
+// The records that the readers make of the message, address-book, call-history and note
+// databases of a backup. Plain values that own their UTF-8 text; the lists, preview, writers
+// and recover run copy them freely. Every record starts with `isDeleted`, which the readers
+// always set to 0 and the item lists still honour.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// One text message of the messages database.
+struct MessageRecord
+{
+    std::int32_t isDeleted = 0;
+    std::int32_t isFromMe = 0; // non-zero when the device owner sent it
+    std::int32_t rowId = 0;
+    std::int32_t handleId = 0; // the other party; the conversation key
+    std::string dateText;      // UTC date text
+    std::string handle;        // the other party's number or address, as stored
+    std::string contactName;   // matched address-book name; empty when none matched
+    std::string text;          // never empty in a stored record
+};
+
+// Conversations by `handleId` (ascending), each in ascending date order.
+using ConversationMap = std::map<std::int32_t, std::vector<MessageRecord>>;
+
+// One address-book entry.
+struct ContactRecord
+{
+    std::int32_t isDeleted = 0;
+    std::string email;
+    std::string addressText; // no reader fills it
+    std::string socialText;  // no reader fills it
+    std::string homePage;
+    std::string phone; // may hold several numbers in one text
+    std::string organization;
+    std::string name; // first name directly followed by last name
+};
+
+// One call-history entry.
+struct CallRecord
+{
+    std::int32_t isDeleted = 0;
+    std::int32_t answered = 0;
+    std::int32_t duration = 0; // whole seconds
+    std::string dateText;      // UTC date text
+    std::string address;       // never empty in a stored record
+    std::string contactName;   // matched address-book name; empty when none matched
+};
+
+// One note of either note store.
+struct NoteRecord
+{
+    std::int32_t isDeleted = 0;
+    std::string dateText; // creation date: local time (older store) or UTC (newer store)
+    std::string title;
+    std::string body;
+};
+
+} // namespace lumidex

@@ -1,0 +1,331 @@
+// Four statements, each on its own connection: sessions (0 Z_PK, 1 ZPARTNERNAME,
+// 2 ZCONTACTJID), members (0 ZCHATSESSION, 1 ZCONTACTNAME, 2 ZMEMBERJID), messages (0 Z_PK,
+// 1 ZISFROMME, 2 ZCHATSESSION, 3 ZMESSAGEDATE, 4 ZPUSHNAME, 5 ZTEXT) and media items
+// (0 ZMESSAGE, 1 ZTITLE). Then members are joined into sessions, sessions into messages, and
+// media titles stand in for missing texts.
+#include "records/WhatsAppReader.h"
+
+#include "platform/ResultCodes.h"
+#include "records/BackupDatabase.h"
+#include "records/ColumnValues.h"
+#include "records/DateText.h"
+#include "records/ReaderStatements.h"
+#include "records/TextOrder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace lumidex {
+
+namespace {
+
+struct ChatTables
+{
+    std::vector<WhatsAppSession> sessions;
+    std::vector<WhatsAppMember> members;
+    std::vector<WhatsAppMessage> messages;
+    std::vector<WhatsAppMedia> media;
+};
+
+int appendSessionRow(std::vector<WhatsAppSession>& sessions, int columnCount, char** values)
+{
+    WhatsAppSession session;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* value = values[column];
+        if (!value) {
+            continue;
+        }
+        switch (column) {
+        case 0:
+            session.pk = columnInteger(value);
+            break;
+        case 1:
+            session.partnerName = columnText(value);
+            break;
+        case 2:
+            session.contactJid = columnText(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (session.pk != 0) {
+        sessions.push_back(std::move(session));
+    }
+    return 0;
+}
+
+int appendMemberRow(std::vector<WhatsAppMember>& members, int columnCount, char** values)
+{
+    WhatsAppMember member;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* value = values[column];
+        if (!value) {
+            continue;
+        }
+        switch (column) {
+        case 0:
+            member.chatSession = columnInteger(value);
+            break;
+        case 1:
+            member.contactName = columnText(value);
+            break;
+        case 2:
+            member.memberJid = columnText(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (member.chatSession != 0) {
+        members.push_back(std::move(member));
+    }
+    return 0;
+}
+
+int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, char** values)
+{
+    WhatsAppMessage message;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* value = values[column];
+        if (!value) {
+            continue;
+        }
+        switch (column) {
+        case 0:
+            message.pk = columnInteger(value);
+            break;
+        case 1:
+            message.isFromMe = columnInteger(value);
+            break;
+        case 2:
+            message.chatSession = columnInteger(value);
+            break;
+        case 3:
+            message.dateText = localDateTextFromAppleSeconds(columnInteger64(value));
+            break;
+        case 4:
+            message.pushName = columnText(value);
+            break;
+        case 5:
+            message.text = columnText(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (message.chatSession != 0) {
+        messages.push_back(std::move(message));
+    }
+    return 0;
+}
+
+int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** values)
+{
+    WhatsAppMedia item;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* value = values[column];
+        if (!value) {
+            continue;
+        }
+        switch (column) {
+        case 0:
+            item.messagePk = columnInteger(value);
+            break;
+        case 1:
+            item.title = columnText(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (item.messagePk != 0) {
+        media.push_back(std::move(item));
+    }
+    return 0;
+}
+
+// Opens the database anew, runs one statement into `rows` and closes it again. Returns the
+// open code, 1006 when the statement failed, or 0.
+template <typename Row>
+std::int32_t readTable(const std::string& path, const char* statement, std::vector<Row>& rows,
+                       int (*appendRow)(std::vector<Row>&, int, char**))
+{
+    BackupDatabase database;
+    if (const std::int32_t opened = database.open(path); opened != 0) {
+        return opened;
+    }
+    const std::int32_t queried =
+        database.exec(statement, [&rows, appendRow](int columnCount, char** values, char**) {
+            return appendRow(rows, columnCount, values);
+        });
+    return queried == 0 ? result::Success : result::SqlFailed;
+}
+
+// Join 1: each session collects the JIDs and names of its members in statement order. A member
+// without a name adds nothing to the names, except as the first member, whose name (even an
+// empty one) starts them.
+void joinMembersIntoSessions(std::vector<WhatsAppSession>& sessions,
+                             const std::vector<WhatsAppMember>& members)
+{
+    std::unordered_map<std::int32_t, std::vector<const WhatsAppMember*>> membersBySession;
+    for (const WhatsAppMember& member : members) {
+        membersBySession[member.chatSession].push_back(&member);
+    }
+    for (WhatsAppSession& session : sessions) {
+        const auto found = membersBySession.find(session.pk);
+        if (found == membersBySession.end()) {
+            continue;
+        }
+        for (const WhatsAppMember* member : found->second) {
+            if (session.memberJids.empty()) {
+                session.memberJids = member->memberJid;
+                session.memberNames = member->contactName;
+            } else {
+                session.memberJids.append(",").append(member->memberJid);
+                if (!member->contactName.empty()) {
+                    session.memberNames.append(",").append(member->contactName);
+                }
+            }
+        }
+    }
+}
+
+// The text a push name is looked for by in the members' JIDs: the push name without its first
+// character.
+std::string_view pushNameSearchText(std::string_view pushName)
+{
+    if (pushName.empty()) {
+        return {};
+    }
+    std::size_t firstLength = 1;
+    while (firstLength < pushName.size() &&
+           (static_cast<unsigned char>(pushName[firstLength]) & 0xC0) == 0x80) {
+        ++firstLength;
+    }
+    return pushName.substr(firstLength);
+}
+
+// Finds, for a push name, the first member of any chat (in statement order) whose JID contains
+// the push name's search text, remembering the answer per push name. An empty search text
+// matches no member: it would match every JID.
+class MemberFinder
+{
+public:
+    explicit MemberFinder(const std::vector<WhatsAppMember>& members)
+        : m_members(members)
+    { }
+
+    const WhatsAppMember* memberFor(const std::string& pushName)
+    {
+        const auto known = m_answers.find(pushName);
+        if (known != m_answers.end()) {
+            return known->second;
+        }
+        const std::string_view searchText = pushNameSearchText(pushName);
+        const WhatsAppMember* answer = nullptr;
+        if (!searchText.empty()) {
+            for (const WhatsAppMember& member : m_members) {
+                if (member.memberJid.find(searchText) != std::string::npos) {
+                    answer = &member;
+                    break;
+                }
+            }
+        }
+        m_answers.emplace(pushName, answer);
+        return answer;
+    }
+
+private:
+    const std::vector<WhatsAppMember>& m_members;
+    std::unordered_map<std::string, const WhatsAppMember*> m_answers;
+};
+
+// Join 2: every message with a session takes the chat's names and JIDs and its sender's name.
+void joinSessionsIntoMessages(ChatTables& tables)
+{
+    std::unordered_map<std::int32_t, const WhatsAppSession*> firstSessionByPk;
+    for (const WhatsAppSession& session : tables.sessions) {
+        firstSessionByPk.emplace(session.pk, &session);
+    }
+    MemberFinder finder(tables.members);
+    for (WhatsAppMessage& message : tables.messages) {
+        const auto found = firstSessionByPk.find(message.chatSession);
+        if (found == firstSessionByPk.end()) {
+            continue;
+        }
+        const WhatsAppSession& session = *found->second;
+        message.senderName = session.partnerName;
+        message.partnerName = session.partnerName;
+        message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
+        message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
+        const bool groupChat = message.memberJids.find(',') != std::string::npos;
+        if (message.isFromMe != 0) {
+            message.senderName = "Me";
+            message.pushName.clear();
+        } else if (groupChat) {
+            if (const WhatsAppMember* member = finder.memberFor(message.pushName)) {
+                message.senderName = member->contactName;
+            }
+        }
+    }
+}
+
+// Join 3: a message without text takes the title of its first media item; messages still
+// without text are dropped.
+void fillMediaTitles(std::vector<WhatsAppMessage>& messages, const std::vector<WhatsAppMedia>& media)
+{
+    std::unordered_map<std::int32_t, const WhatsAppMedia*> firstMediaByMessage;
+    for (const WhatsAppMedia& item : media) {
+        firstMediaByMessage.emplace(item.messagePk, &item);
+    }
+    for (WhatsAppMessage& message : messages) {
+        if (message.pk == 0 || !message.text.empty()) {
+            continue;
+        }
+        const auto found = firstMediaByMessage.find(message.pk);
+        if (found != firstMediaByMessage.end()) {
+            message.text = found->second->title;
+        }
+    }
+    std::erase_if(messages, [](const WhatsAppMessage& message) { return message.text.empty(); });
+}
+
+// Sorts by date text (case-insensitive, not stable) and appends each message to its chat.
+void groupByChat(std::vector<WhatsAppMessage>& messages, WhatsAppChatMap& chats)
+{
+    std::vector<std::size_t> order(messages.size());
+    std::iota(order.begin(), order.end(), std::size_t {0});
+    if (messages.size() > 1) {
+        std::sort(order.begin(), order.end(), [&messages](std::size_t left, std::size_t right) {
+            return lessIgnoringCase(messages[left].dateText, messages[right].dateText);
+        });
+    }
+    for (const std::size_t index : order) {
+        WhatsAppMessage& message = messages[index];
+        chats[message.chatSession].push_back(std::move(message));
+    }
+}
+
+} // namespace
+
+std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatMap& chats)
+{
+    refreshLocalTimeZone();
+    ChatTables tables;
+    readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow);
+    readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow);
+    readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow);
+    const std::int32_t result =
+        readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
+
+    joinMembersIntoSessions(tables.sessions, tables.members);
+    joinSessionsIntoMessages(tables);
+    fillMediaTitles(tables.messages, tables.media);
+    groupByChat(tables.messages, chats);
+    return result;
+}
+
+} // namespace lumidex

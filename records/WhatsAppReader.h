@@ -1,0 +1,19 @@
+// The WhatsApp reader: the chats of a WhatsApp chat storage database ("ChatStorage.sqlite"),
+// each message with its date, text and the name of whoever wrote it.
+#pragma once
+
+#include "records/WhatsAppRecords.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumidex {
+
+// Reads the chat sessions, group members, messages and media items, joins them and adds every
+// message that has a text (or a media title in its place) to its chat in `chats`, each chat
+// in ascending date order; what the map holds already stays. Dates are in local time.
+// Returns what the media-item statement gave: 0, its open code, or 1006 when it failed.
+// Failures of the other statements only leave their part empty.
+std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatMap& chats);
+
+} // namespace lumidex

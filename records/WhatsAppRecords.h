@@ -1,0 +1,56 @@
+// The records that the WhatsApp reader makes of the four tables of a chat storage database and
+// of their joins: chat sessions, group members, media items and the chat messages themselves.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// One row of ZWACHATSESSION, with its group members joined in.
+struct WhatsAppSession
+{
+    std::int32_t pk = 0; // Z_PK
+    std::string contactJid;
+    std::string partnerName;
+    std::string memberNames; // the members' contact names joined by ","
+    std::string memberJids;  // the members' JIDs joined by ","
+};
+
+// One row of ZWAGROUPMEMBER.
+struct WhatsAppMember
+{
+    std::int32_t chatSession = 0;
+    std::string memberJid;
+    std::string contactName;
+};
+
+// One row of ZWAMEDIAITEM.
+struct WhatsAppMedia
+{
+    std::int32_t messagePk = 0; // ZMESSAGE
+    std::string title;
+};
+
+// One chat message.
+struct WhatsAppMessage
+{
+    std::int32_t isDeleted = 0;
+    std::int32_t isFromMe = 0;
+    std::int32_t pk = 0;
+    std::int32_t chatSession = 0; // the chat key
+    std::string dateText;         // local date text
+    std::string senderName;       // "Me", a group member's contact name, or the partner's name
+    std::string text;             // the message text or its media title; never empty when stored
+    std::string pushName;         // emptied for the owner's own messages
+    std::string memberNames;      // the chat's member names, or the partner's name
+    std::string memberJids;       // the chat's member JIDs, or the partner's JID; "," marks a group
+    std::string partnerName;
+};
+
+// Chats by `chatSession` (ascending), each in ascending date order.
+using WhatsAppChatMap = std::map<std::int32_t, std::vector<WhatsAppMessage>>;
+
+} // namespace lumidex

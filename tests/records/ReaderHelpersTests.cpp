@@ -1,0 +1,200 @@
+// Tests of the helpers every reader shares: column conversion, date text, text order, note
+// clean-up and contact-name matching.
+#include "records/ColumnValues.h"
+#include "records/ContactMatching.h"
+#include "records/DateText.h"
+#include "records/NoteText.h"
+#include "records/TextOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+namespace lumidex {
+namespace {
+
+TEST(ColumnValues, IntegersStopAtTheFirstNonDigitAndSaturate)
+{
+    struct Case
+    {
+        const char* text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"", 0},
+        {"42", 42},
+        {"12.7", 12},
+        {"0.4", 0},
+        {"-3.9", -3},
+        {"  +17x", 17},
+        {"abc", 0},
+        {"1.0e+20", 1},
+        {"2147483647", 2147483647},
+        {"2147483648", std::numeric_limits<std::int32_t>::max()},
+        {"-99999999999999999999999", std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(columnInteger(item.text), item.expected) << (item.text ? item.text : "NULL");
+    }
+    EXPECT_EQ(columnInteger64("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(columnInteger64("9223372036854775808"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(columnInteger64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(columnInteger64("-99999999999999999999"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(columnInteger64("729000000.123"), 729000000);
+}
+
+TEST(ColumnValues, TextIsRepairedUtf8AndLengthsCountUtf16Units)
+{
+    EXPECT_EQ(columnText(nullptr), "");
+    EXPECT_EQ(columnText("Zoë"), "Zoë");
+    EXPECT_EQ(columnText("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(utf16Length("1234"), 4u);
+    EXPECT_EQ(utf16Length("Zoë"), 3u);
+    EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u) << "an emoji is a surrogate pair";
+}
+
+// Sets TZ for the life of the object and restores it afterwards.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        ::setenv("TZ", zone, 1);
+        refreshLocalTimeZone();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_previous.empty()) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", m_previous.c_str(), 1);
+        }
+        refreshLocalTimeZone();
+    }
+
+private:
+    std::string m_previous;
+};
+
+TEST(DateText, AppleSecondsBecomeLocalDateText)
+{
+    {
+        const ScopedTimeZone utc("UTC0");
+        EXPECT_EQ(localDateTextFromAppleSeconds(0), "2001-01-01 00:00:00");
+        EXPECT_EQ(localDateTextFromAppleSeconds(731000000), "2024-03-01 15:33:20");
+        EXPECT_EQ(localDateTextFromAppleSeconds(-978307201), "1969-12-31 23:59:59");
+    }
+    const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(localDateTextFromAppleSeconds(0), "2001-01-01 01:00:00");
+    EXPECT_EQ(localDateTextFromAppleSeconds(741000000), "2024-06-25 11:20:00") << "summer time applies";
+}
+
+TEST(DateText, UnrepresentableTimesGiveEmptyText)
+{
+    const ScopedTimeZone utc("UTC0");
+    for (const std::int64_t seconds :
+         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+          std::int64_t {1000000000000000}, std::int64_t {-70000000000},
+          std::int64_t {253402300800 - 978307200}}) {
+        EXPECT_EQ(localDateTextFromAppleSeconds(seconds), "") << seconds;
+    }
+    EXPECT_EQ(localDateTextFromAppleSeconds(253402300799 - 978307200), "9999-12-31 23:59:59");
+}
+
+TEST(TextOrder, FoldsAsciiToLowerCaseAndFollowsUtf16Order)
+{
+    EXPECT_EQ(compareIgnoringCase("anna", "ANNA"), 0);
+    EXPECT_LT(compareIgnoringCase("Ann", "anna"), 0);
+    EXPECT_LT(compareIgnoringCase("_x", "Ax"), 0) << "letters fold to lower case, which sorts after '_'";
+    EXPECT_LT(compareIgnoringCase("2024-01-01 10:00:00", "2024-01-01 9:00:00"), 0);
+    EXPECT_LT(compareIgnoringCase("\xF0\x9F\x98\x80", "\xEF\xBC\xA1"), 0) << "surrogates sort before U+FF21";
+    EXPECT_LT(compareIgnoringCase("\xE4\xB8\x80", "\xF0\x9F\x98\x80"), 0) << "U+4E00 before surrogates";
+    EXPECT_GT(compareIgnoringCase("b", ""), 0);
+}
+
+TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"a<div>b</div><br>c", "a\nb\nc"},
+        {"Fish &amp; Chips", "Fish & Chips"},
+        {"&amp;lt;", "&lt;"},
+        {"&#39;x&#39; &quot;y&quot; &lt;b&gt;&nbsp;", "'x' \"y\" <b> "},
+        {"<DIV>kept</DIV><p>kept</p><br/>", "<DIV>kept</DIV><p>kept</p><br/>"},
+        {"&lt;div&gt;", "\n"}, // entities are decoded before the tags are replaced
+        {"", ""},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(cleanNoteText(item.stored), item.cleaned) << item.stored;
+    }
+}
+
+ContactRecord contact(const std::string& name, const std::string& phone)
+{
+    ContactRecord record;
+    record.name = name;
+    record.phone = phone;
+    return record;
+}
+
+TEST(ContactMatching, FirstContactWhosePhoneTextContainsTheHandle)
+{
+    const std::vector<ContactRecord> contacts = {
+        contact("AnnLee", "+44 7700 900123 07700900123"),
+        contact("Bob", "+447700900123"),
+        contact("Carol", "+447700900123 555"),
+        contact("Dora", ""),
+    };
+    ContactNameMatcher matcher(contacts);
+    EXPECT_EQ(matcher.nameFor("+447700900123"), "Bob") << "exact characters, the first in list order";
+    EXPECT_EQ(matcher.nameFor("07700900123"), "AnnLee");
+    EXPECT_EQ(matcher.nameFor("+44(7700)900123"), "") << "no normalisation";
+    EXPECT_EQ(matcher.nameFor("555"), "Carol");
+    EXPECT_EQ(matcher.nameFor("anna@example.com"), "");
+    EXPECT_EQ(matcher.nameFor(""), "") << "an empty handle names nobody";
+    EXPECT_EQ(matcher.nameFor("+447700900123"), "Bob") << "a remembered answer is the same answer";
+}
+
+TEST(ContactMatching, RememberedAnswersEqualTheNestedWalk)
+{
+    std::mt19937 random(20240302);
+    const auto digits = [&random](int count) {
+        std::string text;
+        for (int index = 0; index < count; ++index) {
+            text += static_cast<char>('0' + random() % 4);
+        }
+        return text;
+    };
+    std::vector<ContactRecord> contacts;
+    for (int index = 0; index < 300; ++index) {
+        contacts.push_back(contact("Person" + std::to_string(index), index % 7 == 0 ? "" : digits(12)));
+    }
+    ContactNameMatcher matcher(contacts);
+    for (int index = 0; index < 3000; ++index) {
+        const std::string handle = digits(1 + random() % 6);
+        std::string expected;
+        for (const ContactRecord& candidate : contacts) {
+            if (!candidate.phone.empty() && candidate.phone.find(handle) != std::string::npos) {
+                expected = candidate.name;
+                break;
+            }
+        }
+        ASSERT_EQ(matcher.nameFor(handle), expected) << handle;
+    }
+}
+
+} // namespace
+} // namespace lumidex
