@@ -85,7 +85,13 @@ int runScan(const std::vector<std::string>& arguments)
     events.reported = [&progress](std::int32_t value) { progress.push_back(value); };
     events.progressShown = [&bar](std::int32_t percent) { bar.show(percent); };
     events.wrongPassword = [] { std::fputs("lumidex-cli scan: the backup password is wrong\n", stderr); };
-    events.failed = [](std::int32_t code) {
+    events.failed = [encrypted = summary.encrypted](std::int32_t code) {
+        if (encrypted && code == result::Missing) {
+            std::fputs("lumidex-cli scan: the backup is encrypted, and this build has no decryption program "
+                       "to open it\n",
+                       stderr);
+            return;
+        }
         std::fprintf(stderr, "lumidex-cli scan: the backup could not be opened (result %d)\n", code);
     };
     ScanRun run(std::move(source), parsed->value("--password").value_or(""), std::move(events));

@@ -9,7 +9,7 @@ namespace lumidex {
 
 std::string runStamp(std::time_t moment)
 {
-    std::tm local{};
+    std::tm local {};
     ::localtime_r(&moment, &local);
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,

@@ -74,12 +74,6 @@ void ScanRun::start()
     if (m_worker.joinable()) {
         return;
     }
-    {
-        std::lock_guard lock(m_gateLock);
-        m_cancelled = false;
-        m_paused = false;
-        m_lastShown = 0;
-    }
     m_finished = false;
     m_worker = std::thread([this] { work(); });
 }
@@ -138,8 +132,11 @@ std::int32_t ScanRun::onProgress(std::int32_t value)
         }
         if (value > m_lastShown) {
             showPage = value == 1;
-            m_lastShown = std::min(std::max(value, 2), 99);
-            shown = m_lastShown;
+            const std::int32_t bar = std::min(std::max(value, 2), 99);
+            if (bar != m_lastShown) {
+                m_lastShown = bar;
+                shown = bar;
+            }
         }
     }
     if (showPage && m_events.pageShown) {

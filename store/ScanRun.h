@@ -57,6 +57,8 @@ public:
     ScanRun(const ScanRun&) = delete;
     ScanRun& operator=(const ScanRun&) = delete;
 
+    // Starts the worker; a run is started once. A run paused before its start waits at the
+    // first progress report.
     void start();
 
     // Pausing makes the worker wait inside its next progress report until resumed or stopped.

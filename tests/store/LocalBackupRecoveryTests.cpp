@@ -63,8 +63,10 @@ TEST_F(LocalBackupRecoveryTest, ProgressOfABackupWithoutEncryption)
     BackupBuilder backup = makeBackup("plain");
     backup.write();
     std::vector<std::int32_t> reported;
+    std::vector<std::int32_t> shown;
     ScanEvents events;
     events.reported = [&](std::int32_t value) { reported.push_back(value); };
+    events.progressShown = [&](std::int32_t value) { shown.push_back(value); };
     auto run = scan(backup.folder(), std::move(events));
     EXPECT_EQ(run->result(), 0);
     ASSERT_GE(reported.size(), 4u);
@@ -75,7 +77,10 @@ TEST_F(LocalBackupRecoveryTest, ProgressOfABackupWithoutEncryption)
     ASSERT_GT(reported.size(), 3 + entries);
     EXPECT_EQ(reported[3 + entries - 1], 12 + 11 * 2) << "the walk's last report";
     EXPECT_EQ(reported[3 + entries], 34) << "after the camera-roll step";
-    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    // The message reader reports its whole span before the source adds half of it, so raw
+    // values may step back; the bar never does.
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << testing::PrintToString(shown);
+    EXPECT_EQ(shown.back(), 98);
     EXPECT_EQ(reported.back(), 12 + 22 + 5 + 11 + 5 + 5 + 5 + 11 + 11 + 11) << "98 points for every step";
 }
 

@@ -250,7 +250,9 @@ TEST(ScanRun, APausedScanWaitsInsideItsNextReportUntilResumed)
     std::this_thread::sleep_for(50ms);
     {
         std::lock_guard guard(recorded.lock);
-        EXPECT_TRUE(recorded.reported.empty()) << "the worker waits at its first report";
+        EXPECT_EQ(recorded.reported, std::vector<std::int32_t> {0})
+            << "the worker waits inside its first report";
+        EXPECT_TRUE(recorded.events.empty());
     }
     EXPECT_FALSE(run.isFinished());
     EXPECT_TRUE(run.isPaused());
