@@ -2,7 +2,10 @@
 // processes (the decryption program, the players) never inherit them.
 #include "platform/Files.h"
 
+#include "platform/Paths.h"
+
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -175,6 +178,84 @@ std::int32_t copyFile(const std::string& source, const std::string& destination)
         }
     }
     return output.close();
+}
+
+std::int32_t readFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    InputFile input;
+    if (const std::int32_t error = input.open(path); error != 0) {
+        return error;
+    }
+    const bool tooLong = input.size() > limit;
+    bytes.resize(tooLong ? limit : static_cast<std::size_t>(input.size()));
+    std::size_t count = 0;
+    if (const std::int32_t error = input.readFully(bytes.data(), bytes.size(), count); error != 0) {
+        bytes.clear();
+        return error;
+    }
+    // The file may have shrunk since its size was taken.
+    bytes.resize(count);
+    return tooLong ? EFBIG : 0;
+}
+
+std::int32_t replaceFileAtomically(const std::string& path, std::string_view contents)
+{
+    struct stat existing = {};
+    const bool replacesFile = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    static std::atomic<unsigned> counter {0};
+    std::string temporaryPath;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporaryPath = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor < 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (descriptor < 0) {
+        return EEXIST;
+    }
+    const auto failWith = [&](int error) {
+        ::close(descriptor);
+        ::unlink(temporaryPath.c_str());
+        return error;
+    };
+    if (replacesFile && ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
+        return failWith(errno);
+    }
+    while (!contents.empty()) {
+        const ssize_t count = ::write(descriptor, contents.data(), contents.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failWith(errno);
+        }
+        contents.remove_prefix(static_cast<std::size_t>(count));
+    }
+    if (::fsync(descriptor) != 0) {
+        return failWith(errno);
+    }
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(temporaryPath.c_str());
+        return error;
+    }
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporaryPath.c_str());
+        return error;
+    }
+    // Make the rename itself durable; the new contents are in place whatever this answers.
+    const std::string folder = parentPath(path);
+    const int folderDescriptor =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        ::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+    return 0;
 }
 
 std::int32_t deleteFile(const std::string& path)

@@ -1,11 +1,12 @@
-// Reading and writing files as raw bytes, whole-file copy and delete, and the hidden attribute.
-// Paths are UTF-8; error values are the system's codes (0 = success).
+// Reading and writing files as raw bytes, whole-file read, copy, safe replacement and delete, and
+// the hidden attribute. Paths are UTF-8; error values are the system's codes (0 = success).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumidex::platform {
 
@@ -63,6 +64,19 @@ public:
 private:
     int m_descriptor = -1;
 };
+
+// Reads a regular file whole into `bytes`, but never more than `limit` bytes. Returns 0, the
+// system's error code (bytes then empty), or EFBIG when the file is longer than `limit` (bytes
+// then holds its first `limit` bytes).
+std::int32_t readFileBytes(const std::string& path, std::size_t limit, std::string& bytes);
+
+// Replaces the file at `path` with `contents` so that a crash or a full disk never leaves it
+// half-written: the contents go to a new file in the same folder, are flushed to the disk, and
+// that file is then renamed over `path`. The permission bits of the file it replaces are kept; a
+// new file gets rw-r--r-- less the umask; a symbolic link at `path` is replaced by the file.
+// Returns 0 or the system's error code; on failure the file at `path` is untouched and the
+// temporary file is gone.
+std::int32_t replaceFileAtomically(const std::string& path, std::string_view contents);
 
 // Copies a file whole, replacing the destination. Returns 0 or the system's error code.
 std::int32_t copyFile(const std::string& source, const std::string& destination);

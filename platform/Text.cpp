@@ -1,8 +1,6 @@
 // UTF-8 validation by the rules of RFC 3629 (no overlong forms, no surrogates, nothing above
-// U+10FFFF).
+// U+10FFFF), and measuring UTF-8 text in UTF-16 code units.
 #include "platform/Text.h"
-
-#include <cstddef>
 
 namespace lumidex::platform {
 
@@ -10,13 +8,19 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence at `position`, or 0 when the bytes there are not one.
-std::size_t validSequenceLength(std::string_view text, std::size_t position)
+struct SequenceCheck
+{
+    std::size_t length = 0; // length of the valid sequence, 0 when the bytes are not one
+    bool cutByEnd = false;  // the bytes so far are a valid start that the end of the text cuts
+};
+
+// Checks the UTF-8 sequence that starts at `position`.
+SequenceCheck checkSequence(std::string_view text, std::size_t position)
 {
     const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
     const unsigned char lead = byteAt(position);
     if (lead < 0x80) {
-        return 1;
+        return {1, false};
     }
     std::size_t length = 0;
     unsigned char low = 0x80;
@@ -32,22 +36,20 @@ std::size_t validSequenceLength(std::string_view text, std::size_t position)
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 0;
+        return {};
     }
-    if (position + length > text.size()) {
-        return 0;
-    }
-    const unsigned char second = byteAt(position + 1);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t index = 2; index < length; ++index) {
+    for (std::size_t index = 1; index < length; ++index) {
+        if (position + index >= text.size()) {
+            return {0, true};
+        }
         const unsigned char continuation = byteAt(position + index);
-        if (continuation < 0x80 || continuation > 0xBF) {
-            return 0;
+        const unsigned char min = index == 1 ? low : 0x80;
+        const unsigned char max = index == 1 ? high : 0xBF;
+        if (continuation < min || continuation > max) {
+            return {};
         }
     }
-    return length;
+    return {length, false};
 }
 
 } // namespace
@@ -58,7 +60,7 @@ std::string toValidUtf8(std::string_view text)
     result.reserve(text.size());
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t length = validSequenceLength(text, position);
+        const std::size_t length = checkSequence(text, position).length;
         if (length == 0) {
             result += replacementCharacter;
             ++position;
@@ -70,16 +72,48 @@ std::string toValidUtf8(std::string_view text)
     return result;
 }
 
+Utf8Validity checkUtf8(std::string_view text)
+{
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const SequenceCheck check = checkSequence(text, position);
+        if (check.cutByEnd) {
+            return Utf8Validity::CutAtEnd;
+        }
+        if (check.length == 0) {
+            return Utf8Validity::Invalid;
+        }
+        position += check.length;
+    }
+    return Utf8Validity::Valid;
+}
+
 std::size_t utf16Length(std::string_view text)
 {
     std::size_t units = 0;
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t length = validSequenceLength(text, position);
+        const std::size_t length = checkSequence(text, position).length;
         units += length == 4 ? 2 : 1;
         position += length == 0 ? 1 : length;
     }
     return units;
+}
+
+std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t length = checkSequence(text, position).length;
+        const std::size_t characterUnits = length == 4 ? 2 : 1;
+        if (units + characterUnits > maxUnits) {
+            break;
+        }
+        units += characterUnits;
+        position += length == 0 ? 1 : length;
+    }
+    return text.substr(0, position);
 }
 
 } // namespace lumidex::platform

@@ -1,6 +1,8 @@
-// Text helpers for UTF-8, the encoding of every text inside Lumidex's core.
+// Text helpers for UTF-8, the encoding of every text inside Lumidex's core, and for measuring it
+// in UTF-16 code units, the unit in which the program's text limits are counted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,9 +12,23 @@ namespace lumidex::platform {
 // way a conversion to wide text treats bad input. Valid text comes back unchanged.
 std::string toValidUtf8(std::string_view text);
 
-// The number of UTF-16 code units the text would take as wide text: characters outside the
-// Basic Multilingual Plane count twice. Bytes that are not valid UTF-8 count one unit each, as
-// their replacement character would.
+enum class Utf8Validity
+{
+    Valid,
+    CutAtEnd, // valid up to a last character that the end of the data cuts short
+    Invalid
+};
+
+// Whether the bytes are UTF-8. A file cut off in the middle of a character is CutAtEnd rather
+// than Invalid, so that a truncated UTF-8 file is still recognised as UTF-8.
+Utf8Validity checkUtf8(std::string_view text);
+
+// Number of UTF-16 code units that the text takes: one per character, two for characters
+// beyond U+FFFF. Every byte of an invalid sequence counts as one unit (it becomes U+FFFD).
 std::size_t utf16Length(std::string_view text);
+
+// The longest start of the text that takes at most `maxUnits` UTF-16 code units without
+// splitting a character.
+std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits);
 
 } // namespace lumidex::platform
