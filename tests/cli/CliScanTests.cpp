@@ -1,0 +1,158 @@
+// Tests of lumidex-cli scan: the JSON shape of every category, failures, usage, and Ctrl-C.
+#include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/DemoDatabases.h"
+#include "tests/fixtures/DemoMedia.h"
+#include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <thread>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+using nlohmann::json;
+
+class CliScanTest : public ::testing::Test
+{
+protected:
+    ProcessResult cli(const std::vector<std::string>& arguments,
+                      const std::function<void(int)>& whileRunning = {})
+    {
+        return runProcess(builtProgram("lumidex-cli"), arguments,
+                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}}, whileRunning);
+    }
+
+    static std::set<std::string> keysOf(const json& object)
+    {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : object.items()) {
+            keys.insert(key);
+        }
+        return keys;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    EXPECT_EQ(keysOf(scan), (std::set<std::string> {"result", "progress", "categories"}));
+    EXPECT_EQ(scan["result"], 0);
+    const std::vector<int> progress = scan["progress"].get<std::vector<int>>();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 3)), (std::vector<int> {0, 1, 12}));
+    EXPECT_EQ(progress.back(), 98);
+
+    const json& categories = scan["categories"];
+    EXPECT_EQ(keysOf(categories),
+              (std::set<std::string> {"Camera Roll", "Photo Stream", "App Photos", "App Videos", "Messages",
+                                      "Messages Attachments", "Contacts", "Call History", "Notes", "WhatsApp",
+                                      "WhatsApp Attachments"}));
+    const std::set<std::string> media = {"name", "size", "path"};
+    for (const char* name : {"Camera Roll", "Photo Stream", "Messages Attachments", "WhatsApp Attachments"}) {
+        ASSERT_FALSE(categories[name].empty()) << name;
+        for (const json& item : categories[name]) {
+            EXPECT_EQ(keysOf(item), media) << name;
+            EXPECT_TRUE(item["size"].is_number_integer()) << name;
+        }
+    }
+    for (const char* name : {"App Photos", "App Videos"}) {
+        ASSERT_FALSE(categories[name].empty()) << name;
+        EXPECT_EQ(keysOf(categories[name][0]), (std::set<std::string> {"name", "size", "path", "appName"}))
+            << name;
+    }
+    ASSERT_FALSE(categories["Messages"].empty());
+    const json& conversation = categories["Messages"][0];
+    EXPECT_EQ(keysOf(conversation),
+              (std::set<std::string> {"handleId", "handle", "contactName", "isDeleted", "messages"}));
+    EXPECT_TRUE(conversation["handleId"].is_number_integer());
+    EXPECT_EQ(keysOf(conversation["messages"][0]),
+              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text"}));
+    ASSERT_FALSE(categories["WhatsApp"].empty());
+    EXPECT_EQ(keysOf(categories["WhatsApp"][0]),
+              (std::set<std::string> {"chatSession", "partnerName", "memberNames", "memberJids", "isDeleted",
+                                      "messages"}));
+    EXPECT_EQ(keysOf(categories["WhatsApp"][0]["messages"][0]),
+              (std::set<std::string> {"isFromMe", "pk", "dateText", "senderName", "pushName", "text"}));
+    EXPECT_EQ(keysOf(categories["Contacts"][0]),
+              (std::set<std::string> {"name", "phone", "email", "homePage", "organization", "isDeleted"}));
+    EXPECT_EQ(
+        keysOf(categories["Call History"][0]),
+        (std::set<std::string> {"contactName", "address", "dateText", "answered", "duration", "isDeleted"}));
+    EXPECT_EQ(keysOf(categories["Notes"][0]),
+              (std::set<std::string> {"title", "dateText", "body", "isDeleted"}));
+
+    const ProcessResult table = cli({"scan", backup.folder()});
+    EXPECT_EQ(table.exitStatus, 0);
+    EXPECT_NE(table.standardOutput.find("WhatsApp Attachments"), std::string::npos);
+    EXPECT_EQ(table.standardError, "") << "no progress bar when stderr is not a terminal";
+}
+
+TEST_F(CliScanTest, FoldersThatAreNoBackupOrCannotBeOpened)
+{
+    std::filesystem::create_directories(temp / "empty");
+    const ProcessResult noInfo = cli({"scan", temp / "empty", "--json"});
+    EXPECT_EQ(noInfo.exitStatus, 1);
+    EXPECT_NE(noInfo.standardError.find("Info.plist"), std::string::npos);
+    EXPECT_EQ(noInfo.standardOutput, "");
+
+    writeFile(temp / "nomanifest/Info.plist", infoPlistText({}));
+    const ProcessResult noManifest = cli({"scan", temp / "nomanifest", "--json"});
+    EXPECT_EQ(noManifest.exitStatus, 1);
+    EXPECT_EQ(json::parse(noManifest.standardOutput)["result"], 87);
+
+    BackupBuilder locked(temp / "locked", ManifestFormat::Database);
+    locked.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", sampleEncryptedBytes());
+    locked.write();
+    const ProcessResult encrypted = cli({"scan", temp / "locked", "--password", "secret"});
+    EXPECT_EQ(encrypted.exitStatus, 1);
+    EXPECT_NE(encrypted.standardError.find("encrypted"), std::string::npos);
+
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             {"scan"}, {"scan", "a", "b"}, {"scan", "a", "--password"}, {"scan", "a", "--bogus"}}) {
+        EXPECT_EQ(cli(arguments).exitStatus, 2) << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CliScanTest, CtrlCStopsTheScanThroughItsStopPath)
+{
+    // A manifest long enough that the walks are still running when the interrupt arrives.
+    BackupBuilder backup(temp / "large", ManifestFormat::Mbdb);
+    backup.skipStoredFiles(true);
+    for (int index = 0; index < 300000; ++index) {
+        backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(index) + ".JPG", "");
+    }
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"}, [](int processId) {
+        // Main thread, interrupt watch and scan worker: the scan is under way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (threadCount(processId) < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(processId, SIGINT);
+    });
+    EXPECT_EQ(result.exitStatus, 130) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    EXPECT_EQ(scan["result"], 2) << "the scan was stopped, not killed";
+    EXPECT_LT(scan["progress"].back().get<int>(), 98);
+}
+
+} // namespace
+} // namespace lumidex
