@@ -1,11 +1,17 @@
 # Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
-# its own build folder. Every target first installs the Debian packages that are missing.
+# its own build folder, `make test TSAN=1` with ThreadSanitizer in another. Every target first
+# installs the Debian packages that are missing.
 
 SANITIZE ?= 0
+TSAN ?= 0
 JOBS ?= 2
 
-ifeq ($(SANITIZE),1)
+ifeq ($(TSAN),1)
+BUILD_DIR ?= build-tsan
+BUILD_TYPE ?= Debug
+CMAKE_EXTRA := -DLUMIDEX_TSAN=ON -DLUMIDEX_BUILD_BENCH=OFF
+else ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-sanitize
 BUILD_TYPE ?= Debug
 CMAKE_EXTRA := -DLUMIDEX_SANITIZE=ON -DLUMIDEX_BUILD_BENCH=OFF
@@ -41,4 +47,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-sanitize
+	@rm -rf build build-sanitize build-tsan

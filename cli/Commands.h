@@ -12,5 +12,6 @@ constexpr int exitUsage = 2;
 int runList(const std::vector<std::string>& arguments);
 int runManifest(const std::vector<std::string>& arguments);
 int runScan(const std::vector<std::string>& arguments);
+int runRecover(const std::vector<std::string>& arguments);
 
 } // namespace lumidex::cli

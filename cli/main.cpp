@@ -16,7 +16,9 @@ constexpr const char* usageText =
     "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
     "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n"
     "  scan BACKUP_DIR [--password P] [--json]\n"
-    "                                   scan one backup folder and list what each category holds\n";
+    "                                   scan one backup folder and list what each category holds\n"
+    "  recover BACKUP_DIR OUT_DIR [--password P] [--only CATEGORY]... [--deleted-only] [--json]\n"
+    "                                   recover every item (or those of the named categories)\n";
 
 } // namespace
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
         status = lumidex::cli::runManifest(arguments);
     } else if (command == "scan") {
         status = lumidex::cli::runScan(arguments);
+    } else if (command == "recover") {
+        status = lumidex::cli::runRecover(arguments);
     } else if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usageText, stdout);
         return 0;

@@ -4,6 +4,13 @@ add_library(lumidex_options INTERFACE)
 target_compile_options(lumidex_options INTERFACE -Wall -Wextra -Werror)
 target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+if(LUMIDEX_SANITIZE AND LUMIDEX_TSAN)
+    message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined; choose one")
+endif()
+if(LUMIDEX_TSAN)
+    target_compile_options(lumidex_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(lumidex_options INTERFACE -fsanitize=thread)
+endif()
 if(LUMIDEX_SANITIZE)
     set(LUMIDEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                 -fno-omit-frame-pointer)

@@ -1,0 +1,45 @@
+// A scan of one backup folder for the commands that need one (scan, recover): the reader, the
+// folder's summary, the scan run with a progress bar, and a stop that Ctrl-C can call.
+#pragma once
+
+#include "cli/ProgressBar.h"
+#include "store/BackupReader.h"
+#include "store/ScanRun.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumidex::cli {
+
+class FolderScan
+{
+public:
+    // Reads the folder's Info.plist as for a folder the user picks. Returns false, after a
+    // message on stderr, when the folder holds none.
+    bool prepare(const std::string& command, const std::string& folder);
+
+    // Scans the prepared folder to the end (or until stopped) and returns the run's result.
+    // Every value the data source reported is kept in `progress`.
+    std::int32_t scan(const std::string& password);
+
+    // Stops a running scan; safe from any thread, and before or after the scan.
+    void stop();
+
+    ScanRun& run() { return *m_run; }
+    const BackupSummary& summary() const { return m_summary; }
+    const std::vector<std::int32_t>& progress() const { return m_progress; }
+
+private:
+    std::string m_command;
+    BackupReader m_reader;
+    BackupSummary m_summary;
+    ProgressBar m_bar;
+    std::vector<std::int32_t> m_progress;
+    std::mutex m_runLock;
+    std::unique_ptr<ScanRun> m_run;
+    bool m_stopped = false;
+};
+
+} // namespace lumidex::cli

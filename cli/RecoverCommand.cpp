@@ -1,0 +1,146 @@
+// lumidex-cli recover BACKUP_DIR OUT_DIR [--password P] [--only CATEGORY]... [--deleted-only]
+// [--json]: scans a backup, ticks every item (or those of the named categories) and recovers
+// them into OUT_DIR the way the recover window does.
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/FolderScan.h"
+#include "cli/JsonOutput.h"
+#include "export/RecoverRun.h"
+#include "platform/InterruptWatch.h"
+#include "platform/Paths.h"
+#include "platform/ResultCodes.h"
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+namespace lumidex::cli {
+
+namespace {
+
+std::optional<ItemKind> itemKindNamed(const std::string& name)
+{
+    for (const ItemKind kind : allItemKinds) {
+        if (itemKindName(kind) == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Leaves ticked only the categories named by --only (all when none is named) and switches the
+// deleted-only filter on where asked.
+void selectItems(CStatisticsObj& statistics, const std::vector<ItemKind>& only, bool deletedOnly)
+{
+    for (const ItemKind kind : allItemKinds) {
+        const auto category = statistics.findCategory(kind);
+        if (!category) {
+            continue;
+        }
+        const bool wanted = only.empty() || std::find(only.begin(), only.end(), kind) != only.end();
+        statistics.setTicked(*category, wanted);
+        if (deletedOnly) {
+            statistics.setDeletedOnly(kind, true);
+        }
+    }
+}
+
+} // namespace
+
+int runRecover(const std::vector<std::string>& arguments)
+{
+    std::string error;
+    const auto parsed = parseArguments(
+        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}}, 2,
+        error);
+    if (!parsed) {
+        std::fprintf(stderr, "lumidex-cli recover: %s\n", error.c_str());
+        return exitUsage;
+    }
+    std::vector<ItemKind> only;
+    if (const auto named = parsed->values.find("--only"); named != parsed->values.end()) {
+        for (const std::string& name : named->second) {
+            const auto kind = itemKindNamed(name);
+            if (!kind) {
+                std::fprintf(stderr, "lumidex-cli recover: unknown category \"%s\"\n", name.c_str());
+                return exitUsage;
+            }
+            only.push_back(*kind);
+        }
+    }
+
+    FolderScan folderScan;
+    std::atomic<RecoverRun*> recovering = nullptr;
+    platform::InterruptWatch interrupts([&] {
+        folderScan.stop();
+        if (RecoverRun* run = recovering.load()) {
+            run->cancel();
+        }
+    });
+    if (!folderScan.prepare("recover", parsed->positionals[0])) {
+        return 1;
+    }
+    const std::int32_t scanResult = folderScan.scan(parsed->value("--password").value_or(""));
+    if (interrupts.interrupted()) {
+        return 130;
+    }
+    if (scanResult != result::Success) {
+        return 1;
+    }
+    ScanRun& scan = folderScan.run();
+    scan.withStatistics([&](CStatisticsObj& statistics) {
+        selectItems(statistics, only, parsed->hasFlag("--deleted-only"));
+        return 0;
+    });
+
+    RecoverSetup setup;
+    setup.recoverRoot = parsed->positionals[1];
+    setup.templateFolder = platform::programFolder() + "template";
+    setup.deviceName = folderScan.summary().displayName;
+    std::optional<RecoverRun> run;
+    scan.withStatistics([&](const CStatisticsObj& statistics) {
+        run.emplace(statistics, scan.results(), scan.source(), setup, RecoverEvents {});
+        return 0;
+    });
+    if (const std::int32_t loaded = run->loadTemplates(); loaded != 0) {
+        std::fprintf(stderr, "lumidex-cli recover: a page template in %s could not be loaded (error %d)\n",
+                     setup.templateFolder.c_str(), loaded);
+        return 1;
+    }
+    recovering = &*run;
+    if (interrupts.interrupted()) {
+        run->cancel();
+    }
+    run->start();
+    run->waitUntilFinished();
+    recovering = nullptr;
+
+    const RecoverCounts counts = run->counts();
+    const std::vector<RecoverRow> rows = run->rows();
+    if (parsed->hasFlag("--json")) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const RecoverRow& row : rows) {
+            list.push_back({{"path", row.path}, {"status", row.status}});
+        }
+        printJson({{"done", counts.done},
+                   {"total", counts.total},
+                   {"succeeded", counts.done - counts.failed},
+                   {"failed", counts.failed},
+                   {"runStamp", run->runStamp()},
+                   {"rows", list}});
+    } else {
+        std::printf("%d/%d item(s) recovered: %d succeeded, %d failed\n", counts.done, counts.total,
+                    counts.done - counts.failed, counts.failed);
+        for (const RecoverRow& row : rows) {
+            if (row.failed) {
+                std::printf("failed: %s: %s\n", row.path.c_str(), row.status.c_str());
+            }
+        }
+    }
+    if (interrupts.interrupted()) {
+        return 130;
+    }
+    return counts.failed == 0 ? 0 : 1;
+}
+
+} // namespace lumidex::cli

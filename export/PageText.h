@@ -1,0 +1,20 @@
+// Making record texts safe for the pages and CSV files they go into.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumidex {
+
+// Escapes &, <, > and " so that a text shows as itself in a page and can never add markup or
+// script. Line breaks stay as they are; the pages show them.
+std::string htmlEscape(std::string_view text);
+
+// One CSV field as RFC 4180 quotes it: a field holding a comma, a double quote or a line break
+// goes in double quotes with inner quotes doubled, so every record stays one row.
+std::string csvField(std::string_view text);
+
+// Every "\n" as "\r\n", the way a text-mode file writes line ends.
+std::string withCrLf(std::string_view text);
+
+} // namespace lumidex

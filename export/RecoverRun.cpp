@@ -1,0 +1,327 @@
+// The walk visits the item map in its order: categories as the scan filled them, items in list
+// order. The worker never looks at the cancel flag itself; every writer hears it as the answer
+// 2 to its next report, which is what makes a cancel drain the run instead of breaking it off.
+#include "export/RecoverRun.h"
+
+#include "export/ChatWriters.h"
+#include "export/PageText.h"
+#include "export/RecoverNames.h"
+#include "export/TableRows.h"
+#include "platform/ErrorText.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/ResultCodes.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace lumidex {
+
+namespace {
+
+std::string under(const std::string& folder, std::string_view name)
+{
+    return platform::joinPath(folder, name);
+}
+
+} // namespace
+
+RecoverRun::RecoverRun(const CStatisticsObj& statistics, const ScanResults& results,
+                       IPhoneRecoveryParse& source, RecoverSetup setup, RecoverEvents events)
+    : m_entries(statistics.entries())
+    , m_tickedTotal(static_cast<std::int32_t>(statistics.root().ticked))
+    , m_results(results)
+    , m_source(source)
+    , m_setup(std::move(setup))
+    , m_events(std::move(events))
+    , m_report([this](std::int32_t percent, std::int32_t error, const std::string& path) {
+        return report(percent, error, path);
+    })
+{ }
+
+RecoverRun::~RecoverRun()
+{
+    if (m_worker.joinable()) {
+        cancel();
+        m_worker.join();
+    }
+}
+
+std::int32_t RecoverRun::loadTemplates()
+{
+    const std::pair<HtmlTemplate*, TemplateKind> templates[] = {{&m_templates.calls, callHistoryTemplate},
+                                                                {&m_templates.notes, notesTemplate},
+                                                                {&m_templates.contacts, contactsTemplate},
+                                                                {&m_templates.messages, messagesTemplate},
+                                                                {&m_templates.whatsApp, whatsAppTemplate}};
+    for (const auto& [pageTemplate, kind] : templates) {
+        const std::string title = htmlEscape(std::string(kind.titleText) + m_setup.deviceName);
+        if (const std::int32_t error =
+                pageTemplate->load(under(m_setup.templateFolder, kind.fileName), title);
+            error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+void RecoverRun::start()
+{
+    if (!m_worker.joinable()) {
+        m_worker = std::thread([this] { work(); });
+    }
+}
+
+void RecoverRun::holdReports()
+{
+    std::lock_guard lock(m_lock);
+    m_held = true;
+}
+
+void RecoverRun::releaseReports()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_held = false;
+    }
+    m_gate.notify_all();
+}
+
+void RecoverRun::cancel()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelled = true;
+        m_held = false;
+    }
+    m_gate.notify_all();
+}
+
+void RecoverRun::waitUntilFinished()
+{
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+RecoverCounts RecoverRun::counts() const
+{
+    std::lock_guard lock(m_lock);
+    return m_counts;
+}
+
+std::vector<RecoverRow> RecoverRun::rows() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<RecoverRow> all = m_failureRows;
+    all.insert(all.end(), m_successRows.begin(), m_successRows.end());
+    return all;
+}
+
+std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const std::string& path)
+{
+    std::unique_lock lock(m_lock);
+    m_gate.wait(lock, [this] { return !m_held || m_cancelled; });
+    if (m_cancelled) {
+        return result::Stopped;
+    }
+    if (percent == 100) {
+        RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0};
+        ++m_counts.done;
+        if (row.failed) {
+            ++m_counts.failed;
+            m_failureRows.insert(m_failureRows.begin(), row);
+        } else {
+            m_successRows.push_back(row);
+        }
+        if (m_events.rowAdded) {
+            m_events.rowAdded(row, row.failed);
+        }
+    }
+    if (m_events.progress) {
+        m_events.progress(percent, path, m_counts);
+    }
+    return 0;
+}
+
+void RecoverRun::work()
+{
+    m_runStamp = lumidex::runStamp(m_setup.startTime != 0 ? m_setup.startTime : std::time(nullptr));
+    {
+        std::lock_guard lock(m_lock);
+        m_counts = {0, 0, m_tickedTotal};
+    }
+    for (const ItemEntry& entry : m_entries) {
+        if (!entry.isGroup && entry.ticked && !entry.filtered) {
+            writeEntry(entry);
+        }
+    }
+    finish();
+    m_finished = true;
+    if (m_events.finished) {
+        m_events.finished();
+    }
+}
+
+void RecoverRun::copyMedia(const std::string& source, const std::string& folder, const std::string& name)
+{
+    const std::string wanted = under(folder, safeName(name));
+    const std::string destination = makeUniquePath(wanted);
+    if (destination.empty()) {
+        report(100, EEXIST, wanted);
+        return;
+    }
+    m_source.copyFile(source, destination, m_report);
+}
+
+void RecoverRun::writeEntry(const ItemEntry& entry)
+{
+    const std::string& root = m_setup.recoverRoot;
+    const std::size_t index = entry.index;
+    const ScanResults& r = m_results;
+    const auto media = [&](const auto& items, std::string_view folder) {
+        if (index < items.size()) {
+            copyMedia(items[index].path, under(root, folder), items[index].name);
+        }
+    };
+    const auto appFile = [&](const std::vector<AppFileItem>& items, std::string_view folder) {
+        if (index < items.size()) {
+            copyMedia(items[index].path, under(under(root, folder), safeName(items[index].appName)),
+                      items[index].name);
+        }
+    };
+    switch (entry.kind) {
+    case ItemKind::CameraRoll:
+        media(r.cameraRoll, recoverFolder::cameraRoll);
+        break;
+    case ItemKind::PhotoStream:
+        media(r.photoStream, recoverFolder::photoStream);
+        break;
+    case ItemKind::AppPhotos:
+        appFile(r.appPhotos, recoverFolder::appPhotos);
+        break;
+    case ItemKind::AppVideos:
+        appFile(r.appVideos, recoverFolder::appVideos);
+        break;
+    case ItemKind::MessagesAttachments:
+        media(r.messageAttachments, recoverFolder::messageAttachments);
+        break;
+    case ItemKind::WhatsAppAttachments:
+        media(r.whatsAppAttachments, recoverFolder::whatsAppAttachments);
+        break;
+    case ItemKind::Messages: {
+        if (index >= r.messages.size()) {
+            break;
+        }
+        const MessageRecord& conversation = r.messages[index];
+        m_conversationStarted = true;
+        const std::string folder = under(
+            under(root, recoverFolder::messages),
+            safeName(messageChatNames(conversation.contactName, conversation.handle).folder, "Unknown") +
+                "-" + m_runStamp);
+        const auto found = r.conversations.find(conversation.handleId);
+        writeMessageConversation(
+            conversation, found != r.conversations.end() ? found->second : std::vector<MessageRecord> {},
+            folder, m_templates.messages, m_report);
+        break;
+    }
+    case ItemKind::WhatsApp: {
+        if (index >= r.whatsAppConversations.size()) {
+            break;
+        }
+        const WhatsAppMessage& conversation = r.whatsAppConversations[index];
+        const std::string folder = under(under(root, recoverFolder::whatsAppMessages),
+                                         whatsAppChatFileLabel(conversation) + "-" + m_runStamp);
+        const auto found = r.whatsAppChats.find(conversation.chatSession);
+        writeWhatsAppConversation(
+            conversation, found != r.whatsAppChats.end() ? found->second : std::vector<WhatsAppMessage> {},
+            folder, m_templates.whatsApp, m_report);
+        break;
+    }
+    case ItemKind::Contacts:
+        if (index < r.contacts.size()) {
+            m_contactContent += contactRow(r.contacts[index]);
+            report(100, 0, under(under(under(root, recoverFolder::contacts), m_runStamp), "Contacts.html"));
+        }
+        break;
+    case ItemKind::CallHistory:
+        if (index < r.calls.size()) {
+            m_callContent += callRow(r.calls[index]);
+            report(100, 0,
+                   under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html"));
+        }
+        break;
+    case ItemKind::Notes:
+        if (index < r.notes.size()) {
+            m_noteContent += noteRow(r.notes[index]);
+            report(100, 0, under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html"));
+        }
+        break;
+    }
+}
+
+void RecoverRun::writeTablePage(const std::string& path, const HtmlTemplate& pageTemplate,
+                                const std::string& content)
+{
+    platform::createFolderWithParents(platform::parentPath(path));
+    platform::OutputFile page;
+    std::int32_t error = page.create(path);
+    for (const std::string* part : {&pageTemplate.head(), &content, &pageTemplate.tail()}) {
+        if (error == 0) {
+            error = page.write(part->data(), part->size());
+        }
+    }
+    if (const std::int32_t closed = page.close(); error == 0) {
+        error = closed;
+    }
+    if (error == 0) {
+        return;
+    }
+    // The rows of this page reported success when they were collected; the page is what failed.
+    std::lock_guard lock(m_lock);
+    if (m_cancelled) {
+        return;
+    }
+    const std::string status = platform::errorText(error);
+    for (auto row = m_successRows.begin(); row != m_successRows.end();) {
+        if (row->path != path) {
+            ++row;
+            continue;
+        }
+        m_failureRows.insert(m_failureRows.begin(), {path, status, true});
+        ++m_counts.failed;
+        if (m_events.rowAdded) {
+            m_events.rowAdded(m_failureRows.front(), true);
+        }
+        row = m_successRows.erase(row);
+    }
+}
+
+void RecoverRun::finish()
+{
+    const std::string& root = m_setup.recoverRoot;
+    if (m_conversationStarted) {
+        const std::string copy = under(under(root, recoverFolder::messages), "sms.csv");
+        platform::createFolderWithParents(platform::parentPath(copy));
+        platform::deleteFile(copy);
+        m_source.copyMessagesDatabase(copy);
+    }
+    if (!m_callContent.empty()) {
+        writeTablePage(under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html"),
+                       m_templates.calls, m_callContent);
+    }
+    if (!m_noteContent.empty()) {
+        writeTablePage(under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html"),
+                       m_templates.notes, m_noteContent);
+    }
+    if (!m_contactContent.empty()) {
+        const std::string folder = under(under(root, recoverFolder::contacts), m_runStamp);
+        platform::createFolderWithParents(folder);
+        platform::deleteFile(under(folder, "Contacts.csv"));
+        m_source.copyContactsDatabase(under(folder, "Contacts.csv"));
+        writeTablePage(under(folder, "Contacts.html"), m_templates.contacts, m_contactContent);
+    }
+}
+
+} // namespace lumidex
