@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace lumidex {
 
@@ -121,26 +122,33 @@ std::vector<RecoverRow> RecoverRun::rows() const
 
 std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const std::string& path)
 {
-    std::unique_lock lock(m_lock);
-    m_gate.wait(lock, [this] { return !m_held || m_cancelled; });
-    if (m_cancelled) {
-        return result::Stopped;
+    std::optional<RecoverRow> added;
+    RecoverCounts counts;
+    {
+        std::unique_lock lock(m_lock);
+        m_gate.wait(lock, [this] { return !m_held || m_cancelled; });
+        if (m_cancelled) {
+            return result::Stopped;
+        }
+        if (percent == 100) {
+            RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0};
+            ++m_counts.done;
+            if (row.failed) {
+                ++m_counts.failed;
+                m_failureRows.insert(m_failureRows.begin(), row);
+            } else {
+                m_successRows.push_back(row);
+            }
+            added = std::move(row);
+        }
+        counts = m_counts;
     }
-    if (percent == 100) {
-        RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0};
-        ++m_counts.done;
-        if (row.failed) {
-            ++m_counts.failed;
-            m_failureRows.insert(m_failureRows.begin(), row);
-        } else {
-            m_successRows.push_back(row);
-        }
-        if (m_events.rowAdded) {
-            m_events.rowAdded(row, row.failed);
-        }
+    // Outside the lock, so that a handler may hold, release or cancel the run.
+    if (added && m_events.rowAdded) {
+        m_events.rowAdded(*added, added->failed);
     }
     if (m_events.progress) {
-        m_events.progress(percent, path, m_counts);
+        m_events.progress(percent, path, counts);
     }
     return 0;
 }
@@ -279,22 +287,28 @@ void RecoverRun::writeTablePage(const std::string& path, const HtmlTemplate& pag
         return;
     }
     // The rows of this page reported success when they were collected; the page is what failed.
-    std::lock_guard lock(m_lock);
-    if (m_cancelled) {
-        return;
+    std::vector<RecoverRow> turned;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_cancelled) {
+            return;
+        }
+        const std::string status = platform::errorText(error);
+        for (auto row = m_successRows.begin(); row != m_successRows.end();) {
+            if (row->path != path) {
+                ++row;
+                continue;
+            }
+            m_failureRows.insert(m_failureRows.begin(), {path, status, true});
+            ++m_counts.failed;
+            turned.push_back(m_failureRows.front());
+            row = m_successRows.erase(row);
+        }
     }
-    const std::string status = platform::errorText(error);
-    for (auto row = m_successRows.begin(); row != m_successRows.end();) {
-        if (row->path != path) {
-            ++row;
-            continue;
-        }
-        m_failureRows.insert(m_failureRows.begin(), {path, status, true});
-        ++m_counts.failed;
+    for (const RecoverRow& row : turned) {
         if (m_events.rowAdded) {
-            m_events.rowAdded(m_failureRows.front(), true);
+            m_events.rowAdded(row, true);
         }
-        row = m_successRows.erase(row);
     }
 }
 

@@ -35,7 +35,8 @@ struct RecoverCounts
     std::int32_t total = 0;
 };
 
-// What happened, called on the worker thread inside the run's lock.
+// What happened, called on the worker thread (outside the run's lock: a handler may hold,
+// release or cancel the run).
 struct RecoverEvents
 {
     // After every report: the item's percent and path, and the counts so far.
