@@ -5,6 +5,7 @@
 
 #include "records/Records.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,17 +15,26 @@ namespace lumidex {
 class ContactNameMatcher
 {
 public:
-    // `contacts` must outlive the matcher; contacts with an empty phone text never match.
+    // `contacts` must outlive the matcher and stay unchanged; contacts with an empty phone text
+    // never match.
     explicit ContactNameMatcher(const std::vector<ContactRecord>& contacts);
 
     // The matching contact's name, or empty text when none matches. An empty handle matches
-    // no contact (every phone text would contain it). The answer is remembered per handle, so
-    // a backup with many messages per handle pays the walk over the contacts once per handle.
+    // no contact (every phone text would contain it).
     const std::string& nameFor(const std::string& handle);
 
 private:
+    const ContactRecord* firstContaining(const std::string& handle);
+    void buildIndex();
+
     const std::vector<ContactRecord>& m_contacts;
+    // Answers remembered per handle: a backup has many messages per handle.
     std::unordered_map<std::string, const std::string*> m_answers;
+    // For every four-byte sequence, the contacts (ascending) whose phone text holds it. A contact
+    // that contains a handle holds all of the handle's sequences, so the rarest of them names
+    // every candidate, in list order.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_contactsBySequence;
+    bool m_indexBuilt = false;
 };
 
 } // namespace lumidex

@@ -12,8 +12,6 @@
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -87,7 +85,8 @@ int appendMemberRow(std::vector<WhatsAppMember>& members, int columnCount, char*
 
 int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, char** values)
 {
-    WhatsAppMessage message;
+    // Filled in place: records are large, and most rows are kept.
+    WhatsAppMessage& message = messages.emplace_back();
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
         if (!value) {
@@ -116,8 +115,8 @@ int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, ch
             break;
         }
     }
-    if (message.chatSession != 0) {
-        messages.push_back(std::move(message));
+    if (message.chatSession == 0) {
+        messages.pop_back();
     }
     return 0;
 }
@@ -149,9 +148,9 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
 
 // Opens the database anew, runs one statement into `rows` and closes it again. Returns the
 // open code, 1006 when the statement failed, or 0.
-template <typename Row>
-std::int32_t readTable(const std::string& path, const char* statement, std::vector<Row>& rows,
-                       int (*appendRow)(std::vector<Row>&, int, char**))
+template <typename Rows>
+std::int32_t readTable(const std::string& path, const char* statement, Rows& rows,
+                       int (*appendRow)(Rows&, int, char**))
 {
     BackupDatabase database;
     if (const std::int32_t opened = database.open(path); opened != 0) {
@@ -252,6 +251,9 @@ void joinSessionsIntoMessages(ChatTables& tables)
     }
     MemberFinder finder(tables.members);
     for (WhatsAppMessage& message : tables.messages) {
+        if (message.text.empty()) {
+            continue; // left out of the chats
+        }
         const auto found = firstSessionByPk.find(message.chatSession);
         if (found == firstSessionByPk.end()) {
             continue;
@@ -273,8 +275,8 @@ void joinSessionsIntoMessages(ChatTables& tables)
     }
 }
 
-// Join 3: a message without text takes the title of its first media item; messages still
-// without text are dropped.
+// Join 3: a message without text takes the title of its first media item. Messages still
+// without text are left out when the chats are grouped.
 void fillMediaTitles(std::vector<WhatsAppMessage>& messages, const std::vector<WhatsAppMedia>& media)
 {
     std::unordered_map<std::int32_t, const WhatsAppMedia*> firstMediaByMessage;
@@ -290,21 +292,30 @@ void fillMediaTitles(std::vector<WhatsAppMessage>& messages, const std::vector<W
             message.text = found->second->title;
         }
     }
-    std::erase_if(messages, [](const WhatsAppMessage& message) { return message.text.empty(); });
 }
 
-// Sorts by date text (case-insensitive, not stable) and appends each message to its chat.
+// Sorts the messages that have a text by date text (case-insensitive, not stable) and appends
+// each to its chat.
 void groupByChat(std::vector<WhatsAppMessage>& messages, WhatsAppChatMap& chats)
 {
-    std::vector<std::size_t> order(messages.size());
-    std::iota(order.begin(), order.end(), std::size_t {0});
-    if (messages.size() > 1) {
-        std::sort(order.begin(), order.end(), [&messages](std::size_t left, std::size_t right) {
-            return lessIgnoringCase(messages[left].dateText, messages[right].dateText);
-        });
+    std::vector<WhatsAppMessage*> kept;
+    for (WhatsAppMessage& message : messages) {
+        if (!message.text.empty()) {
+            kept.push_back(&message);
+        }
     }
-    for (const std::size_t index : order) {
-        WhatsAppMessage& message = messages[index];
+    const std::vector<std::size_t> order = orderIgnoringCase(
+        kept.size(), [&kept](std::size_t position) -> std::string_view { return kept[position]->dateText; });
+    std::unordered_map<std::int32_t, std::size_t> counts;
+    for (const WhatsAppMessage* message : kept) {
+        ++counts[message->chatSession];
+    }
+    for (const auto& [chatSession, count] : counts) {
+        std::vector<WhatsAppMessage>& chat = chats[chatSession];
+        chat.reserve(chat.size() + count);
+    }
+    for (const std::size_t position : order) {
+        WhatsAppMessage& message = *kept[position];
         chats[message.chatSession].push_back(std::move(message));
     }
 }
@@ -322,8 +333,10 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
         readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
 
     joinMembersIntoSessions(tables.sessions, tables.members);
-    joinSessionsIntoMessages(tables);
+    // Media titles neither need nor change what the session join gives, so they go first and the
+    // messages that stay without text take no copies of the chat's names.
     fillMediaTitles(tables.messages, tables.media);
+    joinSessionsIntoMessages(tables);
     groupByChat(tables.messages, chats);
     return result;
 }
