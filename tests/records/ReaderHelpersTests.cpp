@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -119,6 +120,39 @@ TEST(TextOrder, FoldsAsciiToLowerCaseAndFollowsUtf16Order)
     EXPECT_LT(compareIgnoringCase("\xF0\x9F\x98\x80", "\xEF\xBC\xA1"), 0) << "surrogates sort before U+FF21";
     EXPECT_LT(compareIgnoringCase("\xE4\xB8\x80", "\xF0\x9F\x98\x80"), 0) << "U+4E00 before surrogates";
     EXPECT_GT(compareIgnoringCase("b", ""), 0);
+}
+
+TEST(TextOrder, PackedOrderAgreesWithTheComparison)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"2024-01-06 10:4",  "0", "9", "a", "B", "é", "\xEF\xBC\xA1",
+                                             "\xF0\x9F\x98\x80", "",  "_", "zz"};
+    std::vector<std::string> keys;
+    for (int index = 0; index < 2000; ++index) {
+        std::string key;
+        const int parts = static_cast<int>(random() % 5);
+        for (int part = 0; part < parts; ++part) {
+            key += pieces[random() % pieces.size()];
+        }
+        keys.push_back(key);
+    }
+    for (const bool presorted : {false, true}) {
+        if (presorted) {
+            std::sort(keys.begin(), keys.end(), lessIgnoringCase);
+        }
+        const std::vector<std::size_t> order = orderIgnoringCase(
+            keys.size(), [&keys](std::size_t position) -> std::string_view { return keys[position]; });
+        ASSERT_EQ(order.size(), keys.size());
+        std::vector<bool> seen(keys.size());
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            ASSERT_FALSE(seen[order[index]]);
+            seen[order[index]] = true;
+            if (index > 0) {
+                ASSERT_LE(compareIgnoringCase(keys[order[index - 1]], keys[order[index]]), 0)
+                    << keys[order[index - 1]] << " | " << keys[order[index]];
+            }
+        }
+    }
 }
 
 TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
