@@ -4,8 +4,8 @@
 #pragma once
 
 #include "records/Records.h"
+#include "records/SubstringSearch.h"
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,17 +24,10 @@ public:
     const std::string& nameFor(const std::string& handle);
 
 private:
-    const ContactRecord* firstContaining(const std::string& handle);
-    void buildIndex();
-
     const std::vector<ContactRecord>& m_contacts;
+    FirstContainingSearch m_phones;
     // Answers remembered per handle: a backup has many messages per handle.
     std::unordered_map<std::string, const std::string*> m_answers;
-    // For every four-byte sequence, the contacts (ascending) whose phone text holds it. A contact
-    // that contains a handle holds all of the handle's sequences, so the rarest of them names
-    // every candidate, in list order.
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_contactsBySequence;
-    bool m_indexBuilt = false;
 };
 
 } // namespace lumidex

@@ -83,11 +83,6 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
     return 0;
 }
 
-std::int32_t report(const MessageReadProgress& progress, std::int32_t position)
-{
-    return progress.callback(position);
-}
-
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
 // conversation.
 void groupByHandle(std::vector<MessageRecord>& messages, ConversationMap& conversations)
@@ -136,7 +131,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         const bool goOn = queried == 0 || !delivered.empty();
         std::int32_t answer = 0;
         if (goOn && progress.callback) {
-            answer = report(progress, progress.progressDone + progress.stepWeight / 5);
+            answer = progress.callback(progress.progressDone + progress.stepWeight / 5);
             if (answer != 0) {
                 result = answer;
             }
@@ -150,7 +145,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                     result = result::SqlFailed;
                 }
                 if (progress.callback) {
-                    result = report(progress, progress.progressDone + progress.stepWeight / 4);
+                    result = progress.callback(progress.progressDone + progress.stepWeight / 4);
                 }
             }
         }
@@ -165,7 +160,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     groupByHandle(messages, conversations);
 
     if (progress.callback) {
-        result = report(progress, progress.progressDone + progress.stepWeight);
+        result = progress.callback(progress.progressDone + progress.stepWeight);
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include "records/ColumnValues.h"
 #include "records/DateText.h"
 #include "records/ReaderStatements.h"
+#include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
 #include <unordered_map>
@@ -215,6 +216,7 @@ class MemberFinder
 public:
     explicit MemberFinder(const std::vector<WhatsAppMember>& members)
         : m_members(members)
+        , m_jids(memberJids(members))
     { }
 
     const WhatsAppMember* memberFor(const std::string& pushName)
@@ -223,22 +225,25 @@ public:
         if (known != m_answers.end()) {
             return known->second;
         }
-        const std::string_view searchText = pushNameSearchText(pushName);
-        const WhatsAppMember* answer = nullptr;
-        if (!searchText.empty()) {
-            for (const WhatsAppMember& member : m_members) {
-                if (member.memberJid.find(searchText) != std::string::npos) {
-                    answer = &member;
-                    break;
-                }
-            }
-        }
+        const std::size_t found = m_jids.firstContaining(pushNameSearchText(pushName));
+        const WhatsAppMember* answer = found == FirstContainingSearch::none ? nullptr : &m_members[found];
         m_answers.emplace(pushName, answer);
         return answer;
     }
 
 private:
+    static std::vector<std::string_view> memberJids(const std::vector<WhatsAppMember>& members)
+    {
+        std::vector<std::string_view> jids;
+        jids.reserve(members.size());
+        for (const WhatsAppMember& member : members) {
+            jids.emplace_back(member.memberJid);
+        }
+        return jids;
+    }
+
     const std::vector<WhatsAppMember>& m_members;
+    FirstContainingSearch m_jids;
     std::unordered_map<std::string, const WhatsAppMember*> m_answers;
 };
 

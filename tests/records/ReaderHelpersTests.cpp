@@ -4,6 +4,7 @@
 #include "records/ContactMatching.h"
 #include "records/DateText.h"
 #include "records/NoteText.h"
+#include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,30 @@ TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
     };
     for (const Case& item : cases) {
         EXPECT_EQ(cleanNoteText(item.stored), item.cleaned) << item.stored;
+    }
+}
+
+TEST(SubstringSearch, FindsTheFirstTextContainingThePiece)
+{
+    const std::vector<std::string_view> texts = {"", "abcd efgh", "xxabcdefghxx", "Zoë 0770", "abcd"};
+    FirstContainingSearch search(texts);
+    struct Case
+    {
+        std::string_view piece;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"abcd", 1},
+        {"abcdefgh", 2}, // both halves are in text 1, but not together
+        {"cd ef", 1},
+        {"ë 07", 3}, // multi-byte characters are plain bytes here
+        {"bc", 1},   // shorter than the indexed sequences
+        {"abcd efgh!", FirstContainingSearch::none},
+        {"qqqq", FirstContainingSearch::none},
+        {"", FirstContainingSearch::none},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(search.firstContaining(item.piece), item.expected) << item.piece;
     }
 }
 
