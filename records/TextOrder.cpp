@@ -56,12 +56,21 @@ PackedKey pack(std::string_view text, std::size_t position)
 int compareIgnoringCase(std::string_view left, std::string_view right)
 {
     const std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t index = 0; index < common; ++index) {
+    // Equal bytes weigh the same, so only the bytes where the texts differ need weighing.
+    std::size_t index = 0;
+    while (true) {
+        index = static_cast<std::size_t>(
+            std::mismatch(left.begin() + index, left.begin() + common, right.begin() + index).first -
+            left.begin());
+        if (index == common) {
+            break;
+        }
         const unsigned char leftWeight = weight(left[index]);
         const unsigned char rightWeight = weight(right[index]);
         if (leftWeight != rightWeight) {
             return leftWeight < rightWeight ? -1 : 1;
         }
+        ++index;
     }
     if (left.size() == right.size()) {
         return 0;
@@ -74,8 +83,11 @@ std::vector<std::size_t> orderIgnoringCase(std::size_t count,
 {
     // Records are often stored in the order wanted already: then that order is the answer.
     bool ascending = true;
+    std::string_view previous = count > 0 ? keyOf(0) : std::string_view {};
     for (std::size_t position = 1; ascending && position < count; ++position) {
-        ascending = compareIgnoringCase(keyOf(position - 1), keyOf(position)) <= 0;
+        const std::string_view key = keyOf(position);
+        ascending = compareIgnoringCase(previous, key) <= 0;
+        previous = key;
     }
     if (ascending) {
         std::vector<std::size_t> order(count);

@@ -13,6 +13,7 @@
 #include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +21,15 @@ namespace lumidex {
 
 namespace {
 
+// Messages by chat session, each chat in statement order. Grouping them as they are read lets a
+// chat's list become the result's list whole when it is already in date order.
+using MessagesByChat = std::map<std::int32_t, std::vector<WhatsAppMessage>>;
+
 struct ChatTables
 {
     std::vector<WhatsAppSession> sessions;
     std::vector<WhatsAppMember> members;
-    std::vector<WhatsAppMessage> messages;
+    MessagesByChat messages;
     std::vector<WhatsAppMedia> media;
 };
 
@@ -84,10 +89,18 @@ int appendMemberRow(std::vector<WhatsAppMember>& members, int columnCount, char*
     return 0;
 }
 
-int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, char** values)
+int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
 {
-    // Filled in place: records are large, and most rows are kept.
-    WhatsAppMessage& message = messages.emplace_back();
+    // The keep-test needs only ZCHATSESSION, which also says where the message goes: take it
+    // first and fill the kept message in place.
+    constexpr int chatSessionColumn = 2;
+    const std::int32_t chatSession =
+        columnCount > chatSessionColumn ? columnInteger(values[chatSessionColumn]) : 0;
+    if (chatSession == 0) {
+        return 0;
+    }
+    WhatsAppMessage& message = messages[chatSession].emplace_back();
+    message.chatSession = chatSession;
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
         if (!value) {
@@ -99,9 +112,6 @@ int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, ch
             break;
         case 1:
             message.isFromMe = columnInteger(value);
-            break;
-        case 2:
-            message.chatSession = columnInteger(value);
             break;
         case 3:
             message.dateText = localDateTextFromAppleSeconds(columnInteger64(value));
@@ -115,9 +125,6 @@ int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, ch
         default:
             break;
         }
-    }
-    if (message.chatSession == 0) {
-        messages.pop_back();
     }
     return 0;
 }
@@ -247,6 +254,24 @@ private:
     std::unordered_map<std::string, const WhatsAppMember*> m_answers;
 };
 
+// Join 2 for one message of a chat that has a session row.
+void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, MemberFinder& finder)
+{
+    message.senderName = session.partnerName;
+    message.partnerName = session.partnerName;
+    message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
+    message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
+    const bool groupChat = message.memberJids.find(',') != std::string::npos;
+    if (message.isFromMe != 0) {
+        message.senderName = "Me";
+        message.pushName.clear();
+    } else if (groupChat) {
+        if (const WhatsAppMember* member = finder.memberFor(message.pushName)) {
+            message.senderName = member->contactName;
+        }
+    }
+}
+
 // Join 2: every message with a session takes the chat's names and JIDs and its sender's name.
 void joinSessionsIntoMessages(ChatTables& tables)
 {
@@ -255,73 +280,63 @@ void joinSessionsIntoMessages(ChatTables& tables)
         firstSessionByPk.emplace(session.pk, &session);
     }
     MemberFinder finder(tables.members);
-    for (WhatsAppMessage& message : tables.messages) {
-        if (message.text.empty()) {
-            continue; // left out of the chats
-        }
-        const auto found = firstSessionByPk.find(message.chatSession);
+    for (auto& [chatSession, messages] : tables.messages) {
+        const auto found = firstSessionByPk.find(chatSession);
         if (found == firstSessionByPk.end()) {
             continue;
         }
         const WhatsAppSession& session = *found->second;
-        message.senderName = session.partnerName;
-        message.partnerName = session.partnerName;
-        message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
-        message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
-        const bool groupChat = message.memberJids.find(',') != std::string::npos;
-        if (message.isFromMe != 0) {
-            message.senderName = "Me";
-            message.pushName.clear();
-        } else if (groupChat) {
-            if (const WhatsAppMember* member = finder.memberFor(message.pushName)) {
-                message.senderName = member->contactName;
-            }
+        for (WhatsAppMessage& message : messages) {
+            joinSession(message, session, finder);
         }
     }
 }
 
-// Join 3: a message without text takes the title of its first media item. Messages still
-// without text are left out when the chats are grouped.
-void fillMediaTitles(std::vector<WhatsAppMessage>& messages, const std::vector<WhatsAppMedia>& media)
+// Join 3: a message without text takes the title of its first media item; messages still
+// without text are dropped.
+void fillMediaTitles(MessagesByChat& messages, const std::vector<WhatsAppMedia>& media)
 {
     std::unordered_map<std::int32_t, const WhatsAppMedia*> firstMediaByMessage;
     for (const WhatsAppMedia& item : media) {
         firstMediaByMessage.emplace(item.messagePk, &item);
     }
-    for (WhatsAppMessage& message : messages) {
-        if (message.pk == 0 || !message.text.empty()) {
-            continue;
+    for (auto& [chatSession, chat] : messages) {
+        for (WhatsAppMessage& message : chat) {
+            if (message.pk == 0 || !message.text.empty()) {
+                continue;
+            }
+            const auto found = firstMediaByMessage.find(message.pk);
+            if (found != firstMediaByMessage.end()) {
+                message.text = found->second->title;
+            }
         }
-        const auto found = firstMediaByMessage.find(message.pk);
-        if (found != firstMediaByMessage.end()) {
-            message.text = found->second->title;
-        }
+        std::erase_if(chat, [](const WhatsAppMessage& message) { return message.text.empty(); });
     }
 }
 
-// Sorts the messages that have a text by date text (case-insensitive, not stable) and appends
-// each to its chat.
-void groupByChat(std::vector<WhatsAppMessage>& messages, WhatsAppChatMap& chats)
+// Sorts each chat's messages by date text (case-insensitive, not stable) and appends them to the
+// chat's list in `chats`. A chat that is new to `chats` and already in date order (messages are
+// usually stored as they arrive) is handed over whole.
+void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
 {
-    std::vector<WhatsAppMessage*> kept;
-    for (WhatsAppMessage& message : messages) {
-        if (!message.text.empty()) {
-            kept.push_back(&message);
+    for (auto& [chatSession, chat] : messages) {
+        const std::vector<std::size_t> order =
+            orderIgnoringCase(chat.size(), [&chat](std::size_t position) -> std::string_view {
+                return chat[position].dateText;
+            });
+        std::vector<WhatsAppMessage>& list = chats[chatSession];
+        bool inOrder = true;
+        for (std::size_t position = 0; inOrder && position < order.size(); ++position) {
+            inOrder = order[position] == position;
         }
-    }
-    const std::vector<std::size_t> order = orderIgnoringCase(
-        kept.size(), [&kept](std::size_t position) -> std::string_view { return kept[position]->dateText; });
-    std::unordered_map<std::int32_t, std::size_t> counts;
-    for (const WhatsAppMessage* message : kept) {
-        ++counts[message->chatSession];
-    }
-    for (const auto& [chatSession, count] : counts) {
-        std::vector<WhatsAppMessage>& chat = chats[chatSession];
-        chat.reserve(chat.size() + count);
-    }
-    for (const std::size_t position : order) {
-        WhatsAppMessage& message = *kept[position];
-        chats[message.chatSession].push_back(std::move(message));
+        if (inOrder && list.empty()) {
+            list = std::move(chat);
+            continue;
+        }
+        list.reserve(list.size() + chat.size());
+        for (const std::size_t position : order) {
+            list.push_back(std::move(chat[position]));
+        }
     }
 }
 
@@ -339,10 +354,10 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
 
     joinMembersIntoSessions(tables.sessions, tables.members);
     // Media titles neither need nor change what the session join gives, so they go first and the
-    // messages that stay without text take no copies of the chat's names.
+    // messages that stay without text are dropped before they take copies of the chat's names.
     fillMediaTitles(tables.messages, tables.media);
     joinSessionsIntoMessages(tables);
-    groupByChat(tables.messages, chats);
+    appendToChats(tables.messages, chats);
     return result;
 }
 
