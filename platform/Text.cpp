@@ -56,9 +56,21 @@ SequenceCheck checkSequence(std::string_view text, std::size_t position)
 
 std::string toValidUtf8(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size());
+    // Most text is valid: find the first bad byte before copying anything.
     std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t length =
+            static_cast<unsigned char>(text[position]) < 0x80 ? 1 : checkSequence(text, position).length;
+        if (length == 0) {
+            break;
+        }
+        position += length;
+    }
+    std::string result(text.substr(0, position));
+    if (position == text.size()) {
+        return result;
+    }
+    result.reserve(text.size() + 2);
     while (position < text.size()) {
         const std::size_t length = checkSequence(text, position).length;
         if (length == 0) {

@@ -9,8 +9,6 @@
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-
 namespace lumidex {
 
 namespace {
@@ -82,11 +80,7 @@ std::int32_t readCallHistory(const std::string& callDbPath, const std::string& a
             call.contactName = matcher.nameFor(call.address);
         }
     }
-    if (calls.size() > 1) {
-        std::sort(calls.begin(), calls.end(), [](const CallRecord& left, const CallRecord& right) {
-            return lessIgnoringCase(left.dateText, right.dateText);
-        });
-    }
+    sortIgnoringCase(calls, [](const CallRecord& call) -> std::string_view { return call.dateText; });
     return result;
 }
 

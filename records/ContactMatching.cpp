@@ -7,28 +7,31 @@ namespace {
 
 const std::string noName;
 
+std::vector<std::string_view> phoneTexts(const std::vector<ContactRecord>& contacts)
+{
+    std::vector<std::string_view> phones;
+    phones.reserve(contacts.size());
+    for (const ContactRecord& contact : contacts) {
+        phones.emplace_back(contact.phone);
+    }
+    return phones;
+}
+
 } // namespace
 
 ContactNameMatcher::ContactNameMatcher(const std::vector<ContactRecord>& contacts)
     : m_contacts(contacts)
+    , m_phones(phoneTexts(contacts))
 { }
 
 const std::string& ContactNameMatcher::nameFor(const std::string& handle)
 {
-    if (handle.empty()) {
-        return noName;
-    }
     const auto known = m_answers.find(handle);
     if (known != m_answers.end()) {
         return *known->second;
     }
-    const std::string* answer = &noName;
-    for (const ContactRecord& contact : m_contacts) {
-        if (!contact.phone.empty() && contact.phone.find(handle) != std::string::npos) {
-            answer = &contact.name;
-            break;
-        }
-    }
+    const std::size_t found = m_phones.firstContaining(handle);
+    const std::string* answer = found == FirstContainingSearch::none ? &noName : &m_contacts[found].name;
     m_answers.emplace(handle, answer);
     return *answer;
 }

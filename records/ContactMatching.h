@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/Records.h"
+#include "records/SubstringSearch.h"
 
 #include <string>
 #include <unordered_map>
@@ -14,16 +15,18 @@ namespace lumidex {
 class ContactNameMatcher
 {
 public:
-    // `contacts` must outlive the matcher; contacts with an empty phone text never match.
+    // `contacts` must outlive the matcher and stay unchanged; contacts with an empty phone text
+    // never match.
     explicit ContactNameMatcher(const std::vector<ContactRecord>& contacts);
 
     // The matching contact's name, or empty text when none matches. An empty handle matches
-    // no contact (every phone text would contain it). The answer is remembered per handle, so
-    // a backup with many messages per handle pays the walk over the contacts once per handle.
+    // no contact (every phone text would contain it).
     const std::string& nameFor(const std::string& handle);
 
 private:
     const std::vector<ContactRecord>& m_contacts;
+    FirstContainingSearch m_phones;
+    // Answers remembered per handle: a backup has many messages per handle.
     std::unordered_map<std::string, const std::string*> m_answers;
 };
 

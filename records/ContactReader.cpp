@@ -5,8 +5,6 @@
 #include "records/BackupDatabase.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-
 namespace lumidex {
 
 std::int32_t readContacts(const std::string& addressBookPath, std::vector<ContactRecord>& contacts)

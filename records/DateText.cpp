@@ -2,7 +2,6 @@
 // saving rules just as the local calendar time of the machine does.
 #include "records/DateText.h"
 
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -32,9 +31,19 @@ std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
     if (year < 0 || year > 9999) {
         return {};
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d", year, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    // "%04d-%02d-%02d %02d:%02d:%02d", written digit by digit: this runs once per message.
+    std::string text = "0000-00-00 00:00:00";
+    const auto putDigits = [&text](std::size_t end, long long value, int digits) {
+        for (int index = 0; index < digits; ++index, value /= 10) {
+            text[end - static_cast<std::size_t>(index)] = static_cast<char>('0' + value % 10);
+        }
+    };
+    putDigits(3, year, 4);
+    putDigits(6, local.tm_mon + 1, 2);
+    putDigits(9, local.tm_mday, 2);
+    putDigits(12, local.tm_hour, 2);
+    putDigits(15, local.tm_min, 2);
+    putDigits(18, local.tm_sec, 2);
     return text;
 }
 

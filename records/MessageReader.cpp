@@ -10,8 +10,7 @@
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-#include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace lumidex {
@@ -21,16 +20,29 @@ namespace {
 // Raw dates longer than this many characters are nanoseconds, shorter ones seconds.
 constexpr std::size_t longestSecondsDate = 14;
 
+// Length of a column's text in UTF-16 units; a number's text is plain ASCII, counted directly.
+std::size_t textLength(const char* value)
+{
+    std::size_t length = 0;
+    for (; value[length] != '\0'; ++length) {
+        if (static_cast<unsigned char>(value[length]) >= 0x80) {
+            return utf16Length(columnText(value));
+        }
+    }
+    return length;
+}
+
 int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char** values)
 {
-    MessageRecord message;
-    std::string nanosecondDate;
+    // Filled in place: records are large, and most rows are kept.
+    MessageRecord& message = messages.emplace_back();
+    const char* nanosecondDate = nullptr;
     std::size_t rawDateLength = 0;
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
         if (column == 7) {
             // The seconds form applies to short raw dates, and to missing ones.
-            message.dateText = rawDateLength > longestSecondsDate ? nanosecondDate : columnText(value);
+            message.dateText = columnText(rawDateLength > longestSecondsDate ? nanosecondDate : value);
             continue;
         }
         if (!value) {
@@ -44,8 +56,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
             message.isFromMe = columnInteger(value);
             break;
         case 2:
-            nanosecondDate = columnText(value);
-            message.dateText = nanosecondDate;
+            nanosecondDate = value; // taken at position 7, once the raw date's length is known
             break;
         case 3:
             message.rowId = columnInteger(value);
@@ -57,33 +68,36 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
             message.handle = columnText(value);
             break;
         case 6:
-            rawDateLength = utf16Length(columnText(value));
+            rawDateLength = textLength(value);
             break;
         default:
             break;
         }
     }
-    if (!message.text.empty()) {
-        messages.push_back(std::move(message));
+    if (columnCount <= 7) {
+        message.dateText = columnText(nanosecondDate);
+    }
+    if (message.text.empty()) {
+        messages.pop_back();
     }
     return 0;
-}
-
-std::int32_t report(const MessageReadProgress& progress, std::int32_t position)
-{
-    return progress.callback(position);
 }
 
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
 // conversation.
 void groupByHandle(std::vector<MessageRecord>& messages, ConversationMap& conversations)
 {
-    std::vector<std::size_t> order(messages.size());
-    std::iota(order.begin(), order.end(), std::size_t {0});
-    if (messages.size() > 1) {
-        std::sort(order.begin(), order.end(), [&messages](std::size_t left, std::size_t right) {
-            return lessIgnoringCase(messages[left].dateText, messages[right].dateText);
+    const std::vector<std::size_t> order =
+        orderIgnoringCase(messages.size(), [&messages](std::size_t position) -> std::string_view {
+            return messages[position].dateText;
         });
+    std::unordered_map<std::int32_t, std::size_t> counts;
+    for (const MessageRecord& message : messages) {
+        ++counts[message.handleId];
+    }
+    for (const auto& [handleId, count] : counts) {
+        std::vector<MessageRecord>& conversation = conversations[handleId];
+        conversation.reserve(conversation.size() + count);
     }
     for (const std::size_t index : order) {
         MessageRecord& message = messages[index];
@@ -117,7 +131,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         const bool goOn = queried == 0 || !delivered.empty();
         std::int32_t answer = 0;
         if (goOn && progress.callback) {
-            answer = report(progress, progress.progressDone + progress.stepWeight / 5);
+            answer = progress.callback(progress.progressDone + progress.stepWeight / 5);
             if (answer != 0) {
                 result = answer;
             }
@@ -131,7 +145,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                     result = result::SqlFailed;
                 }
                 if (progress.callback) {
-                    result = report(progress, progress.progressDone + progress.stepWeight / 4);
+                    result = progress.callback(progress.progressDone + progress.stepWeight / 4);
                 }
             }
         }
@@ -146,7 +160,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     groupByHandle(messages, conversations);
 
     if (progress.callback) {
-        result = report(progress, progress.progressDone + progress.stepWeight);
+        result = progress.callback(progress.progressDone + progress.stepWeight);
     }
     return result;
 }

@@ -10,8 +10,6 @@
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-
 namespace lumidex {
 
 namespace {
@@ -70,11 +68,8 @@ int appendNoteRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCou
 
 void sortNewestFirst(std::vector<NoteRecord>& notes)
 {
-    if (notes.size() > 1) {
-        std::sort(notes.begin(), notes.end(), [](const NoteRecord& left, const NoteRecord& right) {
-            return lessIgnoringCase(right.dateText, left.dateText);
-        });
-    }
+    sortIgnoringCase(
+        notes, [](const NoteRecord& note) -> std::string_view { return note.dateText; }, true);
 }
 
 // Runs the store's statement and replaces `notes` with the sorted notes, unless the open failed

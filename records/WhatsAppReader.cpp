@@ -10,10 +10,10 @@
 #include "records/ColumnValues.h"
 #include "records/DateText.h"
 #include "records/ReaderStatements.h"
+#include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
-#include <algorithm>
-#include <numeric>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -21,11 +21,15 @@ namespace lumidex {
 
 namespace {
 
+// Messages by chat session, each chat in statement order. Grouping them as they are read lets a
+// chat's list become the result's list whole when it is already in date order.
+using MessagesByChat = std::map<std::int32_t, std::vector<WhatsAppMessage>>;
+
 struct ChatTables
 {
     std::vector<WhatsAppSession> sessions;
     std::vector<WhatsAppMember> members;
-    std::vector<WhatsAppMessage> messages;
+    MessagesByChat messages;
     std::vector<WhatsAppMedia> media;
 };
 
@@ -85,9 +89,18 @@ int appendMemberRow(std::vector<WhatsAppMember>& members, int columnCount, char*
     return 0;
 }
 
-int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, char** values)
+int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
 {
-    WhatsAppMessage message;
+    // The keep-test needs only ZCHATSESSION, which also says where the message goes: take it
+    // first and fill the kept message in place.
+    constexpr int chatSessionColumn = 2;
+    const std::int32_t chatSession =
+        columnCount > chatSessionColumn ? columnInteger(values[chatSessionColumn]) : 0;
+    if (chatSession == 0) {
+        return 0;
+    }
+    WhatsAppMessage& message = messages[chatSession].emplace_back();
+    message.chatSession = chatSession;
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
         if (!value) {
@@ -99,9 +112,6 @@ int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, ch
             break;
         case 1:
             message.isFromMe = columnInteger(value);
-            break;
-        case 2:
-            message.chatSession = columnInteger(value);
             break;
         case 3:
             message.dateText = localDateTextFromAppleSeconds(columnInteger64(value));
@@ -115,9 +125,6 @@ int appendMessageRow(std::vector<WhatsAppMessage>& messages, int columnCount, ch
         default:
             break;
         }
-    }
-    if (message.chatSession != 0) {
-        messages.push_back(std::move(message));
     }
     return 0;
 }
@@ -149,9 +156,9 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
 
 // Opens the database anew, runs one statement into `rows` and closes it again. Returns the
 // open code, 1006 when the statement failed, or 0.
-template <typename Row>
-std::int32_t readTable(const std::string& path, const char* statement, std::vector<Row>& rows,
-                       int (*appendRow)(std::vector<Row>&, int, char**))
+template <typename Rows>
+std::int32_t readTable(const std::string& path, const char* statement, Rows& rows,
+                       int (*appendRow)(Rows&, int, char**))
 {
     BackupDatabase database;
     if (const std::int32_t opened = database.open(path); opened != 0) {
@@ -216,6 +223,7 @@ class MemberFinder
 public:
     explicit MemberFinder(const std::vector<WhatsAppMember>& members)
         : m_members(members)
+        , m_jids(memberJids(members))
     { }
 
     const WhatsAppMember* memberFor(const std::string& pushName)
@@ -224,24 +232,45 @@ public:
         if (known != m_answers.end()) {
             return known->second;
         }
-        const std::string_view searchText = pushNameSearchText(pushName);
-        const WhatsAppMember* answer = nullptr;
-        if (!searchText.empty()) {
-            for (const WhatsAppMember& member : m_members) {
-                if (member.memberJid.find(searchText) != std::string::npos) {
-                    answer = &member;
-                    break;
-                }
-            }
-        }
+        const std::size_t found = m_jids.firstContaining(pushNameSearchText(pushName));
+        const WhatsAppMember* answer = found == FirstContainingSearch::none ? nullptr : &m_members[found];
         m_answers.emplace(pushName, answer);
         return answer;
     }
 
 private:
+    static std::vector<std::string_view> memberJids(const std::vector<WhatsAppMember>& members)
+    {
+        std::vector<std::string_view> jids;
+        jids.reserve(members.size());
+        for (const WhatsAppMember& member : members) {
+            jids.emplace_back(member.memberJid);
+        }
+        return jids;
+    }
+
     const std::vector<WhatsAppMember>& m_members;
+    FirstContainingSearch m_jids;
     std::unordered_map<std::string, const WhatsAppMember*> m_answers;
 };
+
+// Join 2 for one message of a chat that has a session row.
+void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, MemberFinder& finder)
+{
+    message.senderName = session.partnerName;
+    message.partnerName = session.partnerName;
+    message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
+    message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
+    const bool groupChat = message.memberJids.find(',') != std::string::npos;
+    if (message.isFromMe != 0) {
+        message.senderName = "Me";
+        message.pushName.clear();
+    } else if (groupChat) {
+        if (const WhatsAppMember* member = finder.memberFor(message.pushName)) {
+            message.senderName = member->contactName;
+        }
+    }
+}
 
 // Join 2: every message with a session takes the chat's names and JIDs and its sender's name.
 void joinSessionsIntoMessages(ChatTables& tables)
@@ -251,61 +280,63 @@ void joinSessionsIntoMessages(ChatTables& tables)
         firstSessionByPk.emplace(session.pk, &session);
     }
     MemberFinder finder(tables.members);
-    for (WhatsAppMessage& message : tables.messages) {
-        const auto found = firstSessionByPk.find(message.chatSession);
+    for (auto& [chatSession, messages] : tables.messages) {
+        const auto found = firstSessionByPk.find(chatSession);
         if (found == firstSessionByPk.end()) {
             continue;
         }
         const WhatsAppSession& session = *found->second;
-        message.senderName = session.partnerName;
-        message.partnerName = session.partnerName;
-        message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
-        message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
-        const bool groupChat = message.memberJids.find(',') != std::string::npos;
-        if (message.isFromMe != 0) {
-            message.senderName = "Me";
-            message.pushName.clear();
-        } else if (groupChat) {
-            if (const WhatsAppMember* member = finder.memberFor(message.pushName)) {
-                message.senderName = member->contactName;
-            }
+        for (WhatsAppMessage& message : messages) {
+            joinSession(message, session, finder);
         }
     }
 }
 
 // Join 3: a message without text takes the title of its first media item; messages still
 // without text are dropped.
-void fillMediaTitles(std::vector<WhatsAppMessage>& messages, const std::vector<WhatsAppMedia>& media)
+void fillMediaTitles(MessagesByChat& messages, const std::vector<WhatsAppMedia>& media)
 {
     std::unordered_map<std::int32_t, const WhatsAppMedia*> firstMediaByMessage;
     for (const WhatsAppMedia& item : media) {
         firstMediaByMessage.emplace(item.messagePk, &item);
     }
-    for (WhatsAppMessage& message : messages) {
-        if (message.pk == 0 || !message.text.empty()) {
-            continue;
+    for (auto& [chatSession, chat] : messages) {
+        for (WhatsAppMessage& message : chat) {
+            if (message.pk == 0 || !message.text.empty()) {
+                continue;
+            }
+            const auto found = firstMediaByMessage.find(message.pk);
+            if (found != firstMediaByMessage.end()) {
+                message.text = found->second->title;
+            }
         }
-        const auto found = firstMediaByMessage.find(message.pk);
-        if (found != firstMediaByMessage.end()) {
-            message.text = found->second->title;
-        }
+        std::erase_if(chat, [](const WhatsAppMessage& message) { return message.text.empty(); });
     }
-    std::erase_if(messages, [](const WhatsAppMessage& message) { return message.text.empty(); });
 }
 
-// Sorts by date text (case-insensitive, not stable) and appends each message to its chat.
-void groupByChat(std::vector<WhatsAppMessage>& messages, WhatsAppChatMap& chats)
+// Sorts each chat's messages by date text (case-insensitive, not stable) and appends them to the
+// chat's list in `chats`. A chat that is new to `chats` and already in date order (messages are
+// usually stored as they arrive) is handed over whole.
+void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
 {
-    std::vector<std::size_t> order(messages.size());
-    std::iota(order.begin(), order.end(), std::size_t {0});
-    if (messages.size() > 1) {
-        std::sort(order.begin(), order.end(), [&messages](std::size_t left, std::size_t right) {
-            return lessIgnoringCase(messages[left].dateText, messages[right].dateText);
-        });
-    }
-    for (const std::size_t index : order) {
-        WhatsAppMessage& message = messages[index];
-        chats[message.chatSession].push_back(std::move(message));
+    for (auto& [chatSession, chat] : messages) {
+        const std::vector<std::size_t> order =
+            orderIgnoringCase(chat.size(), [&chat](std::size_t position) -> std::string_view {
+                return chat[position].dateText;
+            });
+        std::vector<WhatsAppMessage>& list = chats[chatSession];
+        bool inOrder = true;
+        for (std::size_t position = 0; inOrder && position < order.size(); ++position) {
+            inOrder = order[position] == position;
+        }
+        if (inOrder && list.empty()) {
+            list = std::move(chat);
+            continue;
+        }
+        list.reserve(list.size() + chat.size());
+        for (const std::size_t position : order) {
+            list.push_back(std::move(chat[position]));
+        }
     }
 }
 
@@ -322,9 +353,11 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
         readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
 
     joinMembersIntoSessions(tables.sessions, tables.members);
-    joinSessionsIntoMessages(tables);
+    // Media titles neither need nor change what the session join gives, so they go first and the
+    // messages that stay without text are dropped before they take copies of the chat's names.
     fillMediaTitles(tables.messages, tables.media);
-    groupByChat(tables.messages, chats);
+    joinSessionsIntoMessages(tables);
+    appendToChats(tables.messages, chats);
     return result;
 }
 

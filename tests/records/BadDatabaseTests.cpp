@@ -1,5 +1,5 @@
 // Every reader on files that are not what they should be: not SQLite, enciphered, truncated,
-// of another schema, empty, missing, a folder. Each gives its result code and an empty or
+// of another schema, empty, missing, a folder, a FIFO. Each gives its result code and an empty or
 // partial result, never a crash or a hang; the sanitizer build runs the same cases.
 #include "platform/ResultCodes.h"
 #include "records/CallHistoryReader.h"
@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace lumidex {
 namespace {
@@ -34,6 +35,7 @@ enum class Damage
     EmptyFile,
     Missing,
     Folder,
+    Fifo,
 };
 
 struct DamageCase
@@ -50,6 +52,7 @@ const DamageCase damageCases[] = {
     {"empty file", Damage::EmptyFile, result::SqlFailed},
     {"missing", Damage::Missing, SQLITE_CANTOPEN},
     {"folder", Damage::Folder, SQLITE_CANTOPEN},
+    {"FIFO", Damage::Fifo, SQLITE_CANTOPEN}, // opening it must not wait for a writer
 };
 
 void makeDamaged(const std::string& path, Damage damage)
@@ -81,6 +84,9 @@ void makeDamaged(const std::string& path, Damage damage)
         break;
     case Damage::Folder:
         std::filesystem::create_directories(path);
+        break;
+    case Damage::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
     }
 }

@@ -4,10 +4,12 @@
 #include "records/ContactMatching.h"
 #include "records/DateText.h"
 #include "records/NoteText.h"
+#include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -121,6 +123,39 @@ TEST(TextOrder, FoldsAsciiToLowerCaseAndFollowsUtf16Order)
     EXPECT_GT(compareIgnoringCase("b", ""), 0);
 }
 
+TEST(TextOrder, PackedOrderAgreesWithTheComparison)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"2024-01-06 10:4",  "0", "9", "a", "B", "é", "\xEF\xBC\xA1",
+                                             "\xF0\x9F\x98\x80", "",  "_", "zz"};
+    std::vector<std::string> keys;
+    for (int index = 0; index < 2000; ++index) {
+        std::string key;
+        const int parts = static_cast<int>(random() % 5);
+        for (int part = 0; part < parts; ++part) {
+            key += pieces[random() % pieces.size()];
+        }
+        keys.push_back(key);
+    }
+    for (const bool presorted : {false, true}) {
+        if (presorted) {
+            std::sort(keys.begin(), keys.end(), lessIgnoringCase);
+        }
+        const std::vector<std::size_t> order = orderIgnoringCase(
+            keys.size(), [&keys](std::size_t position) -> std::string_view { return keys[position]; });
+        ASSERT_EQ(order.size(), keys.size());
+        std::vector<bool> seen(keys.size());
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            ASSERT_FALSE(seen[order[index]]);
+            seen[order[index]] = true;
+            if (index > 0) {
+                ASSERT_LE(compareIgnoringCase(keys[order[index - 1]], keys[order[index]]), 0)
+                    << keys[order[index - 1]] << " | " << keys[order[index]];
+            }
+        }
+    }
+}
+
 TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
 {
     struct Case
@@ -139,6 +174,30 @@ TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
     };
     for (const Case& item : cases) {
         EXPECT_EQ(cleanNoteText(item.stored), item.cleaned) << item.stored;
+    }
+}
+
+TEST(SubstringSearch, FindsTheFirstTextContainingThePiece)
+{
+    const std::vector<std::string_view> texts = {"", "abcd efgh", "xxabcdefghxx", "Zoë 0770", "abcd"};
+    FirstContainingSearch search(texts);
+    struct Case
+    {
+        std::string_view piece;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"abcd", 1},
+        {"abcdefgh", 2}, // both halves are in text 1, but not together
+        {"cd ef", 1},
+        {"ë 07", 3}, // multi-byte characters are plain bytes here
+        {"bc", 1},   // shorter than the indexed sequences
+        {"abcd efgh!", FirstContainingSearch::none},
+        {"qqqq", FirstContainingSearch::none},
+        {"", FirstContainingSearch::none},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(search.firstContaining(item.piece), item.expected) << item.piece;
     }
 }
 

@@ -1,0 +1,246 @@
+// The record readers on a large benchmark backup (mkbackup --messages ... --whatsapp ...).
+// Each case reports rows per second and the peak resident memory of the process next to the
+// time that the sqlite3 shell takes for the same statements on the same files with its output
+// going to /dev/null. Both times are CPU times; `vs_shell` is the reader's over the shell's
+// (target: below 2).
+// Run one reader per process (scripts/run-bench does) so each peak is its own.
+//
+//   records_bench BACKUP_FOLDER [benchmark options]
+#include "records/CallHistoryReader.h"
+#include "records/ContactReader.h"
+#include "records/MessageReader.h"
+#include "records/NoteReader.h"
+#include "records/ReaderStatements.h"
+#include "records/WhatsAppReader.h"
+#include "store/Manifest.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double peakResidentMiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
+}
+
+double baselineMiB = 0;
+std::string backupFolder;
+
+std::string databasePath(const std::string& domainPath)
+{
+    return lumidex::hashedFilePath(backupFolder, lumidex::sha1Hex(domainPath), false, true);
+}
+
+// CPU seconds (user and system) that this process has used so far.
+double processCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double cpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the sqlite3 shell takes to run `statement` on `path`, output to /dev/null;
+// negative when the shell cannot run. CPU time, not wall time, so that other work on a shared
+// machine does not blur the comparison.
+double shellSeconds(const std::string& path, const char* statement)
+{
+    const std::string uri = "file:" + path + "?immutable=1";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const arguments[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-readonly"),
+                               const_cast<char*>(uri.c_str()), const_cast<char*>(statement), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "sqlite3", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
+}
+
+// The best of three shell runs over all the reader's statements.
+double shellSecondsFor(const std::vector<std::pair<std::string, const char*>>& statements)
+{
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        double total = 0;
+        for (const auto& [path, statement] : statements) {
+            const double seconds = shellSeconds(path, statement);
+            if (seconds < 0) {
+                return -1;
+            }
+            total += seconds;
+        }
+        best = best < 0 ? total : std::min(best, total);
+    }
+    return best;
+}
+
+// Runs `read` (which reads into a result it keeps and returns the number of rows) in every
+// iteration, then `discard` (which frees that result) outside the timed part, and sets the
+// counters.
+void measure(benchmark::State& state, const std::vector<std::pair<std::string, const char*>>& statements,
+             const std::function<std::size_t()>& read, const std::function<void()>& discard)
+{
+    const double shell = shellSecondsFor(statements);
+    std::size_t rows = 0;
+    double readerSeconds = 0;
+    for (auto _ : state) {
+        const double started = processCpuSeconds();
+        rows = read();
+        readerSeconds += processCpuSeconds() - started;
+        state.PauseTiming();
+        discard();
+        state.ResumeTiming();
+    }
+    if (rows == 0) {
+        state.SkipWithError("the reader produced no rows: is this a benchmark backup with databases?");
+        return;
+    }
+    const double perRead = readerSeconds / static_cast<double>(state.iterations());
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows_per_second"] = static_cast<double>(rows) / perRead;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+    state.counters["rss_before_MiB"] = baselineMiB;
+    state.counters["reader_cpu_ms"] = perRead * 1000.0;
+    state.counters["shell_cpu_ms"] = shell * 1000.0;
+    state.counters["vs_shell"] = shell > 0 ? perRead / shell : 0;
+}
+
+template <typename Map>
+std::size_t countRecords(const Map& map)
+{
+    std::size_t count = 0;
+    for (const auto& [key, list] : map) {
+        count += list.size();
+    }
+    return count;
+}
+
+const std::string smsDb = "HomeDomain-Library/SMS/sms.db";
+const std::string addressBook = "HomeDomain-Library/AddressBook/AddressBook.sqlitedb";
+const std::string callHistory = "HomeDomain-Library/CallHistoryDB/CallHistory.storedata";
+const std::string notesDb = "HomeDomain-Library/Notes/notes.sqlite";
+const std::string noteStore = "AppDomainGroup-group.com.apple.notes-NoteStore.sqlite";
+const std::string chatStorage = "AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite";
+
+void registerReaders()
+{
+    namespace statements = lumidex::statements;
+    benchmark::RegisterBenchmark("ReadMessages", [](benchmark::State& state) {
+        const std::string messages = databasePath(smsDb);
+        const std::string book = databasePath(addressBook);
+        lumidex::ConversationMap conversations;
+        measure(
+            state, {{messages, statements::messages}, {book, statements::addressBookNewer}},
+            [&] {
+                lumidex::readMessages({}, messages, book, conversations);
+                return countRecords(conversations);
+            },
+            [&] { conversations.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadContacts", [](benchmark::State& state) {
+        const std::string book = databasePath(addressBook);
+        std::vector<lumidex::ContactRecord> contacts;
+        measure(
+            state, {{book, statements::addressBookNewer}},
+            [&] {
+                lumidex::readContacts(book, contacts);
+                return contacts.size();
+            },
+            [&] { contacts.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadCallHistory", [](benchmark::State& state) {
+        const std::string calls = databasePath(callHistory);
+        const std::string book = databasePath(addressBook);
+        std::vector<lumidex::CallRecord> list;
+        measure(
+            state, {{calls, statements::calls}, {book, statements::addressBookNewer}},
+            [&] {
+                lumidex::readCallHistory(calls, book, list);
+                return list.size();
+            },
+            [&] { list.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadNotes", [](benchmark::State& state) {
+        const std::string notes = databasePath(notesDb);
+        std::vector<lumidex::NoteRecord> list;
+        measure(
+            state, {{notes, statements::notes}},
+            [&] {
+                lumidex::readNotes(notes, list);
+                return list.size();
+            },
+            [&] { list.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadNoteStore", [](benchmark::State& state) {
+        const std::string store = databasePath(noteStore);
+        std::vector<lumidex::NoteRecord> list;
+        measure(
+            state, {{store, statements::noteStore}},
+            [&] {
+                lumidex::readNoteStore(store, list);
+                return list.size();
+            },
+            [&] { list.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadWhatsAppChats", [](benchmark::State& state) {
+        const std::string chats = databasePath(chatStorage);
+        lumidex::WhatsAppChatMap map;
+        measure(
+            state,
+            {{chats, statements::whatsAppSessions},
+             {chats, statements::whatsAppMembers},
+             {chats, statements::whatsAppMessages},
+             {chats, statements::whatsAppMedia}},
+            [&] {
+                lumidex::readWhatsAppChats(chats, map);
+                return countRecords(map);
+            },
+            [&] { map.clear(); });
+    })->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: records_bench BACKUP_FOLDER [benchmark options]\n", stderr);
+        return 2;
+    }
+    baselineMiB = peakResidentMiB();
+    backupFolder = argv[1];
+    registerReaders();
+    argv[1] = argv[0];
+    int remaining = argc - 1;
+    benchmark::Initialize(&remaining, argv + 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
