@@ -33,7 +33,11 @@ AttributeList parseStyleValue(const QString& text)
         if (close < 0) {
             break;
         }
-        list.emplace_back(text.mid(at, equals - at).trimmed(), text.mid(equals + 2, close - equals - 2));
+        const QString key = text.mid(at, equals - at).trimmed();
+        if (key.isEmpty() || key.contains(QLatin1Char(' '))) {
+            break;
+        }
+        list.emplace_back(key, text.mid(equals + 2, close - equals - 2));
         at = close + 1;
     }
     return list;

@@ -11,6 +11,11 @@ namespace lumidex::toolkit {
 SkinPackage::SkinPackage(QByteArray archive)
     : m_archive(std::move(archive))
 {
+    if (m_archive.isEmpty()) {
+        // libzip would take no bytes for a new, empty archive.
+        std::fprintf(stderr, "skin: the skin package is not a readable zip archive (it is empty)\n");
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(m_archive.constData(),

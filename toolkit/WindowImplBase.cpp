@@ -205,10 +205,12 @@ bool WindowImplBase::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         // An ignored key travels up the parents and passes here again; ask only once.
-        if (event == m_lastKeyEvent) {
+        if (event == m_lastKeyEvent && m_lastKeyReceiver != nullptr && m_lastKeyReceiver != widget &&
+            widget->isAncestorOf(m_lastKeyReceiver)) {
             return false;
         }
         m_lastKeyEvent = event;
+        m_lastKeyReceiver = widget;
         return keyFilter(key);
     }
     case QEvent::MouseButtonPress:

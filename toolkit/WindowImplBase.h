@@ -9,6 +9,7 @@
 #include "toolkit/Notification.h"
 #include "toolkit/WindowFrame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -104,6 +105,7 @@ private:
     bool m_closed = false;
     bool m_initialised = false;
     const QEvent* m_lastKeyEvent = nullptr;
+    QPointer<QWidget> m_lastKeyReceiver;
 };
 
 } // namespace lumidex::toolkit
