@@ -1,11 +1,17 @@
 # Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
-# its own build folder. Every target first installs the Debian packages that are missing.
+# its own build folder; `make test TSAN=1` builds with ThreadSanitizer into build-tsan/ and runs
+# the thread tests there. Every target first installs the Debian packages that are missing.
 
 SANITIZE ?= 0
+TSAN ?= 0
 JOBS ?= 2
 
-ifeq ($(SANITIZE),1)
+ifeq ($(TSAN),1)
+BUILD_DIR ?= build-tsan
+BUILD_TYPE ?= Debug
+CMAKE_EXTRA := -DLUMIDEX_TSAN=ON -DLUMIDEX_BUILD_BENCH=OFF
+else ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-sanitize
 BUILD_TYPE ?= Debug
 CMAKE_EXTRA := -DLUMIDEX_SANITIZE=ON -DLUMIDEX_BUILD_BENCH=OFF
@@ -31,8 +37,13 @@ build: configure
 run: build
 	@./scripts/run-demo $(BUILD_DIR)
 
+ifeq ($(TSAN),1)
+test: build
+	@cd $(BUILD_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/cmake/tsan.supp" ctest --output-on-failure -j$(JOBS) -L threads
+else
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+endif
 
 bench: build
 	@./scripts/run-bench $(BUILD_DIR)
@@ -41,4 +52,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-sanitize
+	@rm -rf build build-sanitize build-tsan

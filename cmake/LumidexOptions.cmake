@@ -4,6 +4,12 @@ add_library(lumidex_options INTERFACE)
 target_compile_options(lumidex_options INTERFACE -Wall -Wextra -Werror)
 target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+option(LUMIDEX_TSAN "Build with ThreadSanitizer" OFF)
+if(LUMIDEX_TSAN)
+    target_compile_options(lumidex_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(lumidex_options INTERFACE -fsanitize=thread)
+endif()
+
 if(LUMIDEX_SANITIZE)
     set(LUMIDEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                 -fno-omit-frame-pointer)

@@ -98,7 +98,7 @@ void ButtonUI::paintBackground(QPainter& painter)
 
 void ButtonUI::paintContent(QPainter& painter)
 {
-    paintImage(painter, rect(), m_foreImage);
+    paintImage(painter, rect(), currentForeImage());
     ControlWidget::paintContent(painter);
 }
 
@@ -166,6 +166,11 @@ bool OptionUI::applyAttribute(const QString& name, const QString& value)
         m_group = value;
         return true;
     }
+    if (name == QLatin1String("selectedforeimage")) {
+        QString problem;
+        m_selectedForeImage = parseImageSpec(value, &problem);
+        return problem.isEmpty();
+    }
     if (name == QLatin1String("selected")) {
         const std::optional<bool> selected = parseBool(value);
         if (!selected) {
@@ -188,6 +193,11 @@ const ButtonUI::StateLook* OptionUI::currentStateLook() const
         return &m_selectedHotLook;
     }
     return &m_selectedLook;
+}
+
+const ImageSpec& OptionUI::currentForeImage() const
+{
+    return m_selected && !m_selectedForeImage.isEmpty() ? m_selectedForeImage : ButtonUI::currentForeImage();
 }
 
 void OptionUI::clicked()

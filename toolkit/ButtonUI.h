@@ -32,6 +32,8 @@ protected:
     // What a click does; a plain button sends "click".
     virtual void clicked();
     virtual const StateLook* currentStateLook() const;
+    // The picture drawn over the background (an icon), if any.
+    virtual const ImageSpec& currentForeImage() const { return m_foreImage; }
 
     void paintBackground(QPainter& painter) override;
     void paintContent(QPainter& painter) override;
@@ -74,8 +76,10 @@ public:
 protected:
     void clicked() override;
     const StateLook* currentStateLook() const override;
+    const ImageSpec& currentForeImage() const override;
 
     StateLook m_selectedLook;
+    ImageSpec m_selectedForeImage;
     StateLook m_selectedHotLook;
 
 private:
