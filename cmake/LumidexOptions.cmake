@@ -4,6 +4,11 @@ add_library(lumidex_options INTERFACE)
 target_compile_options(lumidex_options INTERFACE -Wall -Wextra -Werror)
 target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# Build-time tools (skinpack, skinart) get the warnings but no sanitizer: they only make files
+# for the build, and a sanitizer report inside Qt would fail the build itself.
+add_library(lumidex_tool_options INTERFACE)
+target_compile_options(lumidex_tool_options INTERFACE -Wall -Wextra -Werror)
+
 option(LUMIDEX_TSAN "Build with ThreadSanitizer" OFF)
 if(LUMIDEX_TSAN)
     target_compile_options(lumidex_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
