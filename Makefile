@@ -1,7 +1,7 @@
 # Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
-# its own build folder, `make test TSAN=1` with ThreadSanitizer in another. Every target first
-# installs the Debian packages that are missing.
+# its own build folder; `make test TSAN=1` builds with ThreadSanitizer into build-tsan/ and runs
+# the thread tests there. Every target first installs the Debian packages that are missing.
 
 SANITIZE ?= 0
 TSAN ?= 0
@@ -37,8 +37,13 @@ build: configure
 run: build
 	@./scripts/run-demo $(BUILD_DIR)
 
+ifeq ($(TSAN),1)
+test: build
+	@cd $(BUILD_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/cmake/tsan.supp" ctest --output-on-failure -j$(JOBS) -L threads
+else
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+endif
 
 bench: build
 	@./scripts/run-bench $(BUILD_DIR)

@@ -4,6 +4,11 @@ add_library(lumidex_options INTERFACE)
 target_compile_options(lumidex_options INTERFACE -Wall -Wextra -Werror)
 target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# Build-time tools (skinpack, skinart) get the warnings but no sanitizer: they only make files
+# for the build, and a sanitizer report inside Qt would fail the build itself.
+add_library(lumidex_tool_options INTERFACE)
+target_compile_options(lumidex_tool_options INTERFACE -Wall -Wextra -Werror)
+
 if(LUMIDEX_SANITIZE AND LUMIDEX_TSAN)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined; choose one")
 endif()
@@ -11,6 +16,7 @@ if(LUMIDEX_TSAN)
     target_compile_options(lumidex_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(lumidex_options INTERFACE -fsanitize=thread)
 endif()
+
 if(LUMIDEX_SANITIZE)
     set(LUMIDEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                 -fno-omit-frame-pointer)

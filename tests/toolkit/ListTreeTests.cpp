@@ -1,0 +1,244 @@
+// Lists (rows of their own height, hidden rows, tags, check boxes, template rows) and trees
+// (tri-state boxes, selection), driven the way a user drives them.
+#include "QtTestEnvironment.h"
+#include "toolkit/ListHeaderUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/TreeUI.h"
+
+#include <QAbstractScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace lumidex::toolkit {
+namespace {
+
+using testing::runPendingEvents;
+
+class Recorder : public WindowImplBase
+{
+public:
+    std::vector<Notification> seen;
+
+protected:
+    void notify(const Notification& notification) override { seen.push_back(notification); }
+};
+
+struct ListFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        window = std::make_unique<Recorder>();
+        window->create(QStringLiteral("xml/TestWindow.xml"), QSize(900, 700));
+        window->show();
+        runPendingEvents();
+        list = window->find<ListUI>(QStringLiteral("DataList"));
+        ASSERT_NE(list, nullptr);
+        for (int index = 0; index < 5; ++index) {
+            ListRow row;
+            row.cells = {ListCell {}, ListCell {QStringLiteral("file %1").arg(index), CellStyle::Left, {}},
+                         ListCell {QStringLiteral("%1 KB").arg(index), CellStyle::Centre, {}}};
+            row.height = index == 2 ? 50 : 0;
+            row.tag = 100 + index;
+            list->addRow(row);
+        }
+        window->seen.clear();
+    }
+
+    QWidget* body() const { return list->findChild<QAbstractScrollArea*>()->viewport(); }
+
+    std::unique_ptr<Recorder> window;
+    ListUI* list = nullptr;
+};
+
+TEST_F(ListFixture, RowsHaveTheirOwnHeightAndHiddenRowsNone)
+{
+    EXPECT_EQ(list->rowRect(0), QRect(0, 0, body()->width(), 30));
+    EXPECT_EQ(list->rowRect(2).height(), 50);
+    EXPECT_EQ(list->rowRect(3).top(), 110);
+    list->setRowHidden(1, true);
+    EXPECT_EQ(list->rowRect(1).height(), 0);
+    EXPECT_EQ(list->rowRect(3).top(), 80);
+    EXPECT_EQ(list->rowAt(QPoint(50, 35)), 2); // the hidden row is never hit
+    EXPECT_EQ(list->rowAt(QPoint(50, 10000)), -1);
+    EXPECT_EQ(list->row(4).tag, 104u);
+}
+
+TEST_F(ListFixture, ClicksSelectRowsAndTickTheirBoxes)
+{
+    QTest::mouseClick(body(), Qt::LeftButton, {}, list->rowRect(3).center());
+    QTest::mouseClick(body(), Qt::LeftButton, {}, list->checkBoxRect(1).center());
+    QTest::mouseClick(body(), Qt::LeftButton, {}, list->rowRect(4).center());
+    QTest::mouseDClick(body(), Qt::LeftButton, {}, list->rowRect(4).center());
+    std::vector<std::pair<QString, qint64>> events;
+    for (const Notification& seen : window->seen) {
+        events.emplace_back(seen.type, seen.wParam);
+        EXPECT_EQ(seen.controlName, QStringLiteral("DataList"));
+    }
+    const std::vector<std::pair<QString, qint64>> expected = {
+        {QStringLiteral("itemselect"), 3},       {QStringLiteral("itemclick"), 3},
+        {QStringLiteral("list_check_click"), 1}, {QStringLiteral("itemselect"), 4},
+        {QStringLiteral("itemclick"), 4},        {QStringLiteral("list_item_dbclick"), 4},
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(list->row(1).check, CheckState::Checked);
+    EXPECT_EQ(list->selectedRow(), 4);
+    // A partly ticked box becomes ticked when clicked.
+    list->setRowCheck(2, CheckState::Partial);
+    list->clickCheck(2);
+    EXPECT_EQ(list->row(2).check, CheckState::Checked);
+}
+
+TEST_F(ListFixture, ColumnsFollowTheHeaderAndCanBeChangedAtRunTime)
+{
+    ListHeaderItemUI* size = list->column(2);
+    ASSERT_NE(size, nullptr);
+    size->setColumn(QStringLiteral("File Size"), 0, true);
+    list->column(1)->setColumn(QStringLiteral("File Name"), 200, true);
+    runPendingEvents();
+    EXPECT_EQ(list->column(1)->text(), QStringLiteral("File Name"));
+    EXPECT_EQ(list->column(1)->width(), 200);
+    EXPECT_EQ(size->x(), 30 + 200);
+    list->column(0)->setColumn(QString(), 30, false);
+    EXPECT_EQ(list->checkColumn(), -1);
+    EXPECT_TRUE(list->checkBoxRect(0).isNull());
+}
+
+TEST_F(ListFixture, RemovingAllRowsClearsSelectionAndIgnoresStaleIndexes)
+{
+    list->selectRow(2);
+    list->removeAll();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(list->selectedRow(), -1);
+    list->setRowCheck(3, CheckState::Checked);
+    list->setCellText(9, 1, QStringLiteral("x"));
+    list->setRowHidden(-1, true);
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+TEST_F(ListFixture, InsertingAtTheTopMovesTheSelectionWithItsRow)
+{
+    list->selectRow(1);
+    ListRow failure;
+    failure.cells = {ListCell {}, ListCell {QStringLiteral("broken.jpg"), CellStyle::Left, {}}};
+    failure.textColor = QColor(0xFF, 0, 0);
+    list->insertRow(0, failure);
+    EXPECT_EQ(list->selectedRow(), 2);
+    EXPECT_EQ(list->row(0).cells[1].text, QStringLiteral("broken.jpg"));
+    list->insertRow(99, failure); // past the end: appended
+    EXPECT_EQ(list->rowCount(), 7);
+}
+
+TEST_F(ListFixture, TemplateRowsAreBuiltFromTheSkinAndFilledByName)
+{
+    list->removeAll();
+    Control* row = list->addTemplateRow(QStringLiteral("xml\\TestRow.xml"));
+    ASSERT_NE(row, nullptr);
+    Control* bubble = row->findControl(QStringLiteral("LblBubble"));
+    ASSERT_NE(bubble, nullptr);
+    bubble->setText(QStringLiteral("Hello there"));
+    EXPECT_EQ(list->row(0).height, 60);
+    EXPECT_TRUE(row->widget().isVisible());
+    EXPECT_EQ(row->widget().geometry().height(), 60);
+    // The row template's controls do not shadow the window's.
+    EXPECT_EQ(window->findControl(QStringLiteral("closebtn"))->className(), QStringLiteral("Button"));
+    list->removeAll();
+    runPendingEvents();
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+TEST_F(ListFixture, ArrowKeysMoveTheSelectionOverHiddenRows)
+{
+    list->setRowHidden(2, true);
+    list->selectRow(1);
+    window->seen.clear();
+    QTest::keyClick(body()->parentWidget(), Qt::Key_Down);
+    EXPECT_EQ(list->selectedRow(), 3);
+    QTest::keyClick(body()->parentWidget(), Qt::Key_Up);
+    EXPECT_EQ(list->selectedRow(), 1);
+}
+
+struct TreeFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        window = std::make_unique<Recorder>();
+        window->create(QStringLiteral("xml/TestWindow.xml"), QSize(900, 700));
+        window->show();
+        runPendingEvents();
+        tree = window->find<CFileTreeUI>(QStringLiteral("NodeTree"));
+        ASSERT_NE(tree, nullptr);
+        group = tree->addNode(nullptr, QStringLiteral("Photos & Videos"), QStringLiteral("GroupNode"));
+        camera = tree->addNode(group, QStringLiteral("Camera Roll (0)"), QStringLiteral("TypeNode"),
+                               parseImageSpec(QStringLiteral("file='Controls.png' source='1,410,19,428'")));
+        stream = tree->addNode(group, QStringLiteral("Photo Stream (0)"), QStringLiteral("TypeNode"));
+        runPendingEvents();
+        window->seen.clear();
+    }
+
+    std::unique_ptr<Recorder> window;
+    CFileTreeUI* tree = nullptr;
+    TreeNode* group = nullptr;
+    TreeNode* camera = nullptr;
+    TreeNode* stream = nullptr;
+};
+
+TEST_F(TreeFixture, StylesGiveTheNodesTheirLookAndBoxes)
+{
+    EXPECT_FALSE(group->hasCheckBox); // the style says no
+    EXPECT_TRUE(camera->hasCheckBox);
+    EXPECT_EQ(camera->height, 28);
+    EXPECT_EQ(group->font, 1);
+    EXPECT_EQ(tree->children(group).size(), 2u);
+    EXPECT_EQ(tree->parentNode(stream), group);
+    EXPECT_EQ(tree->topNodes().size(), 1u);
+}
+
+TEST_F(TreeFixture, ClicksSelectNodesAndFlipTheirBoxes)
+{
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nodeRect(stream).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->checkBoxRect(camera).center());
+    ASSERT_EQ(window->seen.size(), 3u);
+    EXPECT_EQ(window->seen[0].type, QStringLiteral("itemselect"));
+    EXPECT_EQ(window->seen[0].item, stream);
+    EXPECT_EQ(window->seen[1].type, QStringLiteral("itemclick"));
+    EXPECT_EQ(window->seen[2].type, QStringLiteral("checkboxselectchanged"));
+    EXPECT_EQ(window->seen[2].item, camera);
+    EXPECT_EQ(window->seen[2].wParam, static_cast<qint64>(CheckState::Checked));
+    EXPECT_EQ(tree->selectedNode(), stream);
+    // A disabled node takes no clicks.
+    tree->setNodeEnabled(stream, false);
+    tree->clickCheck(stream);
+    EXPECT_EQ(stream->check, CheckState::Unchecked);
+}
+
+TEST_F(TreeFixture, AParentShowsWhetherAllSomeOrNoneOfItsChildrenAreTicked)
+{
+    EXPECT_EQ(tree->stateFromChildren(group), CheckState::Unchecked);
+    tree->setNodeCheck(camera, CheckState::Checked);
+    EXPECT_EQ(tree->stateFromChildren(group), CheckState::Partial);
+    tree->setNodeCheck(stream, CheckState::Partial);
+    EXPECT_EQ(tree->stateFromChildren(group), CheckState::Partial);
+    tree->setCheckWithChildren(group, CheckState::Checked);
+    EXPECT_EQ(tree->stateFromChildren(group), CheckState::Checked);
+    tree->setCheckWithChildren(group, CheckState::Unchecked);
+    EXPECT_EQ(tree->stateFromChildren(group), CheckState::Unchecked);
+}
+
+TEST_F(TreeFixture, NodeTextsVisibilityAndSelectionChangeByCall)
+{
+    tree->setNodeText(camera, QStringLiteral("Camera Roll (37)"));
+    EXPECT_EQ(camera->text, QStringLiteral("Camera Roll (37)"));
+    tree->setNodeVisible(stream, false);
+    EXPECT_TRUE(stream->item != nullptr);
+    EXPECT_FALSE(stream->visible);
+    tree->selectNode(camera);
+    tree->selectNode(camera); // no change, no second notification
+    ASSERT_EQ(window->seen.size(), 1u);
+    EXPECT_EQ(window->seen[0].item, camera);
+    tree->removeAllNodes();
+    EXPECT_EQ(tree->selectedNode(), nullptr);
+    EXPECT_TRUE(tree->topNodes().empty());
+}
+
+} // namespace
+} // namespace lumidex::toolkit

@@ -1,0 +1,106 @@
+// A list with an optional header of named columns, a check-box column, and rows that each
+// have their own height. Rows are data (cells drawn by the list) or controls built from a row
+// template of the skin package. Only the rows on view are drawn, so long lists stay quick.
+//
+// Events: "itemselect" (wParam the new row, lParam the old one), "itemclick" (wParam the row),
+// "list_item_dbclick" (wParam the row), "list_check_click" (wParam the row, lParam the new
+// check state as 0, 1 or 2). The row setters are safe from any thread.
+#pragma once
+
+#include "toolkit/ContainerUI.h"
+#include "toolkit/ListTypes.h"
+
+#include <vector>
+
+namespace lumidex::toolkit {
+
+class ListHeaderUI;
+class ListHeaderItemUI;
+class ListBodyUI;
+
+class ListUI : public VerticalLayoutUI
+{
+public:
+    explicit ListUI(QWidget* parent = nullptr);
+    ~ListUI() override;
+
+    bool applyAttribute(const QString& name, const QString& value) override;
+    void finishBuilding() override;
+
+    // Columns (the header items in order); null for an index the header does not have.
+    ListHeaderUI* header() const;
+    int columnCount() const;
+    ListHeaderItemUI* column(int index) const;
+    int checkColumn() const; // -1 when no column shows check boxes
+
+    // Row changes, safe from any thread. An index out of range is ignored.
+    void addRow(ListRow row);
+    void insertRow(int index, ListRow row);
+    void removeAll();
+    void setRowCheck(int index, CheckState state);
+    void setAllChecks(CheckState state);
+    void setRowHidden(int index, bool hidden);
+    void setRowTag(int index, quintptr tag);
+    void setRowTextColor(int index, const QColor& color);
+    void setRowHeight(int index, int height);
+    void setCellText(int index, int column, const QString& text);
+
+    // Adds a row made from the row template `layoutPath` (GUI thread). Returns the template's
+    // root control, whose controls can then be found by name and filled; the row is `height`
+    // high (0: the template's own height, else the list's item height).
+    Control* addTemplateRow(const QString& layoutPath, int height = 0);
+
+    // Reading rows, GUI thread.
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    const ListRow& row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
+    int selectedRow() const { return m_selected; }
+
+    // Selects a row as a click would (sends "itemselect" when the selection changes); -1
+    // clears the selection. Safe from any thread.
+    void selectRow(int index);
+    // What a click on the check box of a row does: flips it and sends "list_check_click".
+    void clickCheck(int index);
+    void scrollToTop();
+
+    int itemHeight() const { return m_itemHeight; }
+
+    // Geometry for the body and for tests: the row at a point of the body's viewport, and the
+    // rectangle of a row and of its check box in viewport coordinates.
+    int rowAt(const QPoint& point) const;
+    QRect rowRect(int index) const;
+    QRect checkBoxRect(int index) const;
+
+private:
+    friend class ListBodyUI;
+
+    struct ItemLook
+    {
+        QColor textColor = QColor(0x40, 0x40, 0x40);
+        QColor hotBkColor = QColor(0xF2, 0xF7, 0xFD);
+        QColor selectedBkColor = QColor(0xE1, 0xEE, 0xFC);
+        QColor lineColor = QColor(0xEC, 0xEF, 0xF3);
+        int font = -1;
+        QMargins textPadding = QMargins(8, 0, 8, 0);
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    };
+
+    void rowsChanged();
+    void layoutTemplateRows();
+    void ensureOffsets() const;
+    int heightOf(const ListRow& row) const;
+    std::vector<std::pair<int, int>> columnSpans() const;
+    void select(int index);
+    void setCheck(int index, CheckState state);
+
+    ListBodyUI* m_body = nullptr;
+    std::vector<ListRow> m_rows;
+    mutable std::vector<int> m_offsets; // top of each row, and the total height at the end
+    mutable bool m_offsetsValid = false;
+    int m_selected = -1;
+    int m_hot = -1;
+    int m_itemHeight = 30;
+    bool m_headerVisible = true;
+    ItemLook m_item;
+};
+
+} // namespace lumidex::toolkit
