@@ -4,11 +4,22 @@
 #include "cli/JsonOutput.h"
 #include "store/BackupReader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumidex::cli {
 
 namespace {
+
+// The text followed by blanks up to `width` characters (not bytes, so names with accents or
+// curly quotes line up too).
+std::string padded(const std::string& text, std::size_t width)
+{
+    const auto characters = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+    return characters >= width ? text + " " : text + std::string(width - characters, ' ');
+}
 
 void printTable(const std::vector<BackupSummary>& summaries)
 {
@@ -16,12 +27,14 @@ void printTable(const std::vector<BackupSummary>& summaries)
         std::puts("No backups found.");
         return;
     }
-    std::printf("%-28s %-19s %-18s %-14s %-9s %s\n", "Name", "Last backup", "Phone", "Serial", "Encrypted",
+    std::printf("%s%s%s%s%s%s\n", padded("Name", 29).c_str(), padded("Last backup", 20).c_str(),
+                padded("Phone", 19).c_str(), padded("Serial", 15).c_str(), padded("Encrypted", 10).c_str(),
                 "Folder");
     for (const BackupSummary& summary : summaries) {
-        std::printf("%-28s %-19s %-18s %-14s %-9s %s\n", summary.displayName.c_str(),
-                    summary.lastBackupDate.c_str(), summary.phoneNumber.c_str(), summary.serialNumber.c_str(),
-                    summary.encrypted ? "yes" : "no", summary.folderPath.c_str());
+        std::printf("%s%s%s%s%s%s\n", padded(summary.displayName, 29).c_str(),
+                    padded(summary.lastBackupDate, 20).c_str(), padded(summary.phoneNumber, 19).c_str(),
+                    padded(summary.serialNumber, 15).c_str(),
+                    padded(summary.encrypted ? "yes" : "no", 10).c_str(), summary.folderPath.c_str());
     }
 }
 

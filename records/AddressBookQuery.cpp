@@ -22,6 +22,11 @@ int appendContactRow(std::vector<ContactRecord>& contacts, int columnCount, char
             contact.name = columnText(values[column]);
             break;
         case 1:
+            // "Ben" and "Carter" make "Ben Carter": the two parts glued together would read
+            // as one word on every page and in every chat folder name.
+            if (!contact.name.empty() && values[column][0] != '\0') {
+                contact.name += ' ';
+            }
             contact.name += columnText(values[column]);
             break;
         case 2:

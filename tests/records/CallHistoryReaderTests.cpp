@@ -48,7 +48,7 @@ TEST(CallHistoryReader, ListsNamedCallsFromOldestToNewest)
     EXPECT_EQ(list[1].address, "12345");
     EXPECT_EQ(list[1].contactName, "Short") << "five characters can match";
     EXPECT_EQ(list[2].address, "07700 900123");
-    EXPECT_EQ(list[2].contactName, "AnnLee");
+    EXPECT_EQ(list[2].contactName, "Ann Lee");
     EXPECT_EQ(list[2].duration, 0) << "0.4 seconds is a missed call";
     EXPECT_EQ(list[2].answered, 1);
     EXPECT_EQ(list[3].address, "2020");
@@ -57,7 +57,7 @@ TEST(CallHistoryReader, ListsNamedCallsFromOldestToNewest)
     EXPECT_EQ(list[4].address, "+447700900123");
     EXPECT_EQ(list[4].dateText, "2020-01-06 10:45:00");
     EXPECT_EQ(list[4].duration, 65);
-    EXPECT_EQ(list[4].contactName, "AnnLee");
+    EXPECT_EQ(list[4].contactName, "Ann Lee");
     EXPECT_EQ(list[4].isDeleted, 0);
 }
 
@@ -70,7 +70,7 @@ TEST(CallHistoryReader, OlderCallHistoryFileWithItsZcallrecordTable)
     EXPECT_EQ(readCallHistory(folder / "call_history.db", folder / "ab.sqlitedb", list), result::SqlFailed)
         << "the older address-book layout is read through the second statement";
     ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(list[4].contactName, "AnnLee");
+    EXPECT_EQ(list[4].contactName, "Ann Lee");
 }
 
 TEST(CallHistoryReader, ACallTableWithoutZcallrecordListsNothingWithoutAnError)

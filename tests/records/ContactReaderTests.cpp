@@ -25,6 +25,7 @@ std::vector<AddressBookPerson> people()
         {.first = "Bob", .last = "Stone", .email = "bob@example.com"},
         {.first = "", .last = "", .phone = ""},
         {.first = "bea", .phone = "555"},
+        {.last = "Okafor", .phone = "0161 496 0001"},
     };
 }
 
@@ -43,7 +44,9 @@ TEST(ContactReader, ListsPeopleWithAPhoneSortedByName)
     writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Newer, people());
     std::vector<ContactRecord> contacts(3);
     EXPECT_EQ(readContacts(folder / "ab.sqlitedb", contacts), result::Success);
-    EXPECT_EQ(names(contacts), (std::vector<std::string> {"AnnLee", "bea", "No Name", "ZoëAdams"}));
+    // First and last name are joined by a blank, and only when both are there.
+    EXPECT_EQ(names(contacts),
+              (std::vector<std::string> {"Ann Lee", "bea", "No Name", "Okafor", "Zoë Adams"}));
 
     const ContactRecord& ann = contacts.front();
     EXPECT_EQ(ann.isDeleted, 0);

@@ -91,7 +91,7 @@ TEST(MessageReader, GroupsNamedMessagesByHandleInDateOrder)
     EXPECT_EQ(reply.handleId, 1);
     EXPECT_EQ(reply.dateText, "2020-01-06 10:23:20");
     EXPECT_EQ(reply.handle, "+447700900123");
-    EXPECT_EQ(reply.contactName, "AnnLee") << "the first contact whose phone text holds the handle";
+    EXPECT_EQ(reply.contactName, "Ann Lee") << "the first contact whose phone text holds the handle";
     EXPECT_EQ(map.at(1).back().isFromMe, 0);
     EXPECT_EQ(map.at(2).front().dateText, "");
     EXPECT_EQ(map.at(2).front().contactName, "") << "e-mail columns are not searched";
@@ -136,7 +136,7 @@ TEST(MessageReader, OlderAddressBookLayoutStillNamesButReports1006)
     writeAddressBook(paths.addressBook, AddressBookLayout::Older, people());
     ConversationMap map;
     EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::SqlFailed);
-    EXPECT_EQ(map.at(1).front().contactName, "AnnLee");
+    EXPECT_EQ(map.at(1).front().contactName, "Ann Lee");
 }
 
 TEST(MessageReader, MissingAddressBookLeavesMessagesUnnamed)

@@ -1,0 +1,148 @@
+// Tests of lumidex-cli recover: the tree it writes, --only and --deleted-only, the JSON report,
+// failures and exit statuses.
+#include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/DemoDatabases.h"
+#include "tests/fixtures/DemoMedia.h"
+#include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class CliRecoverTest : public ::testing::Test
+{
+protected:
+    CliRecoverTest()
+        : backup(temp / "backup", ManifestFormat::Database)
+    {
+        addDemoMedia(backup);
+        addDemoDatabases(backup, DemoDatabaseSet::Modern);
+        backup.write();
+    }
+
+    ProcessResult cli(const std::vector<std::string>& arguments)
+    {
+        return runProcess(builtProgram("lumidex-cli"), arguments,
+                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+    }
+
+    // Every file below the folder, relative to it.
+    std::set<std::string> filesBelow(const std::string& folder)
+    {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.insert(fs::relative(entry.path(), folder).string());
+            }
+        }
+        return files;
+    }
+
+    TempFolder temp;
+    BackupBuilder backup;
+};
+
+TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
+{
+    const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json report = json::parse(result.standardOutput);
+    std::set<std::string> keys;
+    for (const auto& [key, value] : report.items()) {
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys, (std::set<std::string> {"done", "total", "succeeded", "failed", "runStamp", "rows"}));
+    EXPECT_EQ(report["failed"], 0);
+    EXPECT_EQ(report["done"], report["total"]);
+    EXPECT_EQ(report["succeeded"], report["done"]);
+    const std::string stamp = report["runStamp"];
+    ASSERT_EQ(stamp.size(), 14u);
+    for (const json& row : report["rows"]) {
+        EXPECT_EQ(row["status"], "Success");
+        EXPECT_TRUE(fs::exists(row["path"].get<std::string>())) << row["path"];
+    }
+
+    const std::set<std::string> files = filesBelow(temp / "out");
+    for (const std::string& expected : std::vector<std::string> {
+             "Camera Roll/IMG_0001.JPG", "Photo Stream/IMG_0900.JPG", "Message Attachments/IMG_0420.JPG",
+             "App Photos/example.PhotoEditor/sunset.PNG", "App Video/example.Recorder/interview.MP3",
+             "Message/sms.csv", "CallHistory/CallHistory_" + stamp + ".html",
+             "Notes/Notes_" + stamp + ".html", "Contacts/" + stamp + "/Contacts.html",
+             "Contacts/" + stamp + "/Contacts.csv"}) {
+        EXPECT_TRUE(files.contains(expected)) << expected;
+    }
+    const auto count = [&](std::string_view prefix, std::string_view suffix) {
+        return std::count_if(files.begin(), files.end(), [&](const std::string& file) {
+            return file.starts_with(prefix) && file.ends_with(suffix);
+        });
+    };
+    EXPECT_GT(count("Message/", ".html"), 0);
+    EXPECT_EQ(count("Message/", ".html"), count("Message/", ".txt"));
+    EXPECT_EQ(count("WhatsApp Message/", ".csv"), 2);
+    EXPECT_GT(count("WhatsApp Attachments/", ""), 0);
+
+    // A page shows the device's name in its title, from the shipped template.
+    const std::string notes = readFile(temp / ("out/Notes/Notes_" + stamp + ".html"));
+    EXPECT_NE(notes.find("iPhone's Notes of Test iPhone"), std::string::npos);
+    EXPECT_EQ(notes.find("{|content|}"), std::string::npos);
+}
+
+TEST_F(CliRecoverTest, OnlyTheNamedCategories)
+{
+    const ProcessResult result =
+        cli({"recover", backup.folder(), temp / "out", "--only", "Camera Roll", "--only=Notes", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    std::set<std::string> tops;
+    for (const auto& entry : fs::directory_iterator(temp / "out")) {
+        tops.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(tops, (std::set<std::string> {"Camera Roll", "Notes"}));
+
+    const ProcessResult unknown = cli({"recover", backup.folder(), temp / "out2", "--only", "Voicemail"});
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_NE(unknown.standardError.find("Voicemail"), std::string::npos);
+    EXPECT_FALSE(fs::exists(temp / "out2"));
+}
+
+TEST_F(CliRecoverTest, DeletedOnlyWritesNothingWhenNothingIsDeleted)
+{
+    const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--deleted-only", "--only",
+                                      "Notes", "--only", "Contacts", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json report = json::parse(result.standardOutput);
+    EXPECT_EQ(report["done"], 0);
+    EXPECT_GT(report["total"].get<int>(), 0) << "filtered items still count in the total";
+    EXPECT_FALSE(fs::exists(temp / "out/Notes"));
+}
+
+TEST_F(CliRecoverTest, FailuresAreListedAndGiveExitStatusOne)
+{
+    writeFile(temp / "out/Camera Roll", "a file where the folder should be");
+    const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--only", "Camera Roll"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.standardOutput.find("failed: "), std::string::npos) << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("0 succeeded"), std::string::npos) << result.standardOutput;
+
+    const ProcessResult notBackup = cli({"recover", temp / "appdata", temp / "out3"});
+    EXPECT_EQ(notBackup.exitStatus, 1);
+    for (const auto& arguments : std::vector<std::vector<std::string>> {{"recover"},
+                                                                        {"recover", backup.folder()},
+                                                                        {"recover", "a", "b", "c"},
+                                                                        {"recover", "a", "b", "--only"}}) {
+        EXPECT_EQ(cli(arguments).exitStatus, 2) << testing::PrintToString(arguments);
+    }
+}
+
+} // namespace
+} // namespace lumidex
