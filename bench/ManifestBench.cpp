@@ -3,21 +3,16 @@
 // its own.
 //
 //   manifest_bench DATABASE_BACKUP MBDB_BACKUP [benchmark options]
+#include "bench/BenchSupport.h"
 #include "store/Manifest.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
-double peakResidentMiB()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-}
+using lumidex::bench::peakResidentMiB;
 
 // Peak resident memory before any manifest was loaded.
 double baselineMiB = 0;

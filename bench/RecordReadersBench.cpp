@@ -6,6 +6,7 @@
 // Run one reader per process (scripts/run-bench does) so each peak is its own.
 //
 //   records_bench BACKUP_FOLDER [benchmark options]
+#include "bench/BenchSupport.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
@@ -17,26 +18,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
 #include <functional>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-double peakResidentMiB()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-}
+using namespace lumidex::bench;
 
 double baselineMiB = 0;
 std::string backupFolder;
@@ -44,61 +32,6 @@ std::string backupFolder;
 std::string databasePath(const std::string& domainPath)
 {
     return lumidex::hashedFilePath(backupFolder, lumidex::sha1Hex(domainPath), false, true);
-}
-
-// CPU seconds (user and system) that this process has used so far.
-double processCpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double cpuSeconds(const rusage& usage)
-{
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds the sqlite3 shell takes to run `statement` on `path`, output to /dev/null;
-// negative when the shell cannot run. CPU time, not wall time, so that other work on a shared
-// machine does not blur the comparison.
-double shellSeconds(const std::string& path, const char* statement)
-{
-    const std::string uri = "file:" + path + "?immutable=1";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* const arguments[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-readonly"),
-                               const_cast<char*>(uri.c_str()), const_cast<char*>(statement), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "sqlite3", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
-}
-
-// The best of three shell runs over all the reader's statements.
-double shellSecondsFor(const std::vector<std::pair<std::string, const char*>>& statements)
-{
-    double best = -1;
-    for (int round = 0; round < 3; ++round) {
-        double total = 0;
-        for (const auto& [path, statement] : statements) {
-            const double seconds = shellSeconds(path, statement);
-            if (seconds < 0) {
-                return -1;
-            }
-            total += seconds;
-        }
-        best = best < 0 ? total : std::min(best, total);
-    }
-    return best;
 }
 
 // Runs `read` (which reads into a result it keeps and returns the number of rows) in every

@@ -157,10 +157,18 @@ std::string_view fileTypeOfHeader(std::string_view bytes)
 
 std::string_view detectFileType(const std::string& path)
 {
+    std::uint64_t size = 0;
+    return detectFileType(path, size);
+}
+
+std::string_view detectFileType(const std::string& path, std::uint64_t& size)
+{
+    size = 0;
     platform::InputFile file;
     if (file.open(path) != 0) {
         return {};
     }
+    size = file.size();
     std::array<char, fileTypeHeaderSize> header {};
     std::size_t count = 0;
     if (file.readFully(header.data(), header.size(), count) != 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string_view fileTypeOfHeader(std::string_view header);
 // Reads the first 512 bytes of the file at `path` and recognises them. A file that cannot be
 // opened, is not a regular file, or is shorter than 512 bytes has no type (empty text).
 std::string_view detectFileType(const std::string& path);
+
+// The same, also giving the size of the file it read (0 when it could not be opened).
+std::string_view detectFileType(const std::string& path, std::uint64_t& size);
 
 enum class ExtensionList
 {

@@ -2,7 +2,6 @@
 // after every entry so that a scan can be paused or stopped anywhere in a long manifest.
 #include "store/MediaWalks.h"
 
-#include "platform/Files.h"
 #include "platform/Text.h"
 #include "store/FileType.h"
 
@@ -47,22 +46,21 @@ void sortByName(std::vector<Item>& items)
                      [](const Item& a, const Item& b) { return lessIgnoringCase(a.name, b.name); });
 }
 
-// A manifest entry whose stored file was recognised.
+// A manifest entry whose stored file was recognised, with the size of the file that was read.
 struct TypedFile
 {
     std::string path;
     std::string_view type;
-    std::optional<std::uint64_t> size;
+    std::uint64_t size = 0;
 };
 
 std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files)
 {
-    TypedFile file {files.pathOf(entry.fileId), {}, {}};
-    file.type = detectFileType(file.path);
+    TypedFile file {files.pathOf(entry.fileId), {}, 0};
+    file.type = detectFileType(file.path, file.size);
     if (file.type.empty()) {
         return std::nullopt;
     }
-    file.size = platform::fileSize(file.path);
     return file;
 }
 
@@ -100,8 +98,7 @@ std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& mani
             return;
         }
         if (auto file = typedStoredFile(entry, files)) {
-            MediaFileItem item {file->size.value_or(0), displayNameOf(entry.domainPath),
-                                std::move(file->path)};
+            MediaFileItem item {file->size, displayNameOf(entry.domainPath), std::move(file->path)};
             (inCameraRoll ? cameraRoll : photoStream).push_back(std::move(item));
         }
     });
@@ -118,10 +115,10 @@ std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, 
             return;
         }
         auto file = typedStoredFile(entry, files);
-        if (!file || file->size.value_or(0) == 0) {
+        if (!file || file->size == 0) {
             return;
         }
-        attachments.push_back({0, *file->size, withTypeExtension(displayNameOf(entry.domainPath), file->type),
+        attachments.push_back({0, file->size, withTypeExtension(displayNameOf(entry.domainPath), file->type),
                                std::move(file->path)});
     });
     sortByName(attachments);
@@ -142,13 +139,12 @@ std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const Stor
         }
         std::string name = withTypeExtension(displayNameOf(entry.domainPath), file->type);
         if (contains(entry.domainPath, "net.whatsapp.WhatsApp")) {
-            if (file->size.value_or(0) != 0) {
-                whatsAppAttachments.push_back({*file->size, std::move(name), std::move(file->path)});
+            if (file->size != 0) {
+                whatsAppAttachments.push_back({file->size, std::move(name), std::move(file->path)});
             }
             return;
         }
-        appFiles.push_back(
-            {file->size.value_or(0), appNameOf(entry.domainPath), std::move(name), std::move(file->path)});
+        appFiles.push_back({file->size, appNameOf(entry.domainPath), std::move(name), std::move(file->path)});
     });
     sortByName(appFiles);
     sortByName(whatsAppAttachments);

@@ -1,0 +1,31 @@
+// Measuring helpers shared by the benchmarks: peak memory, CPU and wall clocks, and the time
+// that outside programs (the sqlite3 shell, cp) take for the same work.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumidex::bench {
+
+// Peak resident memory of this process so far, in MiB.
+double peakResidentMiB();
+
+// CPU seconds (user and system) that this process has used so far.
+double processCpuSeconds();
+
+// Seconds on a monotonic clock.
+double wallSeconds();
+
+// CPU seconds the sqlite3 shell takes to run `statement` on `path` (read-only, immutable),
+// output to /dev/null; negative when the shell cannot run. CPU time, so that other work on a
+// shared machine does not blur the comparison.
+double shellSeconds(const std::string& path, const char* statement);
+
+// The best of three shell runs over all the statements.
+double shellSecondsFor(const std::vector<std::pair<std::string, const char*>>& statements);
+
+// Wall seconds that `cp` takes to copy the files into `folder`; negative when it fails.
+double copyProgramSeconds(const std::vector<std::string>& files, const std::string& folder);
+
+} // namespace lumidex::bench

@@ -1,0 +1,151 @@
+// Recovering a large benchmark backup: the media copies in files and MB per second next to cp
+// copying the same files in the same run (target: at least 0.8 of cp's throughput), and the
+// message conversations in conversations per second.
+//
+//   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
+#include "bench/BenchSupport.h"
+#include "export/RecoverRun.h"
+#include "platform/Paths.h"
+#include "store/BackupReader.h"
+#include "store/LocalBackupRecovery.h"
+#include "store/ScanRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace lumidex;
+using namespace lumidex::bench;
+namespace fs = std::filesystem;
+
+constexpr ItemKind mediaKinds[] = {ItemKind::CameraRoll,          ItemKind::PhotoStream,
+                                   ItemKind::AppPhotos,           ItemKind::AppVideos,
+                                   ItemKind::MessagesAttachments, ItemKind::WhatsAppAttachments};
+
+// Ticks exactly the given categories.
+void tickOnly(ScanRun& scan, const std::vector<ItemKind>& kinds)
+{
+    scan.withStatistics([&](CStatisticsObj& statistics) {
+        for (const ItemKind kind : allItemKinds) {
+            if (const auto category = statistics.findCategory(kind)) {
+                statistics.setTicked(*category, std::find(kinds.begin(), kinds.end(), kind) != kinds.end());
+            }
+        }
+        return 0;
+    });
+}
+
+// Runs a recover into `root` and returns its wall seconds (negative on a template failure).
+double timedRecover(ScanRun& scan, const std::string& root, const std::string& deviceName,
+                    RecoverCounts& counts)
+{
+    RecoverSetup setup;
+    setup.recoverRoot = root;
+    setup.templateFolder = platform::programFolder() + "template";
+    setup.deviceName = deviceName;
+    std::optional<RecoverRun> run;
+    scan.withStatistics([&](const CStatisticsObj& statistics) {
+        run.emplace(statistics, scan.results(), scan.source(), setup, RecoverEvents {});
+        return 0;
+    });
+    if (run->loadTemplates() != 0) {
+        return -1;
+    }
+    const double started = wallSeconds();
+    run->start();
+    run->waitUntilFinished();
+    counts = run->counts();
+    return wallSeconds() - started;
+}
+
+template <typename Items>
+void collectSources(const Items& items, std::vector<std::string>& paths, std::uint64_t& bytes)
+{
+    for (const auto& item : items) {
+        paths.push_back(item.path);
+        bytes += item.size;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: recover_bench BACKUP_FOLDER OUTPUT_FOLDER\n", stderr);
+        return 2;
+    }
+    const std::string output = argv[2];
+    fs::remove_all(output);
+    fs::create_directories(output + "/work");
+    BackupReader reader({output + "/work", output + "/work/root", output + "/work/tmp"});
+    BackupSummary summary;
+    if (reader.readBackupSummary(summary, argv[1]) != 0) {
+        std::fprintf(stderr, "recover_bench: %s is not a backup folder\n", argv[1]);
+        return 1;
+    }
+    reader.setCurrentBackup(summary);
+    auto source = std::make_unique<CLocalBuckupRecovery>();
+    source->attach(&reader);
+    ScanRun scan(std::move(source), "", {});
+    scan.start();
+    scan.waitUntilFinished();
+    const ScanResults& results = scan.results();
+
+    std::vector<std::string> mediaFiles;
+    std::uint64_t mediaBytes = 0;
+    collectSources(results.cameraRoll, mediaFiles, mediaBytes);
+    collectSources(results.photoStream, mediaFiles, mediaBytes);
+    collectSources(results.appPhotos, mediaFiles, mediaBytes);
+    collectSources(results.appVideos, mediaFiles, mediaBytes);
+    collectSources(results.messageAttachments, mediaFiles, mediaBytes);
+    collectSources(results.whatsAppAttachments, mediaFiles, mediaBytes);
+    const double megabytes = static_cast<double>(mediaBytes) / (1024.0 * 1024.0);
+
+    // Both copies read warm sources and start with nothing left to write back: a copy right
+    // after another would otherwise pay for the first one's write-back. Two rounds each, the
+    // better one counts.
+    tickOnly(scan, std::vector<ItemKind>(std::begin(mediaKinds), std::end(mediaKinds)));
+    RecoverCounts counts;
+    double ours = -1;
+    double cp = -1;
+    for (int round = 0; round < 2; ++round) {
+        fs::create_directories(output + "/cp");
+        ::sync();
+        const double cpRound = copyProgramSeconds(mediaFiles, output + "/cp");
+        fs::remove_all(output + "/cp");
+        cp = cp < 0 ? cpRound : std::min(cp, cpRound);
+        ::sync();
+        const double oursRound = timedRecover(scan, output + "/media", summary.displayName, counts);
+        fs::remove_all(output + "/media");
+        ours = ours < 0 ? oursRound : std::min(ours, oursRound);
+    }
+    std::printf("media: %d of %d files, %.1f MB, %d failed\n", counts.done, counts.total, megabytes,
+                counts.failed);
+    std::printf("  recover: %8.1f ms  %9.0f files/s  %8.1f MB/s\n", ours * 1000, counts.done / ours,
+                megabytes / ours);
+    if (cp > 0) {
+        std::printf("  cp:      %8.1f ms  %9.0f files/s  %8.1f MB/s\n", cp * 1000, mediaFiles.size() / cp,
+                    megabytes / cp);
+        std::printf("  recover throughput / cp throughput = %.2f (target at least 0.8)\n", cp / ours);
+    }
+    ::sync();
+
+    std::size_t messages = 0;
+    for (const auto& [handle, list] : results.conversations) {
+        messages += list.size();
+    }
+    tickOnly(scan, {ItemKind::Messages});
+    const double conversations = timedRecover(scan, output + "/messages", summary.displayName, counts);
+    std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s, %.0f messages/s\n",
+                results.messages.size(), messages, conversations * 1000,
+                results.messages.size() / conversations, messages / conversations);
+    std::printf("peak memory %.1f MiB\n", peakResidentMiB());
+    fs::remove_all(output);
+    return 0;
+}
