@@ -76,27 +76,17 @@ void RecoverRun::start()
 
 void RecoverRun::holdReports()
 {
-    std::lock_guard lock(m_lock);
-    m_held = true;
+    m_gate.hold();
 }
 
 void RecoverRun::releaseReports()
 {
-    {
-        std::lock_guard lock(m_lock);
-        m_held = false;
-    }
-    m_gate.notify_all();
+    m_gate.release();
 }
 
 void RecoverRun::cancel()
 {
-    {
-        std::lock_guard lock(m_lock);
-        m_cancelled = true;
-        m_held = false;
-    }
-    m_gate.notify_all();
+    m_gate.cancel();
 }
 
 void RecoverRun::waitUntilFinished()
@@ -122,14 +112,13 @@ std::vector<RecoverRow> RecoverRun::rows() const
 
 std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const std::string& path)
 {
+    if (!m_gate.pass()) {
+        return result::Stopped;
+    }
     std::optional<RecoverRow> added;
     RecoverCounts counts;
     {
-        std::unique_lock lock(m_lock);
-        m_gate.wait(lock, [this] { return !m_held || m_cancelled; });
-        if (m_cancelled) {
-            return result::Stopped;
-        }
+        std::lock_guard lock(m_lock);
         if (percent == 100) {
             RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0};
             ++m_counts.done;
@@ -287,12 +276,12 @@ void RecoverRun::writeTablePage(const std::string& path, const HtmlTemplate& pag
         return;
     }
     // The rows of this page reported success when they were collected; the page is what failed.
+    if (!m_gate.pass()) {
+        return; // after a cancel nothing more is counted
+    }
     std::vector<RecoverRow> turned;
     {
         std::lock_guard lock(m_lock);
-        if (m_cancelled) {
-            return;
-        }
         const std::string status = platform::errorText(error);
         for (auto row = m_successRows.begin(); row != m_successRows.end();) {
             if (row->path != path) {

@@ -7,11 +7,11 @@
 
 #include "export/HtmlTemplate.h"
 #include "store/RecoveryParse.h"
+#include "store/ReportGate.h"
 #include "store/ScanResults.h"
 #include "store/StatisticsObj.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -120,10 +120,8 @@ private:
     std::string m_noteContent;
     std::string m_contactContent;
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_gate;
-    bool m_held = false;
-    bool m_cancelled = false;
+    ReportGate m_gate;
+    mutable std::mutex m_lock; // the counts and rows
     RecoverCounts m_counts;
     std::vector<RecoverRow> m_failureRows; // newest first, as they show on top
     std::vector<RecoverRow> m_successRows;

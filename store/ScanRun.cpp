@@ -80,34 +80,23 @@ void ScanRun::start()
 
 void ScanRun::pause()
 {
-    std::lock_guard lock(m_gateLock);
-    m_paused = true;
+    m_gate.hold();
 }
 
 void ScanRun::resume()
 {
-    {
-        std::lock_guard lock(m_gateLock);
-        m_paused = false;
-    }
-    m_gate.notify_all();
+    m_gate.release();
 }
 
 bool ScanRun::isPaused() const
 {
-    std::lock_guard lock(m_gateLock);
-    return m_paused;
+    return m_gate.isHeld();
 }
 
 void ScanRun::stop()
 {
     ++quitRequests();
-    {
-        std::lock_guard lock(m_gateLock);
-        m_cancelled = true;
-        m_paused = false;
-    }
-    m_gate.notify_all();
+    m_gate.cancel();
 }
 
 void ScanRun::waitUntilFinished()
@@ -122,21 +111,18 @@ std::int32_t ScanRun::onProgress(std::int32_t value)
     if (m_events.reported) {
         m_events.reported(value);
     }
+    if (!m_gate.pass()) {
+        return result::Stopped;
+    }
+    // Only the worker reports, so the last shown value needs no lock.
     bool showPage = false;
     std::int32_t shown = -1;
-    {
-        std::unique_lock lock(m_gateLock);
-        m_gate.wait(lock, [this] { return !m_paused || m_cancelled; });
-        if (m_cancelled) {
-            return result::Stopped;
-        }
-        if (value > m_lastShown) {
-            showPage = value == 1;
-            const std::int32_t bar = std::min(std::max(value, 2), 99);
-            if (bar != m_lastShown) {
-                m_lastShown = bar;
-                shown = bar;
-            }
+    if (value > m_lastShown) {
+        showPage = value == 1;
+        const std::int32_t bar = std::min(std::max(value, 2), 99);
+        if (bar != m_lastShown) {
+            m_lastShown = bar;
+            shown = bar;
         }
     }
     if (showPage && m_events.pageShown) {

@@ -5,11 +5,11 @@
 
 #include "store/ItemKind.h"
 #include "store/RecoveryParse.h"
+#include "store/ReportGate.h"
 #include "store/ScanResults.h"
 #include "store/StatisticsObj.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,11 +102,8 @@ private:
     std::mutex m_statisticsLock;
     CStatisticsObj m_statistics;
 
-    mutable std::mutex m_gateLock;
-    std::condition_variable m_gate;
-    bool m_paused = false;
-    bool m_cancelled = false;
-    std::int32_t m_lastShown = 0;
+    ReportGate m_gate;
+    std::int32_t m_lastShown = 0; // worker thread only
 
     std::atomic<bool> m_finished {true};
     std::atomic<std::int32_t> m_result {0};
