@@ -19,6 +19,8 @@ CWndShadow::CWndShadow()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The shadow never keeps the program running once the window it follows has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void CWndShadow::setSize(int size)
