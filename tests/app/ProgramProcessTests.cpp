@@ -45,11 +45,11 @@ bool appears(const std::string& path)
 // A program folder of its own: a copy of the program with the settings files a test writes.
 struct CopiedProgram
 {
-    CopiedProgram()
+    explicit CopiedProgram(const std::string& original = builtProgram("lumidex"))
     {
         platform::createFolderWithParents(folder / "bin/Languages");
         program = folder / "bin/lumidex";
-        EXPECT_EQ(platform::copyFile(builtProgram("lumidex"), program), 0);
+        EXPECT_EQ(platform::copyFile(original, program), 0);
         ::chmod(program.c_str(), 0755);
         platform::createFolderWithParents(folder / "runtime");
         ::chmod((folder / "runtime").c_str(), 0700);
@@ -137,6 +137,20 @@ TEST(ProgramProcesses, DamagedSettingsFilesAreNamedAndTheProgramStillStarts)
                                                                               << result.standardError;
         // Only the settings are wrong: the skin's layouts say nothing.
         EXPECT_EQ(result.standardError.find("layout xml"), std::string::npos) << result.standardError;
+    }
+}
+
+TEST(ProgramProcesses, ASpoiledLayoutIsNamedAndTheProgramStillStarts)
+{
+    CopiedProgram copy(LUMIDEX_DAMAGED_SKIN_PROGRAM);
+    writeFile(copy.folder / "bin/config.ini",
+              "[DefaultLanguage]\nDefault=English\n[Languages]\nEnglish=English\n");
+    writeFile(copy.folder / "bin/Languages/English.ini", "[Messages]\nMSG1209=Lumidex\n");
+    const ProcessResult result = copy.runUntilShownThenEnd();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const char* said :
+         {"unknown control class 'FancyGauge'", "NoSuchPicture.png", "include 'xml\\NoSuchPart.xml'"}) {
+        EXPECT_NE(result.standardError.find(said), std::string::npos) << said << "\n" << result.standardError;
     }
 }
 

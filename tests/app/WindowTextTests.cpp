@@ -141,25 +141,25 @@ TEST_F(MainWindowTexts, WithoutALanguageFileLayoutTextsStayAndEveryMessageIsEmpt
 
 TEST_F(MainWindowTexts, DamagedSettingsFilesLeaveTheLayoutTexts)
 {
+    using namespace std::string_literals;
     struct Case
     {
         const char* name;
-        const char* config;
-        const char* language;
+        std::optional<std::string> config;
+        std::string language;
     };
     const Case cases[] = {
-        {"no config.ini, an empty language file", nullptr, ""},
+        {"no config.ini, an empty language file", std::nullopt, ""},
         {"an empty config.ini", "", "[MainWnd]\nTxtIosDevice1"},
-        {"a config.ini cut in its header", "[DefaultLang", "\xFF\xFE[\0M\0"},
-        {"a language file of NUL bytes", englishConfig.c_str(), "\0\0\0\0\0\0\0\0"},
+        {"a config.ini cut in its header", "[DefaultLang", "\xFF\xFE[\0M\0"s},
+        {"a language file of NUL bytes", englishConfig, std::string(8, '\0')},
     };
     for (const Case& damaged : cases) {
         TestProgram folder;
-        if (damaged.config != nullptr) {
-            folder.writeConfig(damaged.config);
+        if (damaged.config) {
+            folder.writeConfig(*damaged.config);
         }
-        folder.writeLanguage("English",
-                             std::string_view(damaged.language, std::strlen(damaged.language) + 2));
+        folder.writeLanguage("English", damaged.language);
         const auto window = showMainWindow(folder.texts());
         EXPECT_FALSE(folder.diagnostics().empty()) << damaged.name;
         EXPECT_EQ(textOf(*window, "TxtIosDevice1"), QStringLiteral("Recover from iOS Device"))
