@@ -56,11 +56,9 @@ void CMainWnd::registerPage(const QString& virtualWindow, PageHandler& page)
 
 void CMainWnd::bringForward()
 {
-    if (isMinimized()) {
-        showNormal();
-    } else {
-        show();
-    }
+    // Out of the task bar, back to the size it had: a maximised window stays maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

@@ -42,8 +42,8 @@ public:
     // order they were registered. Register before the window is first shown.
     void registerPage(const QString& virtualWindow, PageHandler& page);
 
-    // Shows the window in its normal state, in front and active: a second start of the program
-    // asks for this.
+    // Shows the window, restored from the task bar (a maximised window stays maximised), in
+    // front and active: a second start of the program asks for this.
     void bringForward();
 
     // Sets every text of the current language again: section "MainWnd", the product name from

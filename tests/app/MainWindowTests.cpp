@@ -85,6 +85,15 @@ TEST_F(MainWindow, TheTitleButtonsMaximiseRestoreMinimiseAndClose)
     window->bringForward();
     runPendingEvents();
     EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->isMaximized());
+    // A maximised window that was minimised comes back maximised.
+    click("maxbtn");
+    click("minbtn");
+    window->bringForward();
+    runPendingEvents();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_TRUE(shown("restorebtn"));
     click("closebtn");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), 2);
