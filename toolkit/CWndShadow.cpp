@@ -55,8 +55,10 @@ void CWndShadow::setColor(const QColor& color)
 
 bool CWndShadow::isSupported()
 {
+    // Wayland lets no program place its own windows, so a shadow window could not follow.
     const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("minimal") && platform != QLatin1String("linuxfb");
+    return platform != QLatin1String("minimal") && platform != QLatin1String("linuxfb") &&
+        !platform.startsWith(QLatin1String("wayland"));
 }
 
 void CWndShadow::create(QWidget& parent)
