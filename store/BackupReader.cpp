@@ -57,7 +57,7 @@ BackupReaderFolders BackupReaderFolders::forCurrentUser()
 
 BackupReader::BackupReader(BackupReaderFolders folders)
     : m_folders(std::move(folders))
-    , m_workFolder(platform::joinPath(m_folders.applicationData, workFolderName) + platform::pathSeparator)
+    , m_workFolder(workFolderOf(m_folders.applicationData))
 {
     if (!m_folders.tempBackupRoot.empty()) {
         m_tempBackupRoot = m_folders.tempBackupRoot;
@@ -138,8 +138,18 @@ void BackupReader::cleanTemporaryFiles()
             platform::deleteFile(platform::joinPath(decryptionFolder, entry.name));
         }
     }
+    removePreviewCopies(m_workFolder);
+}
+
+std::string BackupReader::workFolderOf(const std::string& applicationData)
+{
+    return platform::joinPath(applicationData, workFolderName) + platform::pathSeparator;
+}
+
+void BackupReader::removePreviewCopies(const std::string& workFolder)
+{
     for (const char* name : previewCopyNames) {
-        platform::deleteFile(platform::joinPath(m_workFolder, name));
+        platform::deleteFile(platform::joinPath(workFolder, name));
     }
 }
 

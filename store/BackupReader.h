@@ -79,6 +79,13 @@ public:
 
     // The work folder, ending in the separator.
     const std::string& workFolder() const { return m_workFolder; }
+
+    // The work folder "VarnholtiOSRecovery" below an application-data folder, ending in the
+    // separator.
+    static std::string workFolderOf(const std::string& applicationData);
+    // Deletes the preview copies "tmp.jpg", "tmp.wav" and "tmp.avi" of a work folder; a copy
+    // that is missing or cannot be deleted is passed over.
+    static void removePreviewCopies(const std::string& workFolder);
     const std::string& backupRoot() const { return m_folders.backupRoot; }
 
 private:

@@ -19,6 +19,8 @@ CWndShadow::CWndShadow()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The shadow never keeps the program running once the window it follows has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void CWndShadow::setSize(int size)
@@ -53,8 +55,10 @@ void CWndShadow::setColor(const QColor& color)
 
 bool CWndShadow::isSupported()
 {
+    // Wayland lets no program place its own windows, so a shadow window could not follow.
     const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("minimal") && platform != QLatin1String("linuxfb");
+    return platform != QLatin1String("minimal") && platform != QLatin1String("linuxfb") &&
+        !platform.startsWith(QLatin1String("wayland"));
 }
 
 void CWndShadow::create(QWidget& parent)

@@ -1,7 +1,8 @@
 // The soft drop shadow around a frameless window: a separate see-through window that stays
 // behind it and follows it as it moves, resizes, shows and hides. The shadow is strongest
 // (darkness, 0..255) at the window's edge and fades out over `size` pixels; sharpness (1..20)
-// makes the fade steeper. Where the platform cannot show see-through windows it does nothing.
+// makes the fade steeper. Where the platform cannot show see-through windows, or cannot place
+// them, it does nothing.
 #pragma once
 
 #include <QColor>
@@ -40,7 +41,8 @@ public:
     // the shadow window's size (the window itself sits at size() - offset inside it).
     QImage render(const QSize& windowSize, int cornerRadius) const;
 
-    // False on platforms without see-through windows; the shadow then stays hidden.
+    // False on platforms without see-through windows or where windows cannot be placed; the
+    // shadow then stays hidden.
     static bool isSupported();
 
 protected:

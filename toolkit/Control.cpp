@@ -126,6 +126,16 @@ bool Control::applyAttribute(const QString& name, const QString& value)
         m_widget.setEnabled(enabled);
         return true;
     }
+    if (name == QLatin1String("mouse")) {
+        // mouse="false": presses and hovering go to whatever lies beneath, as for a caption
+        // drawn over a card that is itself the button.
+        bool takesMouse = true;
+        if (!setFlag(takesMouse, value)) {
+            return false;
+        }
+        m_widget.setAttribute(Qt::WA_TransparentForMouseEvents, !takesMouse);
+        return true;
+    }
     if (name == QLatin1String("tooltip")) {
         m_widget.setToolTip(value);
         return true;
@@ -250,6 +260,9 @@ bool Control::applyLookAttribute(const QString& name, const QString& value)
     }
     if (name == QLatin1String("endellipsis")) {
         return setFlag(m_look.ellipsis, value);
+    }
+    if (name == QLatin1String("markup")) {
+        return setFlag(m_look.markup, value);
     }
     return false;
 }

@@ -53,6 +53,7 @@ struct ControlLook
     QMargins textPadding;
     bool wrap = false;
     bool ellipsis = false;
+    bool markup = true; // false: the text is shown as it stands, braces and all
 };
 
 class Control

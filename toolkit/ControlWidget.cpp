@@ -27,6 +27,7 @@ TextStyle ControlWidget::textStyle() const
     style.align = look().align;
     style.wrap = look().wrap;
     style.ellipsis = look().ellipsis;
+    style.markup = look().markup;
     return style;
 }
 

@@ -135,6 +135,8 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
         base.color = m_list.look().disabledTextColor;
     }
     base.align = item.align;
+    // Cells hold what the backup holds (names, messages, paths): braces in them are text.
+    base.markup = false;
     const int checkColumn = m_list.checkColumn();
     const int columns = spans.empty() ? 1 : static_cast<int>(spans.size());
     for (int column = 0; column < columns; ++column) {

@@ -125,7 +125,10 @@ void PopupMenu::build(const XmlElement& element, QMenu& into)
         const QString name = child.attribute(QStringLiteral("name"));
         const QString text = child.attribute(QStringLiteral("text"));
         QAction* action = nullptr;
-        if (!child.children.empty()) {
+        // submenu="true" gives an item its arrow before the program fills the submenu.
+        const bool hasSubmenu =
+            !child.children.empty() || parseBool(child.attribute(QStringLiteral("submenu"))).value_or(false);
+        if (hasSubmenu) {
             auto* submenu = new QMenu(text, &into);
             submenu->setObjectName(name);
             submenu->setFont(m_menu->font());

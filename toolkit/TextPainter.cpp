@@ -18,7 +18,13 @@ struct PreparedText
 PreparedText prepare(const QString& markup, const TextStyle& style, const FontTable& fonts)
 {
     PreparedText prepared;
-    for (const TextRun& run : parseMarkup(markup)) {
+    std::vector<TextRun> runs;
+    if (style.markup) {
+        runs = parseMarkup(markup);
+    } else {
+        runs.push_back(TextRun {markup, false, std::nullopt, -1});
+    }
+    for (const TextRun& run : runs) {
         QTextCharFormat format;
         format.setFont(run.font >= 0 ? fonts.font(run.font) : style.font);
         format.setForeground(run.color.value_or(style.color));

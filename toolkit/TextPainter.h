@@ -17,6 +17,7 @@ struct TextStyle
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;     // break lines at word boundaries
     bool ellipsis = false; // single line: cut the end with "…" when it does not fit
+    bool markup = true;    // false: braces are shown as they stand, no tag is read
 };
 
 // Draws `text` (with markup) into `rect`, clipped to it.

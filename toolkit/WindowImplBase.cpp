@@ -4,6 +4,7 @@
 #include "toolkit/ContainerUI.h"
 #include "toolkit/Control.h"
 #include "toolkit/FontTable.h"
+#include "toolkit/GuiThread.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/SkinPackage.h"
 
@@ -153,8 +154,7 @@ int WindowImplBase::showModal()
 
 void WindowImplBase::requestClose(int result)
 {
-    QMetaObject::invokeMethod(
-        this, [this, result] { finishClose(result); }, Qt::QueuedConnection);
+    queueToGuiThread(*this, [this, result] { finishClose(result); });
 }
 
 void WindowImplBase::finishClose(int result)
@@ -174,9 +174,7 @@ void WindowImplBase::finishClose(int result)
 
 void WindowImplBase::postMessage(int message, qint64 wParam, qint64 lParam)
 {
-    QMetaObject::invokeMethod(
-        this, [this, message, wParam, lParam] { handleMessage(message, wParam, lParam); },
-        Qt::QueuedConnection);
+    queueToGuiThread(*this, [this, message, wParam, lParam] { handleMessage(message, wParam, lParam); });
 }
 
 void WindowImplBase::centreOn(const QWidget* other)

@@ -5,6 +5,7 @@
 #include "toolkit/ContainerUI.h"
 #include "toolkit/PopupMenu.h"
 
+#include <QAction>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -275,6 +276,19 @@ TEST(Menus, ItemsAreFoundByNameAndChoosingOneNotifiesTheOwner)
     menu.trigger(QStringLiteral("nothing"));
     ASSERT_EQ(window->seen.size(), 1u);
     EXPECT_EQ(window->seen[0], (Seen {QStringLiteral("itemclick"), QStringLiteral("German"), 0}));
+}
+
+TEST(Menus, AnItemMarkedAsSubmenuHasOneBeforeTheProgramFillsIt)
+{
+    const auto window = showRecordingWindow();
+    PopupMenu menu(QStringLiteral("xml/TestMenu.xml"), *window);
+    QAction* more = menu.menu().findChild<QAction*>(QStringLiteral("item_more"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(more->menu(), nullptr);
+    EXPECT_TRUE(more->menu()->actions().isEmpty());
+    menu.addSubItem(QStringLiteral("item_more"), QStringLiteral("German"), QStringLiteral("Deutsch"));
+    EXPECT_EQ(more->menu()->actions().size(), 1);
+    EXPECT_EQ(menu.itemText(QStringLiteral("German")), QStringLiteral("Deutsch"));
 }
 
 TEST(Menus, AMissingMenuLayoutGivesAnEmptyMenu)

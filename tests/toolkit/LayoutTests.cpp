@@ -10,6 +10,7 @@
 #include "toolkit/ProgressUI.h"
 #include "toolkit/TreeUI.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace lumidex::toolkit {
@@ -17,6 +18,19 @@ namespace {
 
 using testing::runPendingEvents;
 using testing::showWindow;
+
+// Pixels of a picture that are plainly red.
+int redPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            count += colour.red() > 180 && colour.green() < 90 && colour.blue() < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
 
 TEST(Layouts, EveryControlOfTheTestWindowIsFoundByNameAndClass)
 {
@@ -161,6 +175,36 @@ TEST(Layouts, TabLayoutsShowOnePageAndKeepHiddenPagesHidden)
     EXPECT_FALSE(one.isVisible());
     pages->selectItem(7);
     EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+TEST(Layouts, CaptionsThatLetTheMouseThroughLeaveClicksToTheCardBeneath)
+{
+    const auto window = showWindow(QStringLiteral("xml/TestCard.xml"));
+    auto* card = window->find<OptionUI>(QStringLiteral("OptCard"));
+    ASSERT_NE(card, nullptr);
+    const auto pointOn = [&](const char* name) {
+        const QWidget& caption = window->findControl(QString::fromLatin1(name))->widget();
+        return caption.mapTo(window.get(), caption.rect().center());
+    };
+    EXPECT_EQ(window->childAt(pointOn("LblBlocking")),
+              &window->findControl(QStringLiteral("LblBlocking"))->widget());
+    QWidget* beneath = window->childAt(pointOn("LblCaption"));
+    ASSERT_EQ(beneath, &card->widget());
+    QTest::mouseClick(beneath, Qt::LeftButton, {}, beneath->mapFrom(window.get(), pointOn("LblCaption")));
+    EXPECT_TRUE(card->isSelected());
+}
+
+TEST(Layouts, MarkupCanBeSwitchedOffSoBracesShowAsTheyStand)
+{
+    const auto window = showWindow(QStringLiteral("xml/TestCard.xml"));
+    Control* markup = window->findControl(QStringLiteral("LblMarkup"));
+    Control* plain = window->findControl(QStringLiteral("LblPlainText"));
+    ASSERT_TRUE(markup && plain);
+    EXPECT_GT(redPixels(markup->widget().grab().toImage()), 20);
+    EXPECT_EQ(redPixels(plain->widget().grab().toImage()), 0);
+    // The plain text is wider: its tags are drawn as characters.
+    plain->setText(QStringLiteral("{u}x{/u}"));
+    EXPECT_EQ(plain->text(), QStringLiteral("{u}x{/u}"));
 }
 
 TEST(BadLayouts, StillBuildAndSayWhatIsWrong)

@@ -63,6 +63,25 @@ TEST_F(ListFixture, RowsHaveTheirOwnHeightAndHiddenRowsNone)
     EXPECT_EQ(list->row(4).tag, 104u);
 }
 
+TEST_F(ListFixture, CellTextsShowBracesAsTheyStand)
+{
+    // A name from a backup that happens to look like markup is not coloured.
+    ListRow row;
+    row.cells = {ListCell {}, ListCell {QStringLiteral("{c #FF0000}Red Robin{/c}"), CellStyle::Left, {}},
+                 ListCell {QStringLiteral("{u}1 KB{/u}"), CellStyle::Centre, {}}};
+    list->insertRow(0, row);
+    runPendingEvents();
+    const QImage picture = body()->grab(list->rowRect(0)).toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            red += colour.red() > 180 && colour.green() < 90 && colour.blue() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(red, 0);
+}
+
 TEST_F(ListFixture, ClicksSelectRowsAndTickTheirBoxes)
 {
     QTest::mouseClick(body(), Qt::LeftButton, {}, list->rowRect(3).center());

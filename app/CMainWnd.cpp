@@ -1,0 +1,186 @@
+// The main window: its start, its texts, the home page's option cards and the assist menu.
+#include "app/CMainWnd.h"
+
+#include "app/LanguageSettings.h"
+#include "app/MakerPages.h"
+#include "app/SectionTexts.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/ContainerUI.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace lumidex::app {
+
+namespace {
+
+const QColor selectedCardText(0xFF, 0xFF, 0xFF);
+const QColor cardText(0x00, 0x00, 0x00);
+
+} // namespace
+
+CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl)
+    : m_texts(texts)
+    , m_openUrl(std::move(openUrl))
+    , m_devicePage(*this, texts)
+    , m_backupPage(*this, texts)
+    , m_scanPage(*this, texts)
+    , m_previewPanel(*this, texts)
+{
+    setObjectName(QStringLiteral("FileRecoveryWnd"));
+    setWindowTitle(QStringLiteral("Lumidex"));
+}
+
+CMainWnd::~CMainWnd()
+{
+    // The pages go before the window's controls do; nothing may reach them meanwhile.
+    for (const auto& [virtualWindow, page] : m_pages) {
+        unregisterHandler(virtualWindow);
+    }
+}
+
+void CMainWnd::create()
+{
+    WindowImplBase::create(QStringLiteral("xml\\skin.xml"));
+    registerPage(QString::fromLatin1(CIosDeviceVrtWnd::virtualWindowName), m_devicePage);
+    registerPage(QString::fromLatin1(CItunesBackupVrtWnd::virtualWindowName), m_backupPage);
+    registerPage(QString::fromLatin1(CScanVrtWnd::virtualWindowName), m_scanPage);
+    registerPage(QString::fromLatin1(CPreviewVrtWnd::virtualWindowName), m_previewPanel);
+}
+
+void CMainWnd::registerPage(const QString& virtualWindow, PageHandler& page)
+{
+    registerHandler(virtualWindow, &page);
+    m_pages.emplace_back(virtualWindow, &page);
+}
+
+void CMainWnd::bringForward()
+{
+    // Out of the task bar, back to the size it had: a maximised window stays maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainWnd::initialise()
+{
+    m_shadow.setSize(4);
+    m_shadow.setPosition(0, 0);
+    m_shadow.setDarkness(120);
+    m_shadow.setColor(QColor(45, 45, 45));
+    m_shadow.create(*this);
+    m_assistMenu = std::make_unique<AssistMenu>(*this, m_texts);
+    applyWindowTexts();
+    for (const auto& [virtualWindow, page] : m_pages) {
+        page->initialise();
+    }
+}
+
+void CMainWnd::applyTexts()
+{
+    applyWindowTexts();
+    for (const auto& [virtualWindow, page] : m_pages) {
+        page->applyTexts();
+    }
+}
+
+void CMainWnd::applyWindowTexts()
+{
+    applySectionTexts(*this, m_texts, "MainWnd");
+    if (toolkit::Control* productName = findControl(QStringLiteral("LblProductName"))) {
+        productName->setText(QString::fromStdString(m_texts.message("MSG1209")));
+    }
+}
+
+void CMainWnd::selectHomeSource(bool device)
+{
+    const QColor deviceText = device ? selectedCardText : cardText;
+    const QColor backupText = device ? cardText : selectedCardText;
+    for (const char* name : {"TxtIosDevice1", "TxtIosDevice2"}) {
+        if (toolkit::Control* text = findControl(QString::fromLatin1(name))) {
+            text->setTextColor(deviceText);
+        }
+    }
+    for (const char* name : {"TxtBackupFile1", "TxtBackupFile2"}) {
+        if (toolkit::Control* text = findControl(QString::fromLatin1(name))) {
+            text->setTextColor(backupText);
+        }
+    }
+    if (auto* pages = find<toolkit::TabLayoutUI>(QStringLiteral("TabPage"))) {
+        pages->selectItem(device ? 0 : 1);
+    }
+}
+
+void CMainWnd::openAssistMenu()
+{
+    toolkit::Control* button = findControl(QStringLiteral("BtnAssist"));
+    if (m_assistMenu == nullptr || button == nullptr) {
+        return;
+    }
+    const QWidget& widget = button->widget();
+    m_assistMenu->popup(widget.mapToGlobal(widget.rect().bottomLeft() + QPoint(0, 1)));
+}
+
+void CMainWnd::assistItemChosen(const QString& itemName)
+{
+    if (m_assistMenu == nullptr) {
+        return;
+    }
+    const AssistMenu::Choice choice = m_assistMenu->choiceOf(itemName);
+    switch (choice.action) {
+    case AssistMenu::Action::OpenUserGuide:
+        m_openUrl(QString::fromLatin1(makerPages::userGuide));
+        break;
+    case AssistMenu::Action::OpenProductHome:
+        m_openUrl(QString::fromLatin1(makerPages::productHome));
+        break;
+    case AssistMenu::Action::OpenAbout:
+        m_openUrl(QString::fromLatin1(makerPages::about));
+        break;
+    case AssistMenu::Action::OpenSupport:
+        m_openUrl(QString::fromLatin1(makerPages::support));
+        break;
+    case AssistMenu::Action::ChooseLanguage:
+        m_texts.setLanguage(choice.language);
+        postMessage(reapplyTextsMessage);
+        break;
+    case AssistMenu::Action::Exit:
+        requestClose(1);
+        break;
+    case AssistMenu::Action::None:
+        break;
+    }
+}
+
+void CMainWnd::notify(const toolkit::Notification& notification)
+{
+    const QString& type = notification.type;
+    const QString& name = notification.controlName;
+    if (type == toolkit::events::windowInit) {
+        initialise();
+    } else if (type == toolkit::events::selectChanged && notification.wParam != 0 &&
+               (name == QLatin1String("OptIosDevice") || name == QLatin1String("OptBackupFile"))) {
+        selectHomeSource(name == QLatin1String("OptIosDevice"));
+    } else if (type == toolkit::events::click && name == QLatin1String("BtnAssist")) {
+        openAssistMenu();
+    } else if (type == toolkit::events::itemClick && notification.sender == nullptr) {
+        assistItemChosen(name);
+    } else {
+        WindowImplBase::notify(notification);
+    }
+}
+
+void CMainWnd::handleMessage(int message, qint64, qint64)
+{
+    if (message == reapplyTextsMessage) {
+        applyTexts();
+    }
+}
+
+void CMainWnd::openInBrowser(const QString& url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace lumidex::app

@@ -1,0 +1,63 @@
+// Lumidex, the desktop program: one copy per user shows the main window until it is closed (or
+// the program is asked to end), then the end sequence cleans up after it.
+#include "app/LanguageSettings.h"
+#include "app/ProgramSession.h"
+#include "platform/InterruptWatch.h"
+
+#include <QApplication>
+
+#include <mutex>
+
+namespace {
+
+// Hands Ctrl-C and termination requests from the watch's thread to the message loop, which then
+// ends the normal way; a request that comes before the loop exists ends the program at start.
+class QuitRelay
+{
+public:
+    void request()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_requested = true;
+        if (m_application != nullptr) {
+            QMetaObject::invokeMethod(
+                m_application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+    }
+
+    // Returns whether an end was asked for already.
+    bool attach(QCoreApplication* application)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_application = application;
+        return m_requested;
+    }
+
+private:
+    std::mutex m_mutex;
+    QCoreApplication* m_application = nullptr;
+    bool m_requested = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QuitRelay quit;
+    // Made before any other thread starts, so that only the watch receives the signals.
+    const lumidex::platform::InterruptWatch interrupts([&quit] { quit.request(); });
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumidex"));
+    int exitCode = 0;
+    if (!quit.attach(&application)) {
+        lumidex::app::ProgramSession session(lumidex::app::getLanguageSettings(),
+                                             lumidex::app::ProgramFolders::forThisProgram());
+        if (session.start()) {
+            exitCode = QApplication::exec();
+        }
+        session.end();
+    }
+    quit.attach(nullptr);
+    return exitCode;
+}
