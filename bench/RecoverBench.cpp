@@ -82,8 +82,8 @@ int main(int argc, char** argv)
     }
     const std::string output = argv[2];
     fs::remove_all(output);
-    fs::create_directories(output + "/work");
-    BackupReader reader({output + "/work", output + "/work/root", output + "/work/tmp"});
+    fs::create_directories(output + "/appdata");
+    BackupReader reader({output + "/appdata", output + "/appdata/root", output + "/appdata/tmp"});
     BackupSummary summary;
     if (reader.readBackupSummary(summary, argv[1]) != 0) {
         std::fprintf(stderr, "recover_bench: %s is not a backup folder\n", argv[1]);

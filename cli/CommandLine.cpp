@@ -31,13 +31,13 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto spec = std::find_if(options.begin(), options.end(),
-                                       [&](const OptionSpec& option) { return option.name == name; });
-        if (spec == options.end()) {
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const OptionSpec& option) { return option.name == name; });
+        if (option == options.end()) {
             error = "unknown option " + name;
             return std::nullopt;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string::npos) {
                 error = name + " takes no value";
                 return std::nullopt;

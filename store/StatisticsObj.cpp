@@ -71,18 +71,18 @@ const CountNode& CStatisticsObj::addCategory(ItemKind kind, const std::vector<It
     std::vector<std::size_t> groupEntries;
     const auto count = static_cast<std::uint32_t>(items.size());
     for (std::uint32_t index = 0; index < count; ++index) {
-        const ItemSpec& spec = items[index];
+        const ItemSpec& item = items[index];
         CountNode* node = categoryPointer;
         std::optional<std::size_t> groupEntry;
-        if (!spec.group.empty()) {
+        if (!item.group.empty()) {
             const auto known = std::find_if(groupEntries.begin(), groupEntries.end(), [&](std::size_t entry) {
-                return m_entries[entry].node->name == spec.group;
+                return m_entries[entry].node->name == item.group;
             });
             if (known != groupEntries.end()) {
                 groupEntry = *known;
             } else {
                 auto group = std::make_unique<CountNode>();
-                group->name = spec.group;
+                group->name = item.group;
                 group->parent = categoryPointer;
                 CountNode* groupPointer = group.get();
                 categoryPointer->children.push_back(std::move(group));
@@ -93,9 +93,9 @@ const CountNode& CStatisticsObj::addCategory(ItemKind kind, const std::vector<It
             }
             node = m_entries[*groupEntry].node;
         }
-        const std::uint64_t size = std::max(spec.size, minimumItemSize);
+        const std::uint64_t size = std::max(item.size, minimumItemSize);
         const std::size_t itemEntry = m_entries.size();
-        m_entries.push_back({false, true, spec.isDeleted, false, kind, size, index, {}, node});
+        m_entries.push_back({false, true, item.isDeleted, false, kind, size, index, {}, node});
         m_itemEntries[slotOf(kind)].push_back(itemEntry);
         (groupEntry ? m_entries[*groupEntry] : m_entries[categoryEntry]).children.push_back(itemEntry);
         for (CountNode* counted = node; counted; counted = counted->parent) {

@@ -7,22 +7,22 @@ namespace lumidex::toolkit {
 
 namespace {
 
-QFont makeFont(const FontSpec& spec)
+QFont makeFont(const FontSpec& fontSpec)
 {
-    QFont font(spec.family);
-    font.setPixelSize(std::max(1, spec.pixelSize));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(fontSpec.family);
+    font.setPixelSize(std::max(1, fontSpec.pixelSize));
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 
 } // namespace
 
-void FontTable::add(const FontSpec& spec, bool isDefault)
+void FontTable::add(const FontSpec& fontSpec, bool isDefault)
 {
-    m_fonts.push_back(makeFont(spec));
+    m_fonts.push_back(makeFont(fontSpec));
     if (isDefault || m_default < 0) {
         m_default = static_cast<int>(m_fonts.size()) - 1;
     }

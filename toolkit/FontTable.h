@@ -22,7 +22,7 @@ class FontTable
 {
 public:
     // Adds a font; `isDefault` makes it the font of controls without a font attribute.
-    void add(const FontSpec& spec, bool isDefault);
+    void add(const FontSpec& fontSpec, bool isDefault);
 
     int size() const { return static_cast<int>(m_fonts.size()); }
 

@@ -21,14 +21,14 @@ void addProblem(QString* problem, const QString& text)
 
 ImageSpec parseImageSpec(const QString& text, QString* problem)
 {
-    ImageSpec spec;
+    ImageSpec imageSpec;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        return spec;
+        return imageSpec;
     }
     if (!trimmed.contains(QLatin1Char('='))) {
-        spec.file = trimmed;
-        return spec;
+        imageSpec.file = trimmed;
+        return imageSpec;
     }
 
     qsizetype at = 0;
@@ -66,28 +66,28 @@ ImageSpec parseImageSpec(const QString& text, QString* problem)
         }
 
         if (key == QLatin1String("file")) {
-            spec.file = value;
+            imageSpec.file = value;
         } else if (key == QLatin1String("source")) {
             if (auto rect = parseEdgeRect(value); rect && !rect->isEmpty()) {
-                spec.source = rect;
+                imageSpec.source = rect;
             } else {
                 addProblem(problem, QStringLiteral("bad source '%1'").arg(value));
             }
         } else if (key == QLatin1String("dest")) {
             if (auto rect = parseEdgeRect(value)) {
-                spec.dest = rect;
+                imageSpec.dest = rect;
             } else {
                 addProblem(problem, QStringLiteral("bad dest '%1'").arg(value));
             }
         } else if (key == QLatin1String("corner")) {
             if (auto margins = parseMargins(value)) {
-                spec.corners = *margins;
+                imageSpec.corners = *margins;
             } else {
                 addProblem(problem, QStringLiteral("bad corner '%1'").arg(value));
             }
         } else if (key == QLatin1String("fade")) {
             if (auto alpha = parseInt(value); alpha && *alpha >= 0 && *alpha <= 255) {
-                spec.alpha = *alpha;
+                imageSpec.alpha = *alpha;
             } else {
                 addProblem(problem, QStringLiteral("bad fade '%1'").arg(value));
             }
@@ -95,10 +95,10 @@ ImageSpec parseImageSpec(const QString& text, QString* problem)
             addProblem(problem, QStringLiteral("unknown key '%1'").arg(key));
         }
     }
-    if (spec.file.isEmpty()) {
+    if (imageSpec.file.isEmpty()) {
         return ImageSpec();
     }
-    return spec;
+    return imageSpec;
 }
 
 } // namespace lumidex::toolkit

@@ -24,9 +24,9 @@ struct ImageSpec
     bool operator==(const ImageSpec&) const = default;
 };
 
-// Parses an image reference. Contract: an empty text gives an empty spec; a text without any
+// Parses an image reference. Contract: an empty text gives an empty imageSpec; a text without any
 // key='value' pair is taken as a bare file name; an unknown key or a malformed rectangle is
-// skipped and named in `problem` (the rest still counts); a spec without file is empty.
+// skipped and named in `problem` (the rest still counts); a imageSpec without file is empty.
 ImageSpec parseImageSpec(const QString& text, QString* problem = nullptr);
 
 } // namespace lumidex::toolkit

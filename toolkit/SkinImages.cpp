@@ -41,11 +41,11 @@ SkinImages& SkinImages::embedded()
 
 namespace {
 
-// The source rectangle of a spec, clipped to the picture; empty when nothing is left.
-QRect sourceRect(const ImageSpec& spec, const QImage& picture)
+// The source rectangle of a imageSpec, clipped to the picture; empty when nothing is left.
+QRect sourceRect(const ImageSpec& imageSpec, const QImage& picture)
 {
     const QRect whole = picture.rect();
-    return spec.source ? spec.source->intersected(whole) : whole;
+    return imageSpec.source ? imageSpec.source->intersected(whole) : whole;
 }
 
 void paintNinePatch(QPainter& painter, const QRect& target, const QImage& picture, const QRect& source,
@@ -78,41 +78,41 @@ void paintNinePatch(QPainter& painter, const QRect& target, const QImage& pictur
 
 } // namespace
 
-void paintImage(QPainter& painter, const QRect& target, const ImageSpec& spec, const SkinImages& images)
+void paintImage(QPainter& painter, const QRect& target, const ImageSpec& imageSpec, const SkinImages& images)
 {
-    if (spec.isEmpty() || target.isEmpty()) {
+    if (imageSpec.isEmpty() || target.isEmpty()) {
         return;
     }
-    const QImage picture = images.image(spec.file);
+    const QImage picture = images.image(imageSpec.file);
     if (picture.isNull()) {
         return;
     }
-    const QRect source = sourceRect(spec, picture);
+    const QRect source = sourceRect(imageSpec, picture);
     if (source.isEmpty()) {
         return;
     }
-    const QRect where = spec.dest ? spec.dest->translated(target.topLeft()) : target;
+    const QRect where = imageSpec.dest ? imageSpec.dest->translated(target.topLeft()) : target;
     const qreal oldOpacity = painter.opacity();
-    painter.setOpacity(oldOpacity * spec.alpha / 255.0);
+    painter.setOpacity(oldOpacity * imageSpec.alpha / 255.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (spec.corners.isNull()) {
+    if (imageSpec.corners.isNull()) {
         painter.drawImage(where, picture, source);
     } else {
-        paintNinePatch(painter, where, picture, source, spec.corners);
+        paintNinePatch(painter, where, picture, source, imageSpec.corners);
     }
     painter.setOpacity(oldOpacity);
 }
 
-QImage cutImage(const ImageSpec& spec, const SkinImages& images)
+QImage cutImage(const ImageSpec& imageSpec, const SkinImages& images)
 {
-    if (spec.isEmpty()) {
+    if (imageSpec.isEmpty()) {
         return QImage();
     }
-    const QImage picture = images.image(spec.file);
+    const QImage picture = images.image(imageSpec.file);
     if (picture.isNull()) {
         return QImage();
     }
-    const QRect source = sourceRect(spec, picture);
+    const QRect source = sourceRect(imageSpec, picture);
     return source.isEmpty() ? QImage() : picture.copy(source);
 }
 

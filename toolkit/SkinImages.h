@@ -35,13 +35,13 @@ private:
     mutable std::unordered_map<QString, QImage> m_cache;
 };
 
-// Draws `spec` into `target` (the control's rectangle): the source part of the picture goes to
+// Draws `imageSpec` into `target` (the control's rectangle): the source part of the picture goes to
 // dest (relative to target's top-left) or fills target; corners are kept unscaled. Nothing is
-// drawn for an empty spec, a missing picture or a source outside the picture.
-void paintImage(QPainter& painter, const QRect& target, const ImageSpec& spec,
+// drawn for an empty imageSpec, a missing picture or a source outside the picture.
+void paintImage(QPainter& painter, const QRect& target, const ImageSpec& imageSpec,
                 const SkinImages& images = SkinImages::embedded());
 
-// The part of the picture that `spec` selects, at its own size; null when there is none.
-QImage cutImage(const ImageSpec& spec, const SkinImages& images = SkinImages::embedded());
+// The part of the picture that `imageSpec` selects, at its own size; null when there is none.
+QImage cutImage(const ImageSpec& imageSpec, const SkinImages& images = SkinImages::embedded());
 
 } // namespace lumidex::toolkit

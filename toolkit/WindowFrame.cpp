@@ -52,9 +52,9 @@ WindowFrame::WindowFrame(QWidget& window)
     : m_window(window)
 { }
 
-void WindowFrame::setSpec(const WindowFrameSpec& spec)
+void WindowFrame::setSpec(const WindowFrameSpec& imageSpec)
 {
-    m_spec = spec;
+    m_spec = imageSpec;
     if (m_spec.cornerRadius > 0) {
         if (m_corners == nullptr) {
             m_corners = new CornerOverlay(m_window, m_spec.cornerRadius);

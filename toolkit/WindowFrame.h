@@ -18,8 +18,8 @@ class WindowFrame
 public:
     explicit WindowFrame(QWidget& window);
 
-    void setSpec(const WindowFrameSpec& spec);
-    const WindowFrameSpec& spec() const { return m_spec; }
+    void setSpec(const WindowFrameSpec& imageSpec);
+    const WindowFrameSpec& imageSpec() const { return m_spec; }
 
     // Handles a mouse event that `receiver` (a widget of the window) got; true when the frame
     // used it (a drag or resize started, went on or ended).

@@ -264,7 +264,7 @@ void WindowImplBase::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath outline;
-    const int radius = isMaximized() ? 0 : m_frame.spec().cornerRadius;
+    const int radius = isMaximized() ? 0 : m_frame.imageSpec().cornerRadius;
     outline.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(outline, Qt::white);
 }

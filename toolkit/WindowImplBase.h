@@ -33,7 +33,7 @@ public:
     void create(const QString& layoutPath, QSize size = QSize());
 
     QString layoutPath() const { return m_layoutPath; }
-    const WindowFrameSpec& frameSpec() const { return m_frame.spec(); }
+    const WindowFrameSpec& frameSpec() const { return m_frame.imageSpec(); }
     ContainerUI* root() const { return m_root; }
 
     // The first control of that name in layout order, or null.
