@@ -9,6 +9,7 @@
 #include "platform/ResultCodes.h"
 #include "store/SizeText.h"
 
+#include <array>
 #include <cstdio>
 
 namespace lumidex::cli {
@@ -19,19 +20,17 @@ void printTable(ScanRun& run)
 {
     std::printf("%-22s %8s %12s\n", "Category", "Items", "Size");
     run.withStatistics([](const CStatisticsObj& statistics) {
-        for (const ItemKind kind : allItemKinds) {
-            std::uint32_t items = 0;
-            std::uint64_t bytes = 0;
-            if (const auto category = statistics.findCategory(kind)) {
-                items = statistics.entries()[*category].node->items;
-                for (const ItemEntry& entry : statistics.entries()) {
-                    if (!entry.isGroup && entry.kind == kind) {
-                        bytes += entry.size;
-                    }
-                }
+        std::array<std::uint64_t, allItemKinds.size() + 1> bytes {};
+        for (const ItemEntry& entry : statistics.entries()) {
+            if (!entry.isGroup) {
+                bytes[static_cast<std::size_t>(entry.kind)] += entry.size;
             }
-            std::printf("%-22s %8u %12s\n", std::string(itemKindName(kind)).c_str(), items,
-                        sizeText(static_cast<std::int64_t>(bytes)).c_str());
+        }
+        for (const ItemKind kind : allItemKinds) {
+            const CountNode* category = statistics.categoryNode(kind);
+            std::printf("%-22s %8u %12s\n", std::string(itemKindName(kind)).c_str(),
+                        category ? category->items : 0,
+                        sizeText(static_cast<std::int64_t>(bytes[static_cast<std::size_t>(kind)])).c_str());
         }
         std::printf("%-22s %8u %12s\n", "Total", statistics.root().items,
                     sizeText(static_cast<std::int64_t>(statistics.totalBytes())).c_str());

@@ -1,4 +1,5 @@
 // Tests of lumidex-cli list and manifest: exit statuses, usage errors and the exact JSON shapes.
+#include "tests/cli/CliTestSupport.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
@@ -18,20 +19,7 @@ using nlohmann::json;
 class CliTest : public ::testing::Test
 {
 protected:
-    ProcessResult cli(const std::vector<std::string>& arguments)
-    {
-        return runProcess(builtProgram("lumidex-cli"), arguments,
-                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
-    }
-
-    std::set<std::string> keysOf(const json& object)
-    {
-        std::set<std::string> keys;
-        for (const auto& [key, value] : object.items()) {
-            keys.insert(key);
-        }
-        return keys;
-    }
+    ProcessResult cli(const std::vector<std::string>& arguments) { return runCli(temp, arguments); }
 
     TempFolder temp;
 };

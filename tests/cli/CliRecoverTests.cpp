@@ -1,5 +1,6 @@
 // Tests of lumidex-cli recover: the tree it writes, --only and --deleted-only, the JSON report,
 // failures and exit statuses.
+#include "tests/cli/CliTestSupport.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
@@ -31,11 +32,7 @@ protected:
         backup.write();
     }
 
-    ProcessResult cli(const std::vector<std::string>& arguments)
-    {
-        return runProcess(builtProgram("lumidex-cli"), arguments,
-                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
-    }
+    ProcessResult cli(const std::vector<std::string>& arguments) { return runCli(temp, arguments); }
 
     // Every file below the folder, relative to it.
     std::set<std::string> filesBelow(const std::string& folder)

@@ -1,4 +1,5 @@
 // Tests of lumidex-cli scan: the JSON shape of every category, failures, usage, and Ctrl-C.
+#include "tests/cli/CliTestSupport.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
@@ -26,17 +27,7 @@ protected:
     ProcessResult cli(const std::vector<std::string>& arguments,
                       const std::function<void(int)>& whileRunning = {})
     {
-        return runProcess(builtProgram("lumidex-cli"), arguments,
-                          {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}}, whileRunning);
-    }
-
-    static std::set<std::string> keysOf(const json& object)
-    {
-        std::set<std::string> keys;
-        for (const auto& [key, value] : object.items()) {
-            keys.insert(key);
-        }
-        return keys;
+        return runCli(temp, arguments, whileRunning);
     }
 
     TempFolder temp;
