@@ -124,6 +124,17 @@ std::int32_t OutputFile::create(const std::string& path)
     return 0;
 }
 
+std::int32_t OutputFile::createNew(const std::string& path)
+{
+    close();
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return errno;
+    }
+    m_descriptor = descriptor;
+    return 0;
+}
+
 std::int32_t OutputFile::write(const void* data, std::size_t size)
 {
     if (m_descriptor < 0) {

@@ -53,6 +53,9 @@ public:
 
     // Creates or truncates the file. Returns 0 or the system's error code.
     std::int32_t create(const std::string& path);
+    // Creates the file only when nothing (not even a dangling link) is at `path`, so that a
+    // file of the user's is never replaced; EEXIST otherwise. Returns 0 or the system's code.
+    std::int32_t createNew(const std::string& path);
     bool isOpen() const { return m_descriptor >= 0; }
 
     // Writes all `size` bytes. Returns 0 or the system's error code (a full disk among them).

@@ -52,6 +52,20 @@ SequenceCheck checkSequence(std::string_view text, std::size_t position)
     return {length, false};
 }
 
+// The code point of a valid sequence of `length` bytes.
+char32_t decodeSequence(std::string_view text, std::size_t position, std::size_t length)
+{
+    const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[position + index]); };
+    if (length == 1) {
+        return byteAt(0);
+    }
+    char32_t value = byteAt(0) & (0x7F >> length);
+    for (std::size_t index = 1; index < length; ++index) {
+        value = (value << 6) | (byteAt(index) & 0x3F);
+    }
+    return value;
+}
+
 } // namespace
 
 std::string toValidUtf8(std::string_view text)
@@ -126,6 +140,35 @@ std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits)
         position += length == 0 ? 1 : length;
     }
     return text.substr(0, position);
+}
+
+bool isControlOrBidiCharacter(char32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F) || character == 0x061C ||
+        character == 0x200E || character == 0x200F || (character >= 0x202A && character <= 0x202E) ||
+        (character >= 0x2066 && character <= 0x2069);
+}
+
+std::string replaceControlCharacters(std::string_view text, std::string_view replacement)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t length = checkSequence(text, position).length;
+        if (length == 0) {
+            result += replacementCharacter;
+            ++position;
+            continue;
+        }
+        if (isControlOrBidiCharacter(decodeSequence(text, position, length))) {
+            result += replacement;
+        } else {
+            result.append(text.substr(position, length));
+        }
+        position += length;
+    }
+    return result;
 }
 
 } // namespace lumidex::platform

@@ -31,4 +31,14 @@ std::size_t utf16Length(std::string_view text);
 // splitting a character.
 std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits);
 
+// Characters that can change how text is shown rather than being shown: C0 controls, DEL, C1
+// controls and the bidirectional formatting marks (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069). A backup's texts may carry them to clear a terminal, forge a line or show
+// a file name reversed.
+bool isControlOrBidiCharacter(char32_t character);
+
+// The text as valid UTF-8 (bad sequences become U+FFFD) with every control or bidirectional
+// formatting character replaced by `replacement`.
+std::string replaceControlCharacters(std::string_view text, std::string_view replacement);
+
 } // namespace lumidex::platform

@@ -168,6 +168,22 @@ TEST(Files, WriteToAFullDeviceReportsTheError)
     EXPECT_EQ(file.write(data.data(), data.size()), ENOSPC);
 }
 
+TEST(Files, CreateNewNeverReplacesAFileOrFollowsALink)
+{
+    TempFolder temp;
+    writeFile(temp / "kept", "the user's file");
+    ASSERT_EQ(::symlink((temp / "elsewhere").c_str(), (temp / "dangling").c_str()), 0);
+    OutputFile file;
+    EXPECT_EQ(file.createNew(temp / "kept"), EEXIST);
+    EXPECT_EQ(file.createNew(temp / "dangling"), EEXIST);
+    EXPECT_FALSE(pathExists(temp / "elsewhere")) << "a link must not be followed to create its target";
+    EXPECT_EQ(fixtures::readFile(temp / "kept"), "the user's file");
+    ASSERT_EQ(file.createNew(temp / "new"), 0);
+    EXPECT_EQ(file.write("x", 1), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(fixtures::readFile(temp / "new"), "x");
+}
+
 TEST(Volumes, TheRootVolumeIsListedAndHasFreeSpace)
 {
     const auto volumes = mountedVolumes();
@@ -225,6 +241,36 @@ TEST(Text, Utf16LengthCountsSurrogatePairsTwice)
     EXPECT_EQ(utf16Length("\xE2\x80\x99"), 1u);
     EXPECT_EQ(utf16Length("\xF0\x9F\x93\xB1!"), 3u);
     EXPECT_EQ(utf16Length("a\xFF\xFEz"), 4u);
+}
+
+TEST(Text, ControlAndBidiCharactersAreReplacedAndOthersKept)
+{
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const Case& c : {
+             Case {"Anna's iPhone", "Anna's iPhone"},
+             Case {"Zo\xC3\xAB \xF0\x9F\x93\xB1", "Zo\xC3\xAB \xF0\x9F\x93\xB1"},
+             Case {"\x1B]0;owned\x07\x1B[2J", "?]0;owned??[2J"},
+             Case {"line\r\nforged\ttab", "line??forged?tab"},
+             Case {"del\x7F", "del?"},
+             Case {"c1\xC2\x9B"
+                   "31m",
+                   "c1?31m"}, // U+009B, the one-byte CSI
+             Case {"gpj.\xE2\x80\xAE"
+                   "exe",
+                   "gpj.?exe"},                                       // U+202E
+             Case {"\xE2\x81\xA6x\xE2\x81\xA9", "?x?"},               // U+2066, U+2069
+             Case {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", "???"},        // U+061C, U+200E, U+200F
+             Case {"zero\xE2\x80\x8Bwidth", "zero\xE2\x80\x8Bwidth"}, // U+200B is shown as is
+             Case {std::string("nul\0x", 5), "nul?x"},
+             Case {"bad\xFF", "bad" + fffd},
+         }) {
+        EXPECT_EQ(replaceControlCharacters(c.input, "?"), c.expected) << c.input;
+    }
 }
 
 } // namespace
