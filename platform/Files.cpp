@@ -34,12 +34,14 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
     return *this;
 }
 
-std::int32_t InputFile::open(const std::string& path)
+std::int32_t InputFile::open(const std::string& path, LinkPolicy links)
 {
     close();
     // Non-blocking, so that a FIFO or device node in a backup cannot stall the open; only
     // regular files are accepted and read in blocking mode.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int descriptor =
+        ::open(path.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0));
     if (descriptor < 0) {
         return errno;
     }
@@ -191,6 +193,39 @@ std::int32_t copyFile(const std::string& source, const std::string& destination)
     return output.close();
 }
 
+std::int32_t copyToNewFile(const std::string& source, const std::string& destination, LinkPolicy links)
+{
+    InputFile input;
+    if (const std::int32_t error = input.open(source, links); error != 0) {
+        return error;
+    }
+    OutputFile output;
+    if (const std::int32_t error = output.createNew(destination); error != 0) {
+        return error;
+    }
+    std::array<unsigned char, 65536> buffer {};
+    std::int32_t error = 0;
+    for (;;) {
+        std::size_t count = 0;
+        error = input.read(buffer.data(), buffer.size(), count);
+        if (error != 0 || count == 0) {
+            break;
+        }
+        error = output.write(buffer.data(), count);
+        if (error != 0) {
+            break;
+        }
+    }
+    const std::int32_t closed = output.close();
+    if (error == 0) {
+        error = closed;
+    }
+    if (error != 0) {
+        ::unlink(destination.c_str()); // ours: made by createNew above
+    }
+    return error;
+}
+
 std::int32_t readFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
 {
     bytes.clear();
@@ -272,6 +307,12 @@ std::int32_t replaceFileAtomically(const std::string& path, std::string_view con
 std::int32_t deleteFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path)

@@ -10,6 +10,14 @@
 
 namespace lumidex::platform {
 
+// Whether opening a path may follow a symbolic link in its last component. Files of a backup
+// are opened with Refuse: a link there could reach any file of the computer.
+enum class LinkPolicy
+{
+    Follow,
+    Refuse
+};
+
 // A regular file opened for reading. Opening a folder or anything that is not a regular file
 // (a FIFO, a device) fails at once, so a reader never blocks on one or mistakes a folder for an
 // empty file.
@@ -23,8 +31,8 @@ public:
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
 
-    // Returns 0 or the system's error code.
-    std::int32_t open(const std::string& path);
+    // Returns 0 or the system's error code (ELOOP for a link that `links` refuses).
+    std::int32_t open(const std::string& path, LinkPolicy links = LinkPolicy::Follow);
     bool isOpen() const { return m_descriptor >= 0; }
     std::uint64_t size() const { return m_size; }
 
@@ -84,8 +92,17 @@ std::int32_t replaceFileAtomically(const std::string& path, std::string_view con
 // Copies a file whole, replacing the destination. Returns 0 or the system's error code.
 std::int32_t copyFile(const std::string& source, const std::string& destination);
 
+// Copies a file whole into a new file: the source is opened by `links`, and the destination is
+// created only when nothing is at its path (EEXIST otherwise, and nothing is changed). A copy
+// that fails part way is removed, so no cut-short file is left behind as if it were whole.
+// Returns 0 or the system's error code.
+std::int32_t copyToNewFile(const std::string& source, const std::string& destination, LinkPolicy links);
+
 // Deletes one file. Returns 0 or the system's error code.
 std::int32_t deleteFile(const std::string& path);
+
+// Whether a symbolic link is at `path` (the link itself, whatever it points to).
+bool isSymbolicLink(const std::string& path);
 
 // Size of a regular file; nothing when it is missing or not a regular file.
 std::optional<std::uint64_t> fileSize(const std::string& path);

@@ -1,10 +1,12 @@
 // Read-only, immutable access to the SQLite files of a backup.
 #include "records/BackupDatabase.h"
 
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -59,14 +61,21 @@ BackupDatabase::~BackupDatabase()
 std::int32_t BackupDatabase::open(const std::string& path)
 {
     close();
+    if (path.empty()) {
+        return SQLITE_CANTOPEN;
+    }
+    // A link in a backup could make any database of the computer pass for the backup's own.
+    if (platform::isSymbolicLink(path)) {
+        return ELOOP;
+    }
     // SQLite would block opening a FIFO and happily open a device node; only a regular file can
     // be a database of a backup.
     if (platform::pathExists(path) && !platform::isRegularFile(path)) {
         return SQLITE_CANTOPEN;
     }
     const std::string uri = immutableDatabaseUri(path);
-    const int result =
-        sqlite3_open_v2(uri.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int result = sqlite3_open_v2(
+        uri.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK) {
         close();
     }

@@ -23,7 +23,8 @@ public:
     BackupDatabase(const BackupDatabase&) = delete;
     BackupDatabase& operator=(const BackupDatabase&) = delete;
 
-    // Opens the file. Returns 0, or SQLite's result code (for a missing file SQLITE_CANTOPEN).
+    // Opens the file. Returns 0, or SQLite's result code (for a missing file or an empty path
+    // SQLITE_CANTOPEN); ELOOP when the path is a symbolic link, which is never followed.
     std::int32_t open(const std::string& path);
 
     // Runs the statement text, handing each row to the callback. Returns SQLite's result code:

@@ -111,6 +111,9 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                           const std::string& addressBookPath, ConversationMap& conversations)
 {
     std::int32_t result = result::Success;
+    // What went wrong with the messages database itself: it outlives the reports' answers, so
+    // that messages that could not be read are never reported as read.
+    std::int32_t messagesFault = result::Success;
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
     BackupDatabase messagesDatabase;
@@ -118,6 +121,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
 
     if (const std::int32_t opened = messagesDatabase.open(messagesDbPath); opened != 0) {
         result = opened;
+        messagesFault = opened;
     } else {
         std::vector<MessageRecord> delivered;
         const std::int32_t queried =
@@ -126,6 +130,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
             });
         if (queried != 0) {
             result = result::SqlFailed;
+            messagesFault = result::SqlFailed;
         }
         // A damaged database still gives the messages read before the damage.
         const bool goOn = queried == 0 || !delivered.empty();
@@ -161,6 +166,9 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
 
     if (progress.callback) {
         result = progress.callback(progress.progressDone + progress.stepWeight);
+        if (result == 0) {
+            result = messagesFault;
+        }
     }
     return result;
 }

@@ -25,7 +25,8 @@ struct MessageReadProgress
 // stepWeight / 4 after the address book and progressDone + stepWeight at the end.
 // Returns 0; the open code of a database that cannot be opened; 1006 when a statement failed
 // (messages delivered before the failure are still grouped; an address book read only through
-// its older column layout also gives 1006); with a callback, its answer to the final report.
+// its older column layout also gives 1006); with a callback, its answer to the final report, or
+// when that is 0 the messages database's own failure (its open code or 1006).
 // A non-zero answer to the first report stops the reading before the address book and adds
 // nothing.
 std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,

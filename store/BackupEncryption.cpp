@@ -24,7 +24,8 @@ bool isBackupEncrypted(const std::string& folder)
     const bool databaseLayout = platform::pathExists(platform::joinPath(folder, "Manifest.db"));
     const std::string probe = hashedFilePath(folder, contactsDatabaseFileId, false, databaseLayout);
     platform::InputFile file;
-    if (file.open(probe) != 0 && file.open(probe + ".mddata") != 0) {
+    if (file.open(probe, platform::LinkPolicy::Refuse) != 0 &&
+        file.open(probe + ".mddata", platform::LinkPolicy::Refuse) != 0) {
         return false;
     }
     std::array<char, 512> head {};

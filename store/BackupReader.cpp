@@ -158,6 +158,7 @@ std::int32_t BackupReader::loadManifest(const std::string& folder)
     LoadedManifest loaded;
     const std::int32_t loadResult = loadManifestFromFolder(folder, loaded);
     m_manifestDatabaseLayout = loaded.databaseLayout;
+    m_manifestDamaged = loaded.damaged;
     m_manifest = std::move(loaded.entries);
     return loadResult;
 }

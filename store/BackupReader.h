@@ -67,6 +67,8 @@ public:
     // into the manifest list, which is emptied first. Returns the reader's result code.
     std::int32_t loadManifest(const std::string& folder);
     bool manifestDatabaseLayout() const { return m_manifestDatabaseLayout; }
+    // Part of the last loaded manifest could not be read; the list holds what could.
+    bool manifestDamaged() const { return m_manifestDamaged; }
     const std::vector<ManifestEntry>& manifest() const { return m_manifest; }
 
     // Copies a media file to the work folder's "tmp.jpg", "tmp.wav" or "tmp.avi" by its
@@ -96,6 +98,7 @@ private:
     BackupSummary m_currentBackup;
     std::string m_currentFolder;
     bool m_manifestDatabaseLayout = false;
+    bool m_manifestDamaged = false;
     std::vector<ManifestEntry> m_manifest;
 };
 

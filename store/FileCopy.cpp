@@ -52,12 +52,17 @@ std::int32_t copyFileWithProgress(const std::string& source, const std::string& 
     const auto report = [&](std::int32_t percent, std::int32_t error) {
         return progress ? progress(percent, error, destination) : 0;
     };
-    platform::createFolderWithParents(platform::parentPath(destination));
     platform::InputFile input;
     platform::OutputFile output;
-    std::int32_t result = result::Success;
-    if (input.open(source) != 0 || output.create(destination) != 0) {
-        result = result::Missing;
+    std::int32_t result = platform::createFolderWithParents(platform::parentPath(destination));
+    if (result == 0) {
+        result = input.open(source, platform::LinkPolicy::Refuse);
+    }
+    if (result == 0) {
+        result = output.createNew(destination);
+    }
+    if (result != 0) {
+        // Nothing was copied: the folder, the source or the destination is what failed.
     } else if (input.size() == 0) {
         return output.close();
     } else {
@@ -84,7 +89,7 @@ std::int32_t copyFileForPreview(const std::string& source, const std::string& de
     const auto report = [&](std::int32_t percent) { return progress ? progress(percent) : 0; };
     platform::InputFile input;
     platform::OutputFile output;
-    if (input.open(source) != 0 || output.create(destination) != 0) {
+    if (input.open(source, platform::LinkPolicy::Refuse) != 0 || output.create(destination) != 0) {
         report(100);
         return result::Missing;
     }

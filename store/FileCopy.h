@@ -11,20 +11,23 @@ namespace lumidex {
 
 constexpr std::size_t copyChunkSize = 65536;
 
-// Copies `source` to `destination` (its folder is created, an existing file replaced whole).
+// Copies the stored file `source` to the new file `destination` (its folder is created). The
+// source is a file of a backup: a symbolic link there is refused (ELOOP). The destination is
+// never replaced: when anything is at its path the copy fails with EEXIST.
 // After each chunk it reports (percent so far, 0, destination); a non-zero answer stops the
 // copy and becomes the result. An empty source gives an empty destination, result 0 and no
-// report. A source or destination that cannot be opened gives 87; a failed read or write ends
-// the copy with the system's code (reported with the chunk's percent), since going on would
-// leave a file with a piece missing. Whenever the result is above zero, (100, result,
-// destination) is reported last, so a recover run always hears how an item ended.
+// report. A folder, source or destination that cannot be made or opened gives the system's
+// code for why; a failed read or write ends the copy with the system's code (reported with the
+// chunk's percent), since going on would leave a file with a piece missing. Whenever the
+// result is above zero, (100, result, destination) is reported last, so a recover run always
+// hears how an item ended.
 std::int32_t copyFileWithProgress(const std::string& source, const std::string& destination,
                                   const CopyProgressCallback& progress);
 
-// Copies `source` over `destination` whole (the preview copies), reporting bytes copied x 100 /
-// size after each chunk and always 100 at the end, failures included. Returns 0, 87 when either
-// file cannot be opened, the system's code of a failed read or write, or the non-zero answer
-// that stopped it.
+// Copies the stored file `source` over `destination` whole (the preview copies), reporting bytes
+// copied x 100 / size after each chunk and always 100 at the end, failures included. A source
+// that is a symbolic link is refused. Returns 0, 87 when either file cannot be opened, the
+// system's code of a failed read or write, or the non-zero answer that stopped it.
 std::int32_t copyFileForPreview(const std::string& source, const std::string& destination,
                                 const ProgressCallback& progress);
 

@@ -165,7 +165,7 @@ std::string_view detectFileType(const std::string& path, std::uint64_t& size)
 {
     size = 0;
     platform::InputFile file;
-    if (file.open(path) != 0) {
+    if (file.open(path, platform::LinkPolicy::Refuse) != 0) {
         return {};
     }
     size = file.size();

@@ -125,7 +125,7 @@ std::string backupDateText(std::string value)
 std::int32_t readInfoPlist(const std::string& folder, BackupSummary& summary)
 {
     platform::InputFile file;
-    if (file.open(platform::joinPath(folder, "Info.plist")) != 0) {
+    if (file.open(platform::joinPath(folder, "Info.plist"), platform::LinkPolicy::Refuse) != 0) {
         return result::Missing;
     }
 

@@ -18,6 +18,8 @@
 #include "store/MediaWalks.h"
 #include "store/WellKnownDatabases.h"
 
+#include <cerrno>
+
 namespace lumidex {
 
 namespace {
@@ -90,6 +92,7 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
     m_progressDone = 0;
     m_stepWeight = 11;
     m_decrypted = false;
+    m_manifestDamaged = false;
     report(0);
     m_fileList.clear();
 
@@ -108,7 +111,12 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
         m_progressDone = 1;
         report(m_progressDone);
     }
-    const std::int32_t loaded = m_reader->loadManifest(backupFolder);
+    std::int32_t loaded = m_reader->loadManifest(backupFolder);
+    // A damaged manifest still names files that are in the backup: go on with what it gave.
+    m_manifestDamaged = m_reader->manifestDamaged();
+    if (m_manifestDamaged) {
+        loaded = result::Success;
+    }
     if (m_decrypted) {
         BackupSummary decryptedSummary = m_reader->currentBackup();
         decryptedSummary.folderPath = decryptedFolder;
@@ -227,12 +235,22 @@ std::int32_t CLocalBuckupRecovery::copyFile(const std::string& source, const std
 
 std::int32_t CLocalBuckupRecovery::copyMessagesDatabase(const std::string& destination)
 {
-    return platform::copyFile(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Messages), destination);
+    return copyDatabase(WellKnownDatabase::Messages, destination);
 }
 
 std::int32_t CLocalBuckupRecovery::copyContactsDatabase(const std::string& destination)
 {
-    return platform::copyFile(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Contacts), destination);
+    return copyDatabase(WellKnownDatabase::Contacts, destination);
+}
+
+std::int32_t CLocalBuckupRecovery::copyDatabase(WellKnownDatabase database,
+                                                const std::string& destination) const
+{
+    const std::string source = wellKnownDatabasePath(storedFiles(), database);
+    if (source.empty()) {
+        return ELOOP; // its folder is a link out of the backup
+    }
+    return platform::copyToNewFile(source, destination, platform::LinkPolicy::Refuse);
 }
 
 } // namespace lumidex

@@ -5,6 +5,7 @@
 
 #include "store/RecoveryParse.h"
 #include "store/StoredFiles.h"
+#include "store/WellKnownDatabases.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
                           const CopyProgressCallback& progress) override;
     std::int32_t copyMessagesDatabase(const std::string& destination) override;
     std::int32_t copyContactsDatabase(const std::string& destination) override;
+    bool manifestDamaged() const override { return m_manifestDamaged; }
 
     // The progress reached so far (0 to 100) and the points of one scan step.
     std::int32_t progressDone() const { return m_progressDone; }
@@ -48,12 +50,15 @@ private:
     // Reports progress during a walk: weight x index x factor / total on top of what is done.
     std::int32_t reportWalk(std::size_t index, std::size_t total, std::int32_t factor) const;
     StoredFiles storedFiles() const;
+    // A byte copy of a well-known database into a new file; 0 or the system's code.
+    std::int32_t copyDatabase(WellKnownDatabase database, const std::string& destination) const;
 
     BackupReader* m_reader = nullptr;
     ProgressCallback m_progress;
     std::int32_t m_progressDone = 0;
     std::int32_t m_stepWeight = 11;
     bool m_decrypted = false;
+    bool m_manifestDamaged = false;
     std::vector<std::string> m_fileList;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments.
     std::vector<MediaFileItem> m_whatsAppAttachments;

@@ -19,18 +19,26 @@ struct ManifestEntry
 // SHA-1 of the text's bytes as 40 lowercase hexadecimal digits.
 std::string sha1Hex(std::string_view text);
 
+// Whether `text` has the form of every real stored file's name: 40 lowercase hexadecimal
+// digits. Anything else ("../x", an absolute path, an empty id) could name a file outside the
+// backup and is never used as a path.
+bool isFileId(std::string_view text);
+
 // Reads a Manifest.mbdb file and appends one entry per file or link record that has both a
 // domain and a path. Returns 0; 87 for an empty path, a file that does not begin with "mbdb"
 // or one too large to hold in memory; 6009 when the file cannot be opened.
 // A record or string that runs past the end of the file ends the reading: the entries of the
 // complete records before it are kept and the result is 0, since the files they name are
-// still in the backup.
-std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry>& entries);
+// still in the backup; `damaged` (when given) is then set.
+std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry>& entries,
+                              bool* damaged = nullptr);
 
 // Reads the Files table of a Manifest.db (read-only, immutable) into `entries`, replacing its
-// contents, one entry per row in row order. Returns 0; SQLite's code when the open fails;
-// 1006 when the query fails (a file that is not a database, no Files table), keeping the rows
-// delivered before the failure.
+// contents, one entry per row in row order. Rows whose fileID is not a file id (isFileId) are
+// skipped. Returns 0; SQLite's code when the open fails; 1006 when the query fails (a file that
+// is not a database, no Files table, a damaged page). After a failure the table is read again
+// in rowid order around the pages that cannot be read, so every row that can still be read is
+// kept (in rowid order then) and the result stays 1006.
 std::int32_t readManifestDatabase(const std::string& path, std::vector<ManifestEntry>& entries);
 
 // Where a stored file lies: flat (folder/fileId) for encrypted backups (read from their
@@ -43,12 +51,15 @@ std::string hashedFilePath(std::string_view folder, std::string_view fileId, boo
 struct LoadedManifest
 {
     bool databaseLayout = false; // the folder holds "Manifest.db"
+    // Part of the manifest could not be read: the entries are those that could.
+    bool damaged = false;
     std::vector<ManifestEntry> entries;
 };
 
 // Reads the manifest of a backup folder: "Manifest.db-decypted" (the decrypted manifest of an
 // encrypted backup) or "Manifest.db" when the folder holds "Manifest.db", else
-// "Manifest.mbdb". Returns the reader's result, or 87 when Manifest.mbdb is missing.
+// "Manifest.mbdb". Returns the reader's result, or 87 when Manifest.mbdb is missing. A
+// manifest that gave entries but could not be read whole is marked `damaged`.
 std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest);
 
 } // namespace lumidex

@@ -110,13 +110,13 @@ bool readRecord(RecordCursor& cursor, std::string_view& domain, std::string_view
 
 } // namespace
 
-std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry>& entries)
+std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry>& entries, bool* damaged)
 {
     if (path.empty()) {
         return result::Missing;
     }
     platform::InputFile file;
-    if (file.open(path) != 0) {
+    if (file.open(path, platform::LinkPolicy::Refuse) != 0) {
         return result::MbdbOpenFailed;
     }
     if (file.size() > maximumMbdbSize) {
@@ -137,6 +137,9 @@ std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry
 
     RecordCursor cursor(data.get(), bytesRead);
     if (!cursor.skip(headerSize)) {
+        if (damaged) {
+            *damaged = true; // cut inside the version
+        }
         return result::Success;
     }
     constexpr std::uint64_t fileTypeMask = 0xE000;
@@ -146,6 +149,9 @@ std::int32_t readManifestMbdb(const std::string& path, std::vector<ManifestEntry
         std::string_view relativePath;
         std::uint64_t mode = 0;
         if (!readRecord(cursor, domain, relativePath, mode)) {
+            if (damaged) {
+                *damaged = true;
+            }
             break;
         }
         if (domain.empty() || relativePath.empty() || (mode & fileTypeMask) == directoryType) {

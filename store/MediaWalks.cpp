@@ -56,7 +56,10 @@ struct TypedFile
 
 std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files)
 {
-    TypedFile file {files.pathOf(entry.fileId), {}, 0};
+    TypedFile file {files.reachablePathOf(entry.fileId), {}, 0};
+    if (file.path.empty()) {
+        return std::nullopt;
+    }
     file.type = detectFileType(file.path, file.size);
     if (file.type.empty()) {
         return std::nullopt;

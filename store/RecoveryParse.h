@@ -45,6 +45,11 @@ public:
                                   const CopyProgressCallback& progress) = 0;
     virtual std::int32_t copyMessagesDatabase(const std::string& destination) = 0;
     virtual std::int32_t copyContactsDatabase(const std::string& destination) = 0;
+
+    // After open: whether part of the backup's manifest could not be read, so that files it
+    // would have named are missing from the categories. A source without a manifest of its own
+    // to read has none damaged.
+    virtual bool manifestDamaged() const { return false; }
 };
 
 } // namespace lumidex

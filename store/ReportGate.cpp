@@ -27,6 +27,12 @@ void ReportGate::cancel()
     m_changed.notify_all();
 }
 
+bool ReportGate::isCancelled() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cancelled;
+}
+
 bool ReportGate::isHeld() const
 {
     std::lock_guard lock(m_lock);

@@ -16,6 +16,7 @@ public:
     // Releases a held gate for good: every later pass() answers false.
     void cancel();
     bool isHeld() const;
+    bool isCancelled() const;
 
     // Waits while the gate is held; returns false once it is cancelled.
     bool pass();

@@ -146,10 +146,13 @@ void ScanRun::work()
               ScanStep::Contacts, ScanStep::CallHistory, ScanStep::Notes, ScanStep::AppFiles,
               ScanStep::WhatsAppChats, ScanStep::WhatsAppAttachments}) {
             last = runStep(step);
+            if (last != 0 && m_gate.isCancelled()) {
+                last = result::Stopped; // a statement cut short by the stop is no database fault
+            }
             std::vector<ItemKind> filled;
             {
                 std::lock_guard lock(m_statisticsLock);
-                filled = countStep(step);
+                filled = countStep(step, last);
             }
             if (m_events.stepFinished) {
                 m_events.stepFinished(step, filled);
@@ -216,11 +219,18 @@ std::int32_t ScanRun::runStep(ScanStep step)
     return result::Success;
 }
 
-std::vector<ItemKind> ScanRun::countStep(ScanStep step)
+std::optional<std::int32_t> ScanRun::categoryResult(ItemKind kind) const
+{
+    std::lock_guard lock(m_statisticsLock);
+    return m_categoryResults[static_cast<std::size_t>(kind)];
+}
+
+std::vector<ItemKind> ScanRun::countStep(ScanStep step, std::int32_t stepResult)
 {
     const ScanResults& r = m_results;
     std::vector<ItemKind> filled;
     const auto add = [&](ItemKind kind, const std::vector<ItemSpec>& specs) {
+        m_categoryResults[static_cast<std::size_t>(kind)] = stepResult;
         m_statistics.addCategory(kind, specs);
         if (!specs.empty()) {
             filled.push_back(kind);

@@ -9,11 +9,13 @@
 #include "store/ScanResults.h"
 #include "store/StatisticsObj.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,11 @@ public:
     // The result of open, or of the step that ended the scan.
     std::int32_t result() const { return m_result.load(); }
 
+    // The result of the step that filled the category: 0, the reader's code when its database
+    // could not be read (whole or at all), 2 when the scan was stopped during it; nothing before
+    // the step has run.
+    std::optional<std::int32_t> categoryResult(ItemKind kind) const;
+
     // A category's results may be read once its step's event has come (the worker does not
     // touch them afterwards) or after the scan has finished.
     const ScanResults& results() const { return m_results; }
@@ -92,15 +99,16 @@ private:
     void work();
     std::int32_t onProgress(std::int32_t value);
     std::int32_t runStep(ScanStep step);
-    std::vector<ItemKind> countStep(ScanStep step);
+    std::vector<ItemKind> countStep(ScanStep step, std::int32_t stepResult);
 
     std::unique_ptr<IPhoneRecoveryParse> m_source;
     std::string m_password;
     ScanEvents m_events;
     ScanResults m_results;
 
-    std::mutex m_statisticsLock;
+    mutable std::mutex m_statisticsLock; // the counters and the category results
     CStatisticsObj m_statistics;
+    std::array<std::optional<std::int32_t>, allItemKinds.size() + 1> m_categoryResults;
 
     ReportGate m_gate;
     std::int32_t m_lastShown = 0; // worker thread only

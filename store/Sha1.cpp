@@ -1,4 +1,5 @@
-// SHA-1 from OpenSSL's libcrypto; only the hashed names of stored files need it.
+// SHA-1 from OpenSSL's libcrypto, for the hashed names of stored files, and the test of a name's
+// form.
 #include "store/Manifest.h"
 
 #include <openssl/sha.h>
@@ -16,6 +17,11 @@ std::string sha1Hex(std::string_view text)
         hex[2 * index + 1] = digits[digest[index] & 0x0F];
     }
     return hex;
+}
+
+bool isFileId(std::string_view text)
+{
+    return text.size() == 2 * SHA_DIGEST_LENGTH && text.find_first_not_of("0123456789abcdef") == text.npos;
 }
 
 } // namespace lumidex

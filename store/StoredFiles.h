@@ -1,4 +1,5 @@
-// Where the stored files of the backup being read lie: its folder and layout.
+// Where the stored files of the backup being read lie: its folder and layout, and which of them
+// can be reached without leaving the backup.
 #pragma once
 
 #include "store/Manifest.h"
@@ -17,6 +18,12 @@ struct StoredFiles
     {
         return hashedFilePath(folder, fileId, encrypted, databaseLayout);
     }
+
+    // The stored file's path for opening it without following a link in its last component
+    // (platform::LinkPolicy::Refuse, SQLite's NOFOLLOW): the id has the form of a file id and its
+    // two-level folder (if any) is not a symbolic link. Empty otherwise, so that every open of it
+    // fails. A file that is missing keeps its path: the caller reports it as missing.
+    std::string reachablePathOf(std::string_view fileId) const;
 };
 
 } // namespace lumidex

@@ -29,7 +29,7 @@ std::string_view wellKnownFileId(WellKnownDatabase database)
 
 std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database)
 {
-    return files.pathOf(wellKnownFileId(database));
+    return files.reachablePathOf(wellKnownFileId(database));
 }
 
 std::string callHistoryDatabasePath(const StoredFiles& files)
@@ -47,7 +47,7 @@ std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest,
     int finds = 0;
     for (const ManifestEntry& entry : manifest) {
         if (entry.domainPath.ends_with("ChatStorage.sqlite")) {
-            chatDatabase = files.pathOf(entry.fileId);
+            chatDatabase = files.reachablePathOf(entry.fileId);
             ++finds;
         } else if (entry.domainPath.ends_with("Contacts.sqlite")) {
             ++finds;

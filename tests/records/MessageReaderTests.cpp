@@ -7,6 +7,7 @@
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace lumidex {
 namespace {
@@ -222,7 +223,9 @@ TEST(MessageReader, AMessagesFileThatCannotOpenReportsOnlyTheEnd)
     Paths paths;
     ProgressLog log;
     ConversationMap map;
-    EXPECT_EQ(readMessages(log.progress(12, 20), paths.folder / "absent.db", paths.addressBook, map), 0);
+    EXPECT_EQ(readMessages(log.progress(12, 20), paths.folder / "absent.db", paths.addressBook, map),
+              SQLITE_CANTOPEN)
+        << "a database that could not be read is never reported as read";
     EXPECT_EQ(log.positions, (std::vector<std::int32_t> {32}));
     EXPECT_TRUE(map.empty());
 }

@@ -252,7 +252,7 @@ TEST(WhatsAppChatDatabase, TheSearchStopsAtTheSecondFind)
 {
     const StoredFiles files {"/b", false, false};
     const auto entry = [](const std::string& domainPath) {
-        return ManifestEntry {domainPath, "id-" + domainPath};
+        return ManifestEntry {domainPath, sha1Hex(domainPath)};
     };
     struct Case
     {
@@ -265,13 +265,15 @@ TEST(WhatsAppChatDatabase, TheSearchStopsAtTheSecondFind)
     const std::string contacts = "AppDomainGroup-group.net.whatsapp.WhatsApp.shared-Contacts.sqlite";
     const std::vector<Case> cases = {
         {"none", {entry("HomeDomain-Library/SMS/sms.db")}, ""},
-        {"one", {entry(shared)}, "/b/id-" + shared},
-        {"second of two wins", {entry(old), entry(shared), entry(contacts)}, "/b/id-" + shared},
-        {"contacts first counts as a find", {entry(contacts), entry(shared), entry(old)}, "/b/id-" + shared},
+        {"one", {entry(shared)}, "/b/" + sha1Hex(shared)},
+        {"second of two wins", {entry(old), entry(shared), entry(contacts)}, "/b/" + sha1Hex(shared)},
+        {"contacts first counts as a find",
+         {entry(contacts), entry(shared), entry(old)},
+         "/b/" + sha1Hex(shared)},
         {"stops after two finds", {entry(contacts), entry(contacts), entry(shared)}, ""},
         {"journals are not databases",
          {entry(shared), entry(shared + "-wal"), entry(shared + "-shm")},
-         "/b/id-" + shared},
+         "/b/" + sha1Hex(shared)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findWhatsAppChatDatabase(c.manifest, files), c.expected) << c.name;

@@ -3,6 +3,7 @@
 #include "store/BackupReader.h"
 #include "store/FileCopy.h"
 #include "store/SizeText.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -47,11 +48,10 @@ TEST(CopyFile, CopiesInChunksReportingThePercentSoFar)
         data[index] = static_cast<char>(index * 31);
     }
     writeFile(temp / "source", data);
-    writeFile(temp / "out/deeper/copy", std::string(10 * copyChunkSize, 'x'));
     CopyRecorder recorder;
     const std::string destination = temp / "out/deeper/copy";
     EXPECT_EQ(copyFileWithProgress(temp / "source", destination, recorder.callback()), 0);
-    EXPECT_EQ(readFile(destination), data) << "an older, longer file is replaced whole";
+    EXPECT_EQ(readFile(destination), data);
     EXPECT_EQ(recorder.reports,
               (std::vector<Report> {
                   {33, 0, destination}, {66, 0, destination}, {99, 0, destination}, {100, 0, destination}}));
@@ -73,39 +73,54 @@ TEST(CopyFile, AnEmptySourceGivesAnEmptyFileAndNoReport)
     EXPECT_TRUE(recorder.reports.empty());
 }
 
-TEST(CopyFile, FilesThatCannotBeOpenedGive87AndOneFinalReport)
+TEST(CopyFile, WhatCannotBeOpenedGivesTheSystemsReasonAndOneFinalReport)
 {
     TempFolder temp;
     writeFile(temp / "source", "data");
+    writeFile(temp / "elsewhere.jpg", "a file outside the backup");
+    writeFile(temp / "kept", "the user's file");
+    writeFile(temp / "a-file", "not a folder");
     std::filesystem::create_directory(temp / "folder");
+    std::filesystem::create_symlink(temp / "elsewhere.jpg", temp / "link");
     struct Case
     {
         const char* name;
         std::string source;
         std::string destination;
+        std::int32_t expected;
     };
-    for (const Case& c : {Case {"missing source", temp / "missing", temp / "a"},
-                          Case {"source is a folder", temp / "folder", temp / "b"},
-                          Case {"destination is a folder", temp / "source", temp / "folder"}}) {
+    for (const Case& c : {
+             Case {"missing source", temp / "missing", temp / "a", ENOENT},
+             Case {"source is a folder", temp / "folder", temp / "b", EISDIR},
+             Case {"source is a link out of the backup", temp / "link", temp / "c", ELOOP},
+             Case {"destination is a folder", temp / "source", temp / "folder", EEXIST},
+             Case {"destination is a file of the user's", temp / "source", temp / "kept", EEXIST},
+             Case {"a file where a folder should be", temp / "source", temp / "a-file/sub/d", EEXIST},
+             Case {"destination name too long", temp / "source", temp / std::string(300, 'n'), ENAMETOOLONG},
+         }) {
         CopyRecorder recorder;
-        EXPECT_EQ(copyFileWithProgress(c.source, c.destination, recorder.callback()), result::Missing)
-            << c.name;
-        EXPECT_EQ(recorder.reports, (std::vector<Report> {{100, result::Missing, c.destination}})) << c.name;
+        EXPECT_EQ(copyFileWithProgress(c.source, c.destination, recorder.callback()), c.expected) << c.name;
+        EXPECT_EQ(recorder.reports, (std::vector<Report> {{100, c.expected, c.destination}})) << c.name;
     }
+    EXPECT_EQ(readFile(temp / "kept"), "the user's file");
+    EXPECT_FALSE(std::filesystem::exists(temp / "c"));
 }
 
 TEST(CopyFile, AFailedWriteEndsTheCopyAndIsReportedAsAFailure)
 {
-    if (!std::filesystem::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
     TempFolder temp;
-    writeFile(temp / "source", std::string(2 * copyChunkSize, 'd'));
+    writeFile(temp / "source", std::string(3 * copyChunkSize, 'd'));
     CopyRecorder recorder;
-    // The callback answers 0 to the failure report: the copy still ends, with the write error,
-    // because going on would leave a file with a piece missing that looks complete.
-    EXPECT_EQ(copyFileWithProgress(temp / "source", "/dev/full", recorder.callback()), ENOSPC);
-    EXPECT_EQ(recorder.reports, (std::vector<Report> {{0, ENOSPC, "/dev/full"}, {100, ENOSPC, "/dev/full"}}));
+    const std::string destination = temp / "copy";
+    {
+        const FileSizeLimit fullDisk(copyChunkSize + 100);
+        // The callback answers 0 to the failure report: the copy still ends, with the write
+        // error, because going on would leave a file with a piece missing that looks complete.
+        EXPECT_EQ(copyFileWithProgress(temp / "source", destination, recorder.callback()), EFBIG);
+    }
+    EXPECT_EQ(
+        recorder.reports,
+        (std::vector<Report> {{33, 0, destination}, {33, EFBIG, destination}, {100, EFBIG, destination}}));
     for (const Report& report : recorder.reports) {
         EXPECT_FALSE(report.percent == 100 && report.error == 0) << "never reported as a success";
     }

@@ -5,11 +5,14 @@
 #include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/DemoDatabases.h"
+#include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace lumidex {
@@ -189,8 +192,10 @@ TEST_F(LocalBackupRecoveryTest, DatabaseCopiesForRecover)
     auto run = scan(backup.folder());
     IPhoneRecoveryParse& source = run->source();
     writeFile(temp / "out/sms.csv", "older and longer content");
-    EXPECT_EQ(source.copyMessagesDatabase(temp / "out/sms.csv"), 0);
-    EXPECT_EQ(readFile(temp / "out/sms.csv"), "sms bytes");
+    EXPECT_EQ(source.copyMessagesDatabase(temp / "out/sms.csv"), EEXIST) << "a file is never replaced";
+    EXPECT_EQ(readFile(temp / "out/sms.csv"), "older and longer content");
+    EXPECT_EQ(source.copyMessagesDatabase(temp / "out/sms(1).csv"), 0);
+    EXPECT_EQ(readFile(temp / "out/sms(1).csv"), "sms bytes");
     EXPECT_EQ(source.copyContactsDatabase(temp / "out/Contacts.csv"), 0);
     EXPECT_EQ(readFile(temp / "out/Contacts.csv"), sampleSqliteHeader());
     EXPECT_TRUE(source.isLocalSource());
@@ -204,6 +209,79 @@ TEST_F(LocalBackupRecoveryTest, DatabaseCopiesForRecover)
                               }),
               0);
     EXPECT_EQ(percents, std::vector<std::int32_t> {100});
+}
+
+TEST_F(LocalBackupRecoveryTest, LinksOutOfTheBackupAreNeverFollowed)
+{
+    BackupBuilder backup = makeBackup("links");
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    const std::string photoId = storedFileId("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG");
+    const std::string smsId = storedFileId("HomeDomain", "Library/SMS/sms.db");
+    const std::string bookId = storedFileId("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb");
+
+    // A photo of the computer's owner, a foreign database and a folder of another backup, each
+    // reached through a link that a hostile backup carries in place of its own files.
+    writeFile(temp / "outside/private.jpg", sampleOfType("jpg"));
+    fs::copy_file(backup.storedPath(smsId), temp / "outside/foreign.db");
+    fs::create_directories(temp / "outside/other-backup");
+    fs::copy_file(backup.storedPath(bookId), temp / ("outside/other-backup/" + bookId));
+    const auto replaceWithLink = [](const std::string& path, const std::string& target) {
+        fs::remove_all(path);
+        fs::create_symlink(target, path);
+    };
+    replaceWithLink(backup.storedPath(photoId), temp / "outside/private.jpg");
+    replaceWithLink(backup.storedPath(smsId), temp / "outside/foreign.db");
+    replaceWithLink(fs::path(backup.storedPath(bookId)).parent_path(), temp / "outside/other-backup");
+
+    auto run = scan(backup.folder());
+    EXPECT_EQ(run->result(), 0);
+    for (const MediaFileItem& item : run->results().cameraRoll) {
+        EXPECT_NE(item.name, "IMG_0001.JPG") << "a linked photo is not listed";
+    }
+    EXPECT_TRUE(run->results().conversations.empty());
+    EXPECT_EQ(run->categoryResult(ItemKind::Messages), ELOOP);
+    EXPECT_TRUE(run->results().contacts.empty());
+    EXPECT_NE(run->categoryResult(ItemKind::Contacts), 0);
+    EXPECT_EQ(run->categoryResult(ItemKind::CameraRoll), 0);
+
+    IPhoneRecoveryParse& source = run->source();
+    EXPECT_EQ(source.copyMessagesDatabase(temp / "out/sms.csv"), ELOOP);
+    EXPECT_EQ(source.copyContactsDatabase(temp / "out/Contacts.csv"), ELOOP);
+    EXPECT_EQ(source.copyFile(backup.storedPath(photoId), temp / "out/IMG_0001.JPG", {}), ELOOP);
+    EXPECT_FALSE(fs::exists(temp / "out/sms.csv"));
+    EXPECT_FALSE(fs::exists(temp / "out/Contacts.csv"));
+}
+
+TEST_F(LocalBackupRecoveryTest, ADamagedManifestStillGivesWhatItNames)
+{
+    BackupBuilder backup = makeBackup("damaged");
+    backup.write();
+    // Garbage in place of the Files table's data: the manifest opens, its query fails.
+    std::string bytes = readFile(backup.folder() + "/Manifest.db");
+    const std::size_t pageSize = 4096;
+    ASSERT_GT(bytes.size(), 3 * pageSize);
+    for (std::size_t offset = pageSize; offset < bytes.size(); ++offset) {
+        bytes[offset] = '\x42';
+    }
+    writeFile(backup.folder() + "/Manifest.db", bytes);
+    auto damaged = scan(backup.folder());
+    EXPECT_NE(damaged->result(), 0) << "nothing could be read: the backup cannot be opened";
+    EXPECT_FALSE(damaged->source().manifestDamaged());
+
+    BackupBuilder partly = makeBackup("partly");
+    for (int index = 0; index < 400; ++index) {
+        partly.addFile("HomeDomain", "Library/Filler/" + std::to_string(index) + std::string(120, 'f'), "x");
+    }
+    partly.write();
+    std::string partlyBytes = readFile(partly.folder() + "/Manifest.db");
+    const std::size_t lastPage = partlyBytes.size() / pageSize - 1;
+    std::fill_n(partlyBytes.begin() + static_cast<std::ptrdiff_t>(lastPage * pageSize), 16, '\x42');
+    writeFile(partly.folder() + "/Manifest.db", partlyBytes);
+    auto run = scan(partly.folder());
+    EXPECT_EQ(run->result(), 0);
+    EXPECT_TRUE(run->source().manifestDamaged());
+    EXPECT_EQ(run->results().cameraRoll.size(), 2u) << "the media before the damage are all there";
 }
 
 } // namespace

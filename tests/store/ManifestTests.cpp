@@ -177,23 +177,53 @@ TEST_F(MbdbReaderTest, LengthsThatRunPastTheEndAreNotFollowed)
 TEST(ManifestDatabase, RowsBecomeEntriesInRowOrderDirectoriesIncluded)
 {
     TempFolder temp;
+    const std::string directoryId = storedFileId("CameraRollDomain", "Media/DCIM");
+    const std::string domainOnlyId = storedFileId("AppDomain-net.whatsapp.WhatsApp", "");
+    const std::string emptyPathId = storedFileId("HomeDomain", "");
     writeManifestDatabase(temp / "Manifest.db",
                           {{"3d0d7e5fb2ce288813306e4d4636395e047a3d28", "HomeDomain", "Library/SMS/sms.db"},
-                           {"aa", "CameraRollDomain", "Media/DCIM", ManifestFlags::Directory},
-                           {"bb", "AppDomain-net.whatsapp.WhatsApp", std::nullopt},
-                           {std::nullopt, std::nullopt, "orphan"},
-                           {"cc", "HomeDomain", ""}});
+                           {directoryId, "CameraRollDomain", "Media/DCIM", ManifestFlags::Directory},
+                           {domainOnlyId, "AppDomain-net.whatsapp.WhatsApp", std::nullopt},
+                           {emptyPathId, std::nullopt, "orphan"},
+                           {storedFileId("HomeDomain", "again"), "HomeDomain", ""}});
     std::vector<ManifestEntry> entries = {{"stale", "stale"}};
     ASSERT_EQ(readManifestDatabase(temp / "Manifest.db", entries), 0);
     ASSERT_EQ(entries.size(), 5u) << "the list is replaced";
     EXPECT_EQ(entries[0].domainPath, "HomeDomain-Library/SMS/sms.db");
     EXPECT_EQ(entries[0].fileId, "3d0d7e5fb2ce288813306e4d4636395e047a3d28");
     EXPECT_EQ(entries[1].domainPath, "CameraRollDomain-Media/DCIM");
+    EXPECT_EQ(entries[1].fileId, directoryId);
     EXPECT_EQ(entries[2].domainPath, "AppDomain-net.whatsapp.WhatsApp")
         << "NULL relativePath: the domain alone";
-    EXPECT_EQ(entries[3].domainPath, "-orphan");
-    EXPECT_EQ(entries[3].fileId, "");
+    EXPECT_EQ(entries[3].domainPath, "-orphan") << "NULL domain: empty";
     EXPECT_EQ(entries[4].domainPath, "HomeDomain-") << "an empty relativePath is not NULL";
+}
+
+TEST(ManifestDatabase, RowsWhoseFileIdCouldNameAPathAreSkipped)
+{
+    TempFolder temp;
+    const std::string good = storedFileId("HomeDomain", "Library/good");
+    std::string upper = storedFileId("HomeDomain", "Library/upper");
+    for (char& character : upper) {
+        character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+    }
+    writeManifestDatabase(
+        temp / "Manifest.db",
+        {{"../../home/x/private.jpg", "CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG"},
+         {"/etc/passwd", "HomeDomain", "Library/AddressBook/AddressBook.sqlitedb"},
+         {good, "HomeDomain", "Library/good"},
+         {std::nullopt, "HomeDomain", "Library/null"},
+         {"", "HomeDomain", "Library/empty"},
+         {good.substr(0, 39), "HomeDomain", "Library/short"},
+         {good + "0", "HomeDomain", "Library/long"},
+         {upper, "HomeDomain", "Library/upper"},
+         {good.substr(0, 38) + "/x", "HomeDomain", "Library/slash"},
+         {std::string("3d0d7e5fb2ce288813306e4d4636395e047a3d2\0", 41), "HomeDomain", "Library/nul"}});
+    std::vector<ManifestEntry> entries;
+    ASSERT_EQ(readManifestDatabase(temp / "Manifest.db", entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].fileId, good);
+    EXPECT_EQ(entries[0].domainPath, "HomeDomain-Library/good");
 }
 
 TEST(ManifestDatabase, BadFilesGiveTheirCodesAndCreateNothing)
@@ -236,6 +266,122 @@ TEST(ManifestDatabase, ATruncatedDatabaseKeepsWhatWasReadAndFails)
     EXPECT_LT(entries.size(), rows.size());
 }
 
+// The leaf pages of the Files table in key order and the page size, read from the table's root
+// page, which must be an interior page (the table spans several pages).
+std::vector<std::uint32_t> filesLeafPages(const std::string& path, const std::string& bytes,
+                                          std::size_t& pageSize)
+{
+    const auto byteAt = [&bytes](std::size_t offset) { return static_cast<unsigned char>(bytes.at(offset)); };
+    const auto number = [&](std::size_t offset, int width) {
+        std::uint32_t value = 0;
+        for (int index = 0; index < width; ++index) {
+            value = value << 8 | byteAt(offset + static_cast<std::size_t>(index));
+        }
+        return value;
+    };
+    pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    std::uint32_t root = 0;
+    sqlite3_exec(
+        database, "SELECT rootpage FROM sqlite_master WHERE name = 'Files';",
+        [](void* context, int, char** values, char**) {
+            *static_cast<std::uint32_t*>(context) = static_cast<std::uint32_t>(std::stoul(values[0]));
+            return 0;
+        },
+        &root, nullptr);
+    sqlite3_close(database);
+    const std::size_t header = (root - 1) * pageSize + (root == 1 ? 100 : 0);
+    std::vector<std::uint32_t> leaves;
+    if (root == 0 || byteAt(header) != 0x05) {
+        return leaves;
+    }
+    const std::uint32_t cells = number(header + 3, 2);
+    for (std::uint32_t cell = 0; cell < cells; ++cell) {
+        const std::size_t cellOffset = (root - 1) * pageSize + number(header + 12 + 2 * cell, 2);
+        leaves.push_back(number(cellOffset, 4));
+    }
+    leaves.push_back(number(header + 8, 4));
+    return leaves;
+}
+
+TEST(ManifestDatabase, ADamagedPageCostsOnlyItsOwnRows)
+{
+    TempFolder temp;
+    std::vector<ManifestRow> rows;
+    for (int index = 0; index < 300; ++index) {
+        const std::string path = "Library/file-" + std::to_string(index) + std::string(150, 'p');
+        rows.push_back({storedFileId("HomeDomain", path), "HomeDomain", path});
+    }
+    writeManifestDatabase(temp / "Manifest.db", rows);
+    std::string bytes = readFile(temp / "Manifest.db");
+    std::size_t pageSize = 0;
+    const std::vector<std::uint32_t> leaves = filesLeafPages(temp / "Manifest.db", bytes, pageSize);
+    ASSERT_GE(leaves.size(), 4u) << "the table must span several leaf pages";
+
+    // Damage one leaf in the middle and, in a second copy, the first and the last leaf too.
+    const auto damage = [&](std::string copy, std::initializer_list<std::uint32_t> pages,
+                            const std::string& name) {
+        std::size_t lostRows = 0;
+        for (const std::uint32_t page : pages) {
+            const std::size_t start = (page - 1) * pageSize;
+            lostRows += static_cast<unsigned char>(copy[start + 3]) << 8 |
+                static_cast<unsigned char>(copy[start + 4]);
+            copy[start] = '\x42'; // not a page type
+        }
+        writeFile(temp / name, copy);
+        return lostRows;
+    };
+    const std::size_t middle = leaves[leaves.size() / 2];
+    for (const auto& [name, lost] : std::vector<std::pair<std::string, std::size_t>> {
+             {"middle.db", damage(bytes, {static_cast<std::uint32_t>(middle)}, "middle.db")},
+             {"ends.db",
+              damage(bytes, {leaves.front(), static_cast<std::uint32_t>(middle), leaves.back()},
+                     "ends.db")}}) {
+        std::vector<ManifestEntry> entries;
+        EXPECT_EQ(readManifestDatabase(temp / name, entries), result::SqlFailed) << name;
+        ASSERT_GT(lost, 0u);
+        EXPECT_EQ(entries.size(), rows.size() - lost) << name;
+        std::size_t next = 0;
+        for (const ManifestEntry& entry : entries) {
+            EXPECT_EQ(entry.fileId, sha1Hex(entry.domainPath)) << "every kept entry is whole";
+            while (next < rows.size() && "HomeDomain-" + *rows[next].relativePath != entry.domainPath) {
+                ++next;
+            }
+            EXPECT_LT(next, rows.size()) << "entries keep the table's order";
+        }
+    }
+
+    // A backup with the damaged manifest still loads, marked damaged.
+    std::filesystem::create_directory(temp / "backup");
+    std::filesystem::copy_file(temp / "middle.db", temp / "backup/Manifest.db");
+    LoadedManifest manifest;
+    EXPECT_EQ(loadManifestFromFolder(temp / "backup", manifest), result::SqlFailed);
+    EXPECT_TRUE(manifest.damaged);
+    EXPECT_GT(manifest.entries.size(), rows.size() / 2);
+}
+
+TEST(ManifestMbdb, ATruncatedManifestIsMarkedDamaged)
+{
+    TempFolder temp;
+    std::vector<MbdbRecord> records;
+    for (int index = 0; index < 3; ++index) {
+        records.push_back(fileRecord("HomeDomain", "Library/file-" + std::to_string(index)));
+    }
+    const std::string bytes = mbdbBytes(records);
+    std::filesystem::create_directories(temp / "whole");
+    std::filesystem::create_directories(temp / "cut");
+    writeFile(temp / "whole/Manifest.mbdb", bytes);
+    writeFile(temp / "cut/Manifest.mbdb", bytes.substr(0, bytes.size() - 5));
+    LoadedManifest manifest;
+    ASSERT_EQ(loadManifestFromFolder(temp / "whole", manifest), 0);
+    EXPECT_FALSE(manifest.damaged);
+    EXPECT_EQ(manifest.entries.size(), 3u);
+    ASSERT_EQ(loadManifestFromFolder(temp / "cut", manifest), 0);
+    EXPECT_TRUE(manifest.damaged);
+    EXPECT_EQ(manifest.entries.size(), 2u);
+}
+
 TEST(HashedFilePath, LayoutRule)
 {
     const std::string id = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
@@ -264,7 +410,9 @@ TEST(LoadManifest, ChoosesTheFormatByWhatTheFolderHolds)
     EXPECT_EQ(domainPaths(manifest.entries), std::vector<std::string> {"HomeDomain-Library/one"});
 
     // The decrypted manifest beside an encrypted one is read instead.
-    writeManifestDatabase(temp / "modern/Manifest.db-decypted", {{"dd", "HomeDomain", "Library/decrypted"}});
+    writeManifestDatabase(
+        temp / "modern/Manifest.db-decypted",
+        {{storedFileId("HomeDomain", "Library/decrypted"), "HomeDomain", "Library/decrypted"}});
     ASSERT_EQ(loadManifestFromFolder(temp / "modern", manifest), 0);
     EXPECT_EQ(domainPaths(manifest.entries), std::vector<std::string> {"HomeDomain-Library/decrypted"});
 
