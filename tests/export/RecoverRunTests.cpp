@@ -170,7 +170,7 @@ TEST_F(RecoverRunTest, FailuresGetRowsOnTopAndTheRunGoesOn)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].failed);
     EXPECT_EQ(rows[0].path, temp / "out/Camera Roll/IMG_0001.JPG");
-    EXPECT_EQ(rows[0].status, platform::errorText(result::Missing));
+    EXPECT_EQ(rows[0].status, platform::errorText(ENOENT));
     EXPECT_EQ(rows[1].status, "Success");
     EXPECT_EQ(recover->counts().done, 3);
     EXPECT_EQ(recover->counts().failed, 1);
@@ -286,7 +286,7 @@ TEST_F(RecoverRunTest, UnwritableDestinationsAndTooLongNames)
     std::vector<std::string> statuses = {rows[0].status, rows[1].status};
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses,
-              (std::vector<std::string> {platform::errorText(EISDIR), platform::errorText(result::Missing)}));
+              (std::vector<std::string> {platform::errorText(ENAMETOOLONG), platform::errorText(EISDIR)}));
 }
 
 TEST_F(RecoverRunTest, AMissingTemplateStopsTheRunBeforeAnythingIsWritten)
