@@ -83,6 +83,13 @@ bool isFolder(const std::string& path)
     return statPath(path, info) && S_ISDIR(info.st_mode);
 }
 
+bool isOwnFolder(const std::string& path)
+{
+    struct stat info = {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid();
+}
+
 bool isRegularFile(const std::string& path)
 {
     struct stat info = {};

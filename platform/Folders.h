@@ -26,6 +26,10 @@ bool pathExists(const std::string& path);
 bool isFolder(const std::string& path);
 bool isRegularFile(const std::string& path);
 
+// Whether `path` is a real folder (not a symbolic link to one) that belongs to the current user,
+// so that the program may delete what it left there.
+bool isOwnFolder(const std::string& path);
+
 // Whether the current user may create entries in the folder.
 bool isWritableFolder(const std::string& path);
 

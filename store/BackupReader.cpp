@@ -45,6 +45,21 @@ std::vector<VolumeSpace> candidateVolumes()
     return candidates;
 }
 
+// Deletes the files directly inside a folder of ours; subfolders and their contents stay.
+void deleteFilesIn(const std::string& folder)
+{
+    if (!platform::isOwnFolder(folder)) {
+        return;
+    }
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(folder, entries);
+    for (const platform::FolderEntry& entry : entries) {
+        if (!entry.isFolder) {
+            platform::deleteFile(platform::joinPath(folder, entry.name));
+        }
+    }
+}
+
 } // namespace
 
 BackupReaderFolders BackupReaderFolders::forCurrentUser()
@@ -130,12 +145,20 @@ std::string BackupReader::decryptionOutputFolder()
 
 void BackupReader::cleanTemporaryFiles()
 {
-    const std::string decryptionFolder = decryptionOutputFolder();
-    std::vector<platform::FolderEntry> entries;
-    platform::listFolder(decryptionFolder, entries);
-    for (const platform::FolderEntry& entry : entries) {
-        if (!entry.isFolder) {
-            platform::deleteFile(platform::joinPath(decryptionFolder, entry.name));
+    // The temp backup root is only looked for here, never chosen or made: an earlier run may
+    // have left decrypted files in any of the places it could have chosen.
+    std::vector<std::string> roots;
+    if (m_tempBackupRoot) {
+        roots.push_back(*m_tempBackupRoot);
+    } else {
+        roots.push_back(platform::joinPath(m_workFolder, tempBackupFolderName));
+        for (const VolumeSpace& volume : candidateVolumes()) {
+            roots.push_back(platform::joinPath(volume.rootPath, tempBackupFolderName));
+        }
+    }
+    for (const std::string& root : roots) {
+        if (platform::isOwnFolder(root)) {
+            deleteFilesIn(platform::joinPath(root, decryptionFolderName));
         }
     }
     removePreviewCopies(m_workFolder);

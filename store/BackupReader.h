@@ -54,13 +54,17 @@ public:
     const BackupSummary& currentBackup() const { return m_currentBackup; }
     const std::string& currentFolder() const { return m_currentFolder; }
 
-    // Chooses (once, then always the same) and creates the temp backup root.
+    // Chooses (once, then always the same) and creates the temp backup root. Only a decryption
+    // or a device backup calls it, when it first needs the room: listing and reading backups
+    // never create anything outside the work folder.
     const std::string& chooseTempBackupRoot();
     // Temp backup root + "VarnholtBackupPath", where the decryption program writes.
     std::string decryptionOutputFolder();
 
     // Deletes the files directly inside the decryption output folder and the preview copies
-    // of the work folder. Failures are ignored.
+    // of the work folder. Before the temp backup root is chosen, the decryption output folder
+    // of every place it could be is cleaned where such a folder of the current user's exists;
+    // nothing is created. Failures are ignored.
     void cleanTemporaryFiles();
 
     // Loads the manifest of `folder` (Manifest.db, its decrypted variant, or Manifest.mbdb)

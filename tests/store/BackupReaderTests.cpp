@@ -204,12 +204,37 @@ TEST_F(BackupReaderTest, TheTempBackupRootIsChosenOnceAndCreated)
 {
     BackupReaderFolders chosen = folders();
     chosen.tempBackupRoot.clear();
+    addBackup("a", "A", "2024-01-01T00:00:00Z");
     BackupReader reader(chosen);
+    std::vector<BackupSummary> summaries;
+    reader.readBackupSummaries(summaries);
+    EXPECT_FALSE(fs::exists(reader.workFolder() + "Varnholt_tmp_backup"))
+        << "listing and reading backups make no temp backup root";
     const std::string first = reader.chooseTempBackupRoot();
     EXPECT_TRUE(first.ends_with("Varnholt_tmp_backup")) << first;
     EXPECT_TRUE(fs::is_directory(first));
     EXPECT_EQ(reader.chooseTempBackupRoot(), first);
     EXPECT_EQ(reader.decryptionOutputFolder(), first + "/VarnholtBackupPath");
+}
+
+TEST_F(BackupReaderTest, LeftoversOfAnEarlierDecryptionAreRemovedWithoutChoosingAgain)
+{
+    BackupReaderFolders lazy = folders();
+    lazy.tempBackupRoot.clear();
+    const std::string leftovers = temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup/VarnholtBackupPath";
+    writeFile(leftovers + "/3d0d7e5fb2ce288813306e4d4636395e047a3d28", "a decrypted database");
+    writeFile(leftovers + "/device/inner", "a device backup stays");
+    {
+        BackupReader reader(lazy);
+        EXPECT_FALSE(fs::exists(leftovers + "/3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
+        EXPECT_TRUE(fs::exists(leftovers + "/device/inner"));
+    }
+    // A link in the place of the root is not ours to clean through.
+    fs::remove_all(temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup");
+    writeFile(temp / "elsewhere/VarnholtBackupPath/file", "someone else's");
+    fs::create_symlink(temp / "elsewhere", temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup");
+    BackupReader reader(lazy);
+    EXPECT_TRUE(fs::exists(temp / "elsewhere/VarnholtBackupPath/file"));
 }
 
 TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMostSpace)
