@@ -31,9 +31,11 @@ std::string contactRow(const ContactRecord& contact)
 
 std::string callRow(const CallRecord& call)
 {
-    const std::string duration = call.duration != 0 ? durationText(call.duration)
-        : call.answered                             ? "Missed"
-                                                    : "Canceled";
+    // A length the database stored as no real length shows as nothing.
+    const std::string duration = call.duration == unknownDuration ? ""
+        : call.duration != 0                                      ? durationText(call.duration)
+        : call.answered                                           ? "Missed"
+                                                                  : "Canceled";
     return row({htmlEscape(call.contactName), htmlEscape(call.address), htmlEscape(call.dateText),
                 call.answered ? "Incoming" : "Outgoing", duration});
 }

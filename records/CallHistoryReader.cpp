@@ -9,12 +9,30 @@
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace lumidex {
 
 namespace {
 
 // Short codes (four characters or fewer) never take a contact's name.
 constexpr std::size_t longestUnnamedAddress = 4;
+
+// No call lasts longer than this; a longer stored length is damage, not a call.
+constexpr double longestCallSeconds = 31.0 * 24 * 3600;
+
+// The stored length (whole seconds of a real number, "65.8" gives 65), or unknownDuration for
+// text that is no length: below zero, beyond a month, not a number at all.
+std::int32_t durationOf(const char* value)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || !std::isfinite(seconds) || seconds < 0 || seconds > longestCallSeconds) {
+        return unknownDuration;
+    }
+    return static_cast<std::int32_t>(seconds);
+}
 
 int appendCallRow(std::vector<CallRecord>& calls, int columnCount, char** values)
 {
@@ -29,7 +47,7 @@ int appendCallRow(std::vector<CallRecord>& calls, int columnCount, char** values
             call.answered = columnInteger(value);
             break;
         case 1:
-            call.duration = columnInteger(value);
+            call.duration = durationOf(value);
             break;
         case 2:
             call.address = columnText(value);

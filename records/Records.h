@@ -40,12 +40,16 @@ struct ContactRecord
     std::string name; // first name directly followed by last name
 };
 
+// A call length that the database stored as no real length (below zero, beyond a month, not a
+// number): shown as nothing rather than as a wrong length.
+constexpr std::int32_t unknownDuration = -1;
+
 // One call-history entry.
 struct CallRecord
 {
     std::int32_t isDeleted = 0;
     std::int32_t answered = 0;
-    std::int32_t duration = 0; // whole seconds
+    std::int32_t duration = 0; // whole seconds, or unknownDuration
     std::string dateText;      // UTC date text
     std::string address;       // never empty in a stored record
     std::string contactName;   // matched address-book name; empty when none matched

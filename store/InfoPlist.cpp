@@ -108,16 +108,16 @@ std::string tagValue(std::string_view line, std::string_view openTag, std::strin
     return decodeXmlEntities(head.substr(open + openTag.size()));
 }
 
-// "2016-05-10T08:30:12Z" becomes "2016-05-10 08:30:12" in local time; a date that does not
-// convert stays as the file gave it, with the T and Z handled.
+// "2016-05-10T08:30:12Z" becomes "2016-05-10 08:30:12" in local time. A date that does not
+// convert is no real moment ("9999-99-99", "yesterday"): it is shown as nothing, since showing
+// the file's text would pass it off as a date.
 std::string backupDateText(std::string value)
 {
     if (const std::size_t t = value.find('T'); t != std::string::npos) {
         value[t] = ' ';
     }
     value = value.substr(0, value.find('Z'));
-    std::string local = utcToLocalText(value);
-    return local.empty() ? value : local;
+    return utcToLocalText(value);
 }
 
 } // namespace

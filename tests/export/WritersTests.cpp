@@ -205,6 +205,9 @@ TEST(TableRows, CellsInTheirOrder)
               "\t<tr><td></td><td>+2</td><td>d</td><td>Outgoing</td><td>Canceled</td></tr>\r\n");
     EXPECT_EQ(callRow({0, 0, 75, "d", "+3", ""}),
               "\t<tr><td></td><td>+3</td><td>d</td><td>Outgoing</td><td>1 Min 15 Sec</td></tr>\r\n");
+    EXPECT_EQ(callRow({0, 1, unknownDuration, "d", "+4", ""}),
+              "\t<tr><td></td><td>+4</td><td>d</td><td>Incoming</td><td></td></tr>\r\n")
+        << "a length that was no real length shows as nothing";
     EXPECT_EQ(noteRow({0, "2020-01-01 00:00:00", "Shopping & more", "milk\neggs"}),
               "\t<tr><td>Shopping &amp; more</td><td>2020-01-01 00:00:00</td><td>milk\neggs</td></tr>\r\n");
 }

@@ -99,5 +99,33 @@ TEST(CallHistoryReader, ACallFileThatCannotOpenStillNamesAndSortsWhatTheListHeld
     EXPECT_EQ(list[1].contactName, "") << "no address book is read, so no name";
 }
 
+TEST(CallHistoryReader, LengthsThatAreNoRealLengthAreUnknown)
+{
+    TempFolder folder;
+    const std::vector<std::pair<SqlValue, std::int32_t>> cases = {
+        {1e300, unknownDuration},
+        {-5.0, unknownDuration},
+        {std::string("abc"), unknownDuration},
+        {3.0e6, unknownDuration},
+        {86400.0 * 2, 172800},
+        {std::string("42"), 42},
+        {std::int64_t {7}, 7},
+        {59.99, 59},
+    };
+    std::vector<CallRow> rows;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        rows.push_back({.duration = cases[index].first,
+                        .address = "+1555000" + std::to_string(index),
+                        .date = 600000000.0 + static_cast<double>(index)});
+    }
+    writeCallHistory(folder / "CallHistory.storedata", rows);
+    std::vector<CallRecord> list;
+    readCallHistory(folder / "CallHistory.storedata", folder / "absent.sqlitedb", list);
+    ASSERT_EQ(list.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        EXPECT_EQ(list[index].duration, cases[index].second) << list[index].address;
+    }
+}
+
 } // namespace
 } // namespace lumidex

@@ -82,12 +82,16 @@ TEST_F(InfoPlistTest, LayoutQuirksOfTheLineReader)
         {"infoplist_entities",
          "<key>Display Name</key>\n<string>Tom &amp; Jerry &lt;3</string>\n",
          {false, "", "", "", "", "Tom & Jerry <3"}},
+        // A date that is no real moment is shown as nothing rather than as a wrong date.
         {"infoplist_date_that_does_not_parse",
          "<key>Last Backup Date</key>\n<date>yesterday</date>\n",
-         {false, "yesterday", "", "", "", ""}},
+         {false, "", "", "", "", ""}},
         {"infoplist_date_out_of_range",
          "<key>Last Backup Date</key>\n<date>2016-13-40T25:61:61Z</date>\n",
-         {false, "2016-13-40 25:61:61", "", "", "", ""}},
+         {false, "", "", "", "", ""}},
+        {"infoplist_date_all_nines",
+         "<key>Last Backup Date</key>\n<date>9999-99-99T99:99:99Z</date>\n",
+         {false, "", "", "", "", ""}},
     };
     for (const Case& c : cases) {
         const BackupSummary summary = readText(plistWith(c.body));
