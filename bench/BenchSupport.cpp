@@ -112,4 +112,14 @@ double copyProgramSeconds(const std::vector<std::string>& files, const std::stri
     return wallSeconds() - started;
 }
 
+double copyTreeSeconds(const std::string& from, const std::string& to)
+{
+    const double started = wallSeconds();
+    rusage usage = {};
+    if (!runQuietly({"cp", "-r", from, to}, usage)) {
+        return -1;
+    }
+    return wallSeconds() - started;
+}
+
 } // namespace lumidex::bench

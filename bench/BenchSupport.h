@@ -28,4 +28,7 @@ double shellSecondsFor(const std::vector<std::pair<std::string, const char*>>& s
 // Wall seconds that `cp` takes to copy the files into `folder`; negative when it fails.
 double copyProgramSeconds(const std::vector<std::string>& files, const std::string& folder);
 
+// Wall seconds that `cp -r FROM TO` takes; negative when it fails.
+double copyTreeSeconds(const std::string& from, const std::string& to);
+
 } // namespace lumidex::bench

@@ -1,6 +1,7 @@
 // Recovering a large benchmark backup: the media copies in files and MB per second next to cp
-// copying the same files in the same run (target: at least 0.8 of cp's throughput), and the
-// message conversations in conversations per second.
+// copying the same files in the same run (target: at least 0.8 of cp's throughput); a whole
+// media recover with its scan next to `cp -r` of a folder of the same files; and the message
+// conversations in conversations per second.
 //
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
 #include "bench/BenchSupport.h"
@@ -72,6 +73,18 @@ void collectSources(const Items& items, std::vector<std::string>& paths, std::ui
     }
 }
 
+// A finished scan of the backup.
+std::unique_ptr<ScanRun> scanned(BackupReader& reader, const BackupSummary& summary)
+{
+    reader.setCurrentBackup(summary);
+    auto source = std::make_unique<CLocalBuckupRecovery>();
+    source->attach(&reader);
+    auto scan = std::make_unique<ScanRun>(std::move(source), "", ScanEvents {});
+    scan->start();
+    scan->waitUntilFinished();
+    return scan;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,12 +102,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recover_bench: %s is not a backup folder\n", argv[1]);
         return 1;
     }
-    reader.setCurrentBackup(summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
-    source->attach(&reader);
-    ScanRun scan(std::move(source), "", {});
-    scan.start();
-    scan.waitUntilFinished();
+    const std::unique_ptr<ScanRun> firstScan = scanned(reader, summary);
+    ScanRun& scan = *firstScan;
     const ScanResults& results = scan.results();
 
     std::vector<std::string> mediaFiles;
@@ -125,6 +134,29 @@ int main(int argc, char** argv)
         fs::remove_all(output + "/media");
         ours = ours < 0 ? oursRound : std::min(ours, oursRound);
     }
+    // The same files once more, hard-linked into one folder for `cp -r`, against a scan of the
+    // whole backup followed by the media recover: what a person waits for either way.
+    fs::create_directories(output + "/sources");
+    for (std::size_t index = 0; index < mediaFiles.size(); ++index) {
+        const std::string link = output + "/sources/" + std::to_string(index);
+        std::error_code error;
+        fs::create_hard_link(mediaFiles[index], link, error);
+        if (error) {
+            fs::copy_file(mediaFiles[index], link, error);
+        }
+    }
+    ::sync();
+    const double copyTree = copyTreeSeconds(output + "/sources", output + "/cp-r");
+    fs::remove_all(output + "/cp-r");
+    ::sync();
+    const double scanStarted = wallSeconds();
+    const std::unique_ptr<ScanRun> rescan = scanned(reader, summary);
+    tickOnly(*rescan, std::vector<ItemKind>(std::begin(mediaKinds), std::end(mediaKinds)));
+    RecoverCounts rescanCounts;
+    const double recoverSeconds = timedRecover(*rescan, output + "/whole", summary.displayName, rescanCounts);
+    const double wholeSeconds = wallSeconds() - scanStarted;
+    fs::remove_all(output + "/whole");
+    fs::remove_all(output + "/sources");
     std::printf("media: %d of %d files, %.1f MB, %d failed\n", counts.done, counts.total, megabytes,
                 counts.failed);
     std::printf("  recover: %8.1f ms  %9.0f files/s  %8.1f MB/s\n", ours * 1000, counts.done / ours,
@@ -134,6 +166,10 @@ int main(int argc, char** argv)
                     megabytes / cp);
         std::printf("  recover throughput / cp throughput = %.2f (target at least 0.8)\n", cp / ours);
     }
+    std::printf("media with the scan: scan %.1f ms + recover %.1f ms = %.1f ms; cp -r of the same files "
+                "%.1f ms; ratio %.2f\n",
+                (wholeSeconds - recoverSeconds) * 1000, recoverSeconds * 1000, wholeSeconds * 1000,
+                copyTree * 1000, copyTree > 0 ? wholeSeconds / copyTree : 0.0);
     ::sync();
 
     std::size_t messages = 0;
