@@ -1,7 +1,7 @@
 // lumidex-cli list [--root DIR] [--json]: the backups of the backup root, newest first.
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
 #include "store/BackupReader.h"
 
 #include <algorithm>
@@ -60,16 +60,20 @@ int runList(const std::vector<std::string>& arguments)
         printTable(summaries);
         return 0;
     }
-    nlohmann::json list = nlohmann::json::array();
+    JsonWriter json(stdout);
+    json.beginArray();
     for (const BackupSummary& summary : summaries) {
-        list.push_back({{"folder", summary.folderPath},
-                        {"displayName", summary.displayName},
-                        {"lastBackupDate", summary.lastBackupDate},
-                        {"phoneNumber", summary.phoneNumber},
-                        {"serialNumber", summary.serialNumber},
-                        {"encrypted", summary.encrypted}});
+        json.beginObject();
+        json.key("displayName").string(summary.displayName);
+        json.key("encrypted").boolean(summary.encrypted);
+        json.key("folder").string(summary.folderPath);
+        json.key("lastBackupDate").string(summary.lastBackupDate);
+        json.key("phoneNumber").string(summary.phoneNumber);
+        json.key("serialNumber").string(summary.serialNumber);
+        json.endObject();
     }
-    printJson(list);
+    json.endArray();
+    json.finish();
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // lumidex-cli manifest BACKUP_DIR [--json]: the manifest of one backup folder, in list order.
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
 #include "store/Manifest.h"
 
 #include <cstdio>
@@ -20,12 +20,21 @@ int runManifest(const std::vector<std::string>& arguments)
     const std::int32_t loadResult = loadManifestFromFolder(parsed->positionals.front(), manifest);
 
     if (parsed->hasFlag("--json")) {
-        nlohmann::json entries = nlohmann::json::array();
-        for (const ManifestEntry& entry : manifest.entries) {
-            entries.push_back({{"domainPath", entry.domainPath}, {"fileId", entry.fileId}});
-        }
-        printJson(
-            {{"result", loadResult}, {"databaseLayout", manifest.databaseLayout}, {"entries", entries}});
+        JsonWriter json(stdout);
+        writeObject(json,
+                    {{"result", [&](JsonWriter& out) { out.integer(loadResult); }},
+                     {"databaseLayout", [&](JsonWriter& out) { out.boolean(manifest.databaseLayout); }},
+                     {"entries", [&](JsonWriter& out) {
+                          out.beginArray();
+                          for (const ManifestEntry& entry : manifest.entries) {
+                              out.beginObject();
+                              out.key("domainPath").string(entry.domainPath);
+                              out.key("fileId").string(entry.fileId);
+                              out.endObject();
+                          }
+                          out.endArray();
+                      }}});
+        json.finish();
     } else {
         for (const ManifestEntry& entry : manifest.entries) {
             std::printf("%s  %s\n", entry.fileId.c_str(), entry.domainPath.c_str());

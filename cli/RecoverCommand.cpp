@@ -4,7 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
 #include "export/RecoverRun.h"
 #include "platform/InterruptWatch.h"
 #include "platform/Paths.h"
@@ -118,16 +118,24 @@ int runRecover(const std::vector<std::string>& arguments)
     const RecoverCounts counts = run->counts();
     const std::vector<RecoverRow> rows = run->rows();
     if (parsed->hasFlag("--json")) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const RecoverRow& row : rows) {
-            list.push_back({{"path", row.path}, {"status", row.status}});
-        }
-        printJson({{"done", counts.done},
-                   {"total", counts.total},
-                   {"succeeded", counts.done - counts.failed},
-                   {"failed", counts.failed},
-                   {"runStamp", run->runStamp()},
-                   {"rows", list}});
+        JsonWriter json(stdout);
+        writeObject(json,
+                    {{"done", [&](JsonWriter& out) { out.integer(counts.done); }},
+                     {"total", [&](JsonWriter& out) { out.integer(counts.total); }},
+                     {"succeeded", [&](JsonWriter& out) { out.integer(counts.done - counts.failed); }},
+                     {"failed", [&](JsonWriter& out) { out.integer(counts.failed); }},
+                     {"runStamp", [&](JsonWriter& out) { out.string(run->runStamp()); }},
+                     {"rows", [&](JsonWriter& out) {
+                          out.beginArray();
+                          for (const RecoverRow& row : rows) {
+                              out.beginObject();
+                              out.key("path").string(row.path);
+                              out.key("status").string(row.status);
+                              out.endObject();
+                          }
+                          out.endArray();
+                      }}});
+        json.finish();
     } else {
         std::printf("%d/%d item(s) recovered: %d succeeded, %d failed\n", counts.done, counts.total,
                     counts.done - counts.failed, counts.failed);

@@ -3,7 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
 #include "cli/ScanJson.h"
 #include "platform/InterruptWatch.h"
 #include "platform/ResultCodes.h"
@@ -56,9 +56,13 @@ int runScan(const std::vector<std::string>& arguments)
     }
     const std::int32_t scanResult = folderScan.scan(parsed->value("--password").value_or(""));
     if (parsed->hasFlag("--json")) {
-        printJson({{"result", scanResult},
-                   {"progress", folderScan.progress()},
-                   {"categories", categoriesJson(folderScan.run().results())}});
+        JsonWriter json(stdout);
+        writeObject(
+            json,
+            {{"result", [&](JsonWriter& out) { out.integer(scanResult); }},
+             {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
+             {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});
+        json.finish();
     } else {
         printTable(folderScan.run());
     }

@@ -44,6 +44,7 @@ TEST_F(CliTest, ListPrintsTheBackupsOfTheRootNewestFirst)
 
     const ProcessResult result = cli({"list", "--root", temp / "root", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json list = json::parse(result.standardOutput);
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 2u);
@@ -73,7 +74,7 @@ TEST_F(CliTest, ListOfAMissingRootIsAnEmptyArray)
 {
     const ProcessResult result = cli({"list", "--json", "--root", temp / "nothing"});
     ASSERT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(json::parse(result.standardOutput), json::array());
+    EXPECT_EQ(result.standardOutput, "[]\n");
 }
 
 TEST_F(CliTest, ListWithoutRootReadsTheSyncSoftwaresFolderInApplicationData)
@@ -101,6 +102,7 @@ TEST_F(CliTest, ManifestJsonInListOrderForBothFormats)
 
     const ProcessResult fromDatabase = cli({"manifest", temp / "db", "--json"});
     ASSERT_EQ(fromDatabase.exitStatus, 0) << fromDatabase.standardError;
+    EXPECT_EQ(reprinted(fromDatabase.standardOutput), fromDatabase.standardOutput);
     const json db = json::parse(fromDatabase.standardOutput);
     EXPECT_EQ(keysOf(db), (std::set<std::string> {"result", "databaseLayout", "entries"}));
     EXPECT_EQ(db["result"], 0);
@@ -140,6 +142,7 @@ TEST_F(CliTest, ManifestFailuresExitWithOneAndReportTheResult)
                   std::string(2, '\0'));
     const ProcessResult invalidText = cli({"manifest", temp / "badname", "--json"});
     EXPECT_EQ(invalidText.exitStatus, 0);
+    EXPECT_EQ(reprinted(invalidText.standardOutput), invalidText.standardOutput);
     const json replaced = json::parse(invalidText.standardOutput); // bytes that are not UTF-8 still give JSON
     ASSERT_EQ(replaced["entries"].size(), 1u);
     EXPECT_EQ(replaced["entries"][0]["domainPath"], "H\xEF\xBF\xBDZ-p");

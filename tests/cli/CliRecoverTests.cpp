@@ -54,6 +54,7 @@ TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
 {
     const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json report = json::parse(result.standardOutput);
     std::set<std::string> keys;
     for (const auto& [key, value] : report.items()) {

@@ -42,6 +42,7 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
 
     const ProcessResult result = cli({"scan", backup.folder(), "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(keysOf(scan), (std::set<std::string> {"result", "progress", "categories"}));
     EXPECT_EQ(scan["result"], 0);

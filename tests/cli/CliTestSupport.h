@@ -1,5 +1,5 @@
 // What the lumidex-cli tests share: running the built program with its own application-data
-// folder and a fixed time zone, and the keys of a JSON object.
+// folder and a fixed time zone, and checks of its JSON output.
 #pragma once
 
 #include "tests/fixtures/ProcessRunner.h"
@@ -21,6 +21,13 @@ inline fixtures::ProcessResult runCli(const fixtures::TempFolder& temp,
 {
     return fixtures::runProcess(fixtures::builtProgram("lumidex-cli"), arguments,
                                 {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}}, whileRunning);
+}
+
+// The output as nlohmann prints the document it holds: --json output must come back unchanged
+// (keys in byte order, two spaces a level, one line break at the end).
+inline std::string reprinted(const std::string& output)
+{
+    return nlohmann::json::parse(output).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 inline std::set<std::string> keysOf(const nlohmann::json& object)
