@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/TerminalText.h"
 #include "store/Manifest.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ int runManifest(const std::vector<std::string>& arguments)
     std::string error;
     const auto parsed = parseArguments(arguments, {{"--json", false}}, 1, error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli manifest: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli manifest: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     LoadedManifest manifest;
@@ -37,7 +38,8 @@ int runManifest(const std::vector<std::string>& arguments)
         json.finish();
     } else {
         for (const ManifestEntry& entry : manifest.entries) {
-            std::printf("%s  %s\n", entry.fileId.c_str(), entry.domainPath.c_str());
+            std::printf("%s  %s\n", terminalText(entry.fileId).c_str(),
+                        terminalText(entry.domainPath).c_str());
         }
         std::printf("%zu entries, %s\n", manifest.entries.size(),
                     manifest.databaseLayout ? "Manifest.db (two-level layout)"

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
 #include "cli/JsonWriter.h"
+#include "cli/TerminalText.h"
 #include "export/RecoverRun.h"
 #include "platform/InterruptWatch.h"
 #include "platform/Paths.h"
@@ -54,7 +55,7 @@ int runRecover(const std::vector<std::string>& arguments)
         arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}}, 2,
         error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli recover: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     std::vector<ItemKind> only;
@@ -62,7 +63,8 @@ int runRecover(const std::vector<std::string>& arguments)
         for (const std::string& name : named->second) {
             const auto kind = itemKindNamed(name);
             if (!kind) {
-                std::fprintf(stderr, "lumidex-cli recover: unknown category \"%s\"\n", name.c_str());
+                std::fprintf(stderr, "lumidex-cli recover: unknown category \"%s\"\n",
+                             terminalText(name).c_str());
                 return exitUsage;
             }
             only.push_back(*kind);
@@ -104,7 +106,7 @@ int runRecover(const std::vector<std::string>& arguments)
     });
     if (const std::int32_t loaded = run->loadTemplates(); loaded != 0) {
         std::fprintf(stderr, "lumidex-cli recover: a page template in %s could not be loaded (error %d)\n",
-                     setup.templateFolder.c_str(), loaded);
+                     terminalText(setup.templateFolder).c_str(), loaded);
         return 1;
     }
     recovering = &*run;
@@ -141,7 +143,8 @@ int runRecover(const std::vector<std::string>& arguments)
                     counts.done - counts.failed, counts.failed);
         for (const RecoverRow& row : rows) {
             if (row.failed) {
-                std::printf("failed: %s: %s\n", row.path.c_str(), row.status.c_str());
+                std::printf("failed: %s: %s\n", terminalText(row.path).c_str(),
+                            terminalText(row.status).c_str());
             }
         }
     }

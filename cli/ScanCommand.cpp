@@ -5,6 +5,7 @@
 #include "cli/FolderScan.h"
 #include "cli/JsonWriter.h"
 #include "cli/ScanJson.h"
+#include "cli/TerminalText.h"
 #include "platform/InterruptWatch.h"
 #include "platform/ResultCodes.h"
 #include "store/SizeText.h"
@@ -45,7 +46,7 @@ int runScan(const std::vector<std::string>& arguments)
     std::string error;
     const auto parsed = parseArguments(arguments, {{"--password", true}, {"--json", false}}, 1, error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli scan: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli scan: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     FolderScan folderScan;

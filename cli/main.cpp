@@ -1,6 +1,7 @@
 // lumidex-cli: the command-line front end of Lumidex, over the same backup reader, manifests
 // and data sources as the window.
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 
 #include <cstdio>
 #include <string>
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
         std::fputs(usageText, stdout);
         return 0;
     } else {
-        std::fprintf(stderr, "lumidex-cli: unknown command %s\n", argv[1]);
+        std::fprintf(stderr, "lumidex-cli: unknown command %s\n",
+                     lumidex::cli::terminalText(command).c_str());
     }
     if (status == lumidex::cli::exitUsage) {
         std::fputs(usageText, stderr);

@@ -142,5 +142,24 @@ TEST_F(CliRecoverTest, FailuresAreListedAndGiveExitStatusOne)
     }
 }
 
+TEST_F(CliRecoverTest, FailureLinesShowNamesFromTheBackupSafely)
+{
+    BackupBuilder hostile(temp / "hostile", ManifestFormat::Database);
+    hostile.addFile("AppDomain-com.\x1B]0;owned\x07"
+                    "Editor",
+                    "Documents/sun\r\nfailed: forged\xE2\x80\xAEgnp.png", samplePng());
+    hostile.write();
+    writeFile(temp / "out/App Photos", "a file where the folder should be");
+
+    const ProcessResult result = cli({"recover", hostile.folder(), temp / "out", "--only", "App Photos"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(safeForTerminal(result.standardOutput)) << result.standardOutput;
+    EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 2)
+        << "the counts and one failure line\n"
+        << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("?]0;owned?Editor/sun??failed: forged?gnp"), std::string::npos)
+        << result.standardOutput;
+}
+
 } // namespace
 } // namespace lumidex
