@@ -46,7 +46,7 @@ void printTable(const std::vector<BackupSummary>& summaries)
 int runList(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {{"--root", true}, {"--json", false}}, 0, error);
+    const auto parsed = parseArguments(arguments, {{"--root", true}, {"--json", false}}, {}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli list: %s\n", terminalText(error).c_str());
         return exitUsage;

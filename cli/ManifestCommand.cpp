@@ -12,7 +12,7 @@ namespace lumidex::cli {
 int runManifest(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {{"--json", false}}, 1, error);
+    const auto parsed = parseArguments(arguments, {{"--json", false}}, {"BACKUP_DIR"}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli manifest: %s\n", terminalText(error).c_str());
         return exitUsage;

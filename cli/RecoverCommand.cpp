@@ -52,8 +52,8 @@ int runRecover(const std::vector<std::string>& arguments)
 {
     std::string error;
     const auto parsed = parseArguments(
-        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}}, 2,
-        error);
+        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
+        {"BACKUP_DIR", "OUT_DIR"}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
         return exitUsage;

@@ -44,7 +44,8 @@ void printTable(ScanRun& run)
 int runScan(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {{"--password", true}, {"--json", false}}, 1, error);
+    const auto parsed =
+        parseArguments(arguments, {{"--password", true}, {"--json", false}}, {"BACKUP_DIR"}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli scan: %s\n", terminalText(error).c_str());
         return exitUsage;

@@ -142,6 +142,31 @@ TEST_F(CliRecoverTest, FailuresAreListedAndGiveExitStatusOne)
     }
 }
 
+TEST_F(CliRecoverTest, AnEmptyFolderOrOptionValueIsAUsageErrorNotTheCurrentFolder)
+{
+    const std::string workFolder = temp / "work";
+    fs::create_directories(workFolder);
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             {"recover", backup.folder(), ""},
+             {"recover", "", temp / "out"},
+             {"recover", backup.folder(), temp / "out", "--only", ""},
+             {"recover", backup.folder(), temp / "out", "--only=Notes", "--only="},
+             {"recover", backup.folder(), temp / "out", "--password", ""},
+             {"scan", ""},
+             {"scan", backup.folder(), "--password="},
+             {"manifest", ""},
+             {"list", "--root", ""},
+             {"list", "--root="}}) {
+        const ProcessResult result = runCliIn(temp, workFolder, arguments);
+        EXPECT_EQ(result.exitStatus, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(result.standardError.find("empty"), std::string::npos) << result.standardError;
+        EXPECT_NE(result.standardError.find("usage:"), std::string::npos) << result.standardError;
+        EXPECT_EQ(result.standardOutput, "") << testing::PrintToString(arguments);
+    }
+    EXPECT_TRUE(fs::is_empty(workFolder)) << "nothing may be recovered into the current folder";
+    EXPECT_FALSE(fs::exists(temp / "out"));
+}
+
 TEST_F(CliRecoverTest, FailureLinesShowNamesFromTheBackupSafely)
 {
     BackupBuilder hostile(temp / "hostile", ManifestFormat::Database);

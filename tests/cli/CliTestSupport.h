@@ -25,6 +25,25 @@ inline fixtures::ProcessResult runCli(const fixtures::TempFolder& temp,
                                 {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}}, whileRunning);
 }
 
+// Runs lumidex-cli as runCli does, in `workFolder`, with its standard output going to
+// `outputFile` (such as /dev/full) instead of the collected pipe when one is given.
+inline fixtures::ProcessResult runCliIn(const fixtures::TempFolder& temp, const std::string& workFolder,
+                                        const std::vector<std::string>& arguments,
+                                        const std::string& outputFile = {})
+{
+    std::vector<std::string> shellArguments = {"-c",
+                                               "cd \"$1\" || exit 127; output=$2; shift 2; if [ -n "
+                                               "\"$output\" ]; then exec \"$@\" >\"$output\"; fi; "
+                                               "exec \"$@\"",
+                                               "sh",
+                                               workFolder,
+                                               outputFile,
+                                               fixtures::builtProgram("lumidex-cli")};
+    shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+    return fixtures::runProcess("/bin/sh", shellArguments,
+                                {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+}
+
 // The output as nlohmann prints the document it holds: --json output must come back unchanged
 // (keys in byte order, two spaces a level, one line break at the end).
 inline std::string reprinted(const std::string& output)
