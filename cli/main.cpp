@@ -3,7 +3,9 @@
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,13 @@ int main(int argc, char** argv)
     }
     if (status == lumidex::cli::exitUsage) {
         std::fputs(usageText, stderr);
+    }
+    // Output cut short (a full disk, a closed file) must not end in a success.
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || std::ferror(stdout)) {
+        std::fprintf(stderr, "lumidex-cli: the output could not be written in full%s%s\n",
+                     flushed ? "" : ": ", flushed ? "" : std::strerror(errno));
+        return status == 0 ? 1 : status;
     }
     return status;
 }

@@ -122,6 +122,24 @@ TEST_F(CliScanTest, FoldersThatAreNoBackupOrCannotBeOpened)
     }
 }
 
+TEST_F(CliScanTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>> {{"scan", backup.folder(), "--json"},
+                                                {"scan", backup.folder()},
+                                                {"manifest", backup.folder()},
+                                                {"list", "--root", temp / "nothing", "--json"}}) {
+        const ProcessResult result = runCliIn(temp, temp.path(), arguments, "/dev/full");
+        EXPECT_EQ(result.exitStatus, 1) << testing::PrintToString(arguments) << result.standardError;
+        EXPECT_NE(result.standardError.find("could not be written"), std::string::npos)
+            << result.standardError;
+    }
+}
+
 TEST_F(CliScanTest, CtrlCStopsTheScanThroughItsStopPath)
 {
     // A manifest long enough that the walks are still running when the interrupt arrives.
