@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace lumidex::cli {
@@ -14,20 +15,32 @@ namespace {
 // Buffered output is handed to the stream in pieces of about this size.
 constexpr std::size_t flushSize = 64 * 1024;
 
-// Whether nlohmann would write the text's bytes as they are: valid UTF-8 without a quote, a
-// backslash or a control character below U+0020, the only characters it escapes when it
-// leaves non-ASCII text alone.
+// What a byte of a text asks for: nothing, escaping (quote, backslash, control character below
+// U+0020; the only characters nlohmann escapes when it leaves non-ASCII text alone) or a check
+// that the text is UTF-8.
+constexpr unsigned char needsEscape = 1;
+constexpr unsigned char nonAscii = 2;
+constexpr std::array<unsigned char, 256> byteNeeds = [] {
+    std::array<unsigned char, 256> needs {};
+    for (std::size_t byte = 0; byte < 0x20; ++byte) {
+        needs[byte] = needsEscape;
+    }
+    needs['"'] = needsEscape;
+    needs['\\'] = needsEscape;
+    for (std::size_t byte = 0x80; byte < needs.size(); ++byte) {
+        needs[byte] = nonAscii;
+    }
+    return needs;
+}();
+
+// Whether nlohmann would write the text's bytes as they are: valid UTF-8 that needs no escape.
 bool needsNoEscaping(std::string_view text)
 {
-    bool ascii = true;
+    unsigned char needs = 0;
     for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte < 0x20 || byte == '"' || byte == '\\') {
-            return false;
-        }
-        ascii = ascii && byte < 0x80;
+        needs |= byteNeeds[static_cast<unsigned char>(character)];
     }
-    return ascii || platform::checkUtf8(text) == platform::Utf8Validity::Valid;
+    return needs == 0 || (needs == nonAscii && platform::checkUtf8(text) == platform::Utf8Validity::Valid);
 }
 
 } // namespace
