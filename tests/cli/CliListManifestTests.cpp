@@ -162,7 +162,7 @@ TEST_F(CliTest, ListTableShowsControlAndBidiCharactersOfBackupTextsAsQuestionMar
     InfoPlistFields fields;
     fields.displayName = clearAndRetitle + "Anna" + reversed + c1Csi + "\xFF";
     fields.phoneNumber = "+1\t555\x7F";
-    fields.serialNumber = "\xE2\x81\xA6SER\xE2\x81\xA9";
+    fields.serialNumber = "\xE2\x81\xA6SER\xFF\xE2\x81\xA9"; // only the display name is made UTF-8 on reading
     const std::string folder = temp / "root/dev\r\nforged line\x1B[1m";
     BackupBuilder backup(folder, ManifestFormat::Database);
     backup.infoPlist(fields);
@@ -174,8 +174,8 @@ TEST_F(CliTest, ListTableShowsControlAndBidiCharactersOfBackupTextsAsQuestionMar
     EXPECT_EQ(std::count(table.standardOutput.begin(), table.standardOutput.end(), '\n'), 2)
         << "a heading and one line for the one backup";
     for (const std::string& shown :
-         std::vector<std::string> {"?[2J?]0;owned?Anna?gpj.exe?31m\xEF\xBF\xBD", "+1?555?", "?SER?",
-                                   temp / "root/dev??forged line?[1m"}) {
+         std::vector<std::string> {"?[2J?]0;owned?Anna?gpj.exe?31m\xEF\xBF\xBD", "+1?555?",
+                                   "?SER\xEF\xBF\xBD?", temp / "root/dev??forged line?[1m"}) {
         EXPECT_NE(table.standardOutput.find(shown), std::string::npos) << shown << "\n"
                                                                        << table.standardOutput;
     }
@@ -186,7 +186,7 @@ TEST_F(CliTest, ListTableShowsControlAndBidiCharactersOfBackupTextsAsQuestionMar
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["displayName"], clearAndRetitle + "Anna" + reversed + c1Csi + "\xEF\xBF\xBD");
     EXPECT_EQ(list[0]["phoneNumber"], fields.phoneNumber);
-    EXPECT_EQ(list[0]["serialNumber"], fields.serialNumber);
+    EXPECT_EQ(list[0]["serialNumber"], "\xE2\x81\xA6SER\xEF\xBF\xBD\xE2\x81\xA9");
     EXPECT_EQ(list[0]["folder"], folder);
 }
 
