@@ -20,7 +20,8 @@ std::optional<std::string> ParsedArguments::value(const std::string& name) const
 
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& arguments,
                                               const std::vector<OptionSpec>& options,
-                                              std::size_t positionalCount, std::string& error)
+                                              const std::vector<std::string>& positionalNames,
+                                              std::string& error)
 {
     ParsedArguments parsed;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
@@ -43,18 +44,32 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             parsed.flags.push_back(name);
-        } else if (equals != std::string::npos) {
-            parsed.values[name].push_back(argument.substr(equals + 1));
-        } else if (index + 1 < arguments.size()) {
-            parsed.values[name].push_back(arguments[++index]);
-        } else {
+        } else if (equals == std::string::npos && index + 1 >= arguments.size()) {
             error = name + " needs a value";
             return std::nullopt;
+        } else {
+            std::string value =
+                equals != std::string::npos ? argument.substr(equals + 1) : arguments[++index];
+            if (value.empty()) {
+                error = "the value of " + name + " is empty";
+                return std::nullopt;
+            }
+            parsed.values[name].push_back(std::move(value));
         }
     }
-    if (parsed.positionals.size() != positionalCount) {
-        error = parsed.positionals.size() < positionalCount ? "missing argument" : "too many arguments";
+    if (parsed.positionals.size() > positionalNames.size()) {
+        error = "too many arguments";
         return std::nullopt;
+    }
+    for (std::size_t index = 0; index < positionalNames.size(); ++index) {
+        if (index >= parsed.positionals.size()) {
+            error = "missing " + positionalNames[index];
+            return std::nullopt;
+        }
+        if (parsed.positionals[index].empty()) {
+            error = positionalNames[index] + " is empty";
+            return std::nullopt;
+        }
     }
     return parsed;
 }

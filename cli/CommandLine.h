@@ -1,5 +1,5 @@
 // A small parser for the options of one lumidex-cli subcommand: "--name", "--name VALUE" or
-// "--name=VALUE", and a fixed number of positional arguments.
+// "--name=VALUE", and a fixed list of positional arguments.
 #pragma once
 
 #include <map>
@@ -26,10 +26,13 @@ struct ParsedArguments
     std::optional<std::string> value(const std::string& name) const;
 };
 
-// Parses `arguments`. Returns nothing (and a reason in `error`) on an unknown option, a
-// missing value, or a number of positionals other than `positionalCount`.
+// Parses `arguments` against the options and the positionals named in `positionalNames` (as the
+// usage text names them, "BACKUP_DIR"). Returns nothing (and a reason in `error`) on an unknown
+// option, a missing value, a number of positionals other than the names', or an empty
+// positional or option value: an empty folder would otherwise mean the current one.
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& arguments,
                                               const std::vector<OptionSpec>& options,
-                                              std::size_t positionalCount, std::string& error);
+                                              const std::vector<std::string>& positionalNames,
+                                              std::string& error);
 
 } // namespace lumidex::cli

@@ -1,5 +1,6 @@
 #include "cli/FolderScan.h"
 
+#include "cli/TerminalText.h"
 #include "platform/ResultCodes.h"
 #include "store/LocalBackupRecovery.h"
 
@@ -12,7 +13,7 @@ bool FolderScan::prepare(const std::string& command, const std::string& folder)
     m_command = command;
     if (m_reader.readBackupSummary(m_summary, folder) != result::Success) {
         std::fprintf(stderr, "lumidex-cli %s: %s has no readable Info.plist; pick the backup folder itself\n",
-                     command.c_str(), folder.c_str());
+                     command.c_str(), terminalText(folder).c_str());
         return false;
     }
     return true;

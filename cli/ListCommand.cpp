@@ -1,7 +1,8 @@
 // lumidex-cli list [--root DIR] [--json]: the backups of the backup root, newest first.
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
+#include "cli/TerminalText.h"
 #include "store/BackupReader.h"
 
 #include <algorithm>
@@ -11,10 +12,11 @@ namespace lumidex::cli {
 
 namespace {
 
-// The text followed by blanks up to `width` characters (not bytes, so names with accents or
-// curly quotes line up too).
-std::string padded(const std::string& text, std::size_t width)
+// The text, made safe for a terminal, followed by blanks up to `width` characters (not bytes,
+// so names with accents or curly quotes line up too).
+std::string padded(std::string_view raw, std::size_t width)
 {
+    const std::string text = terminalText(raw);
     const auto characters = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
         return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
     }));
@@ -34,7 +36,8 @@ void printTable(const std::vector<BackupSummary>& summaries)
         std::printf("%s%s%s%s%s%s\n", padded(summary.displayName, 29).c_str(),
                     padded(summary.lastBackupDate, 20).c_str(), padded(summary.phoneNumber, 19).c_str(),
                     padded(summary.serialNumber, 15).c_str(),
-                    padded(summary.encrypted ? "yes" : "no", 10).c_str(), summary.folderPath.c_str());
+                    padded(summary.encrypted ? "yes" : "no", 10).c_str(),
+                    terminalText(summary.folderPath).c_str());
     }
 }
 
@@ -43,9 +46,9 @@ void printTable(const std::vector<BackupSummary>& summaries)
 int runList(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {{"--root", true}, {"--json", false}}, 0, error);
+    const auto parsed = parseArguments(arguments, {{"--root", true}, {"--json", false}}, {}, error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli list: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli list: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     BackupReaderFolders folders = BackupReaderFolders::forCurrentUser();
@@ -60,16 +63,20 @@ int runList(const std::vector<std::string>& arguments)
         printTable(summaries);
         return 0;
     }
-    nlohmann::json list = nlohmann::json::array();
+    JsonWriter json(stdout);
+    json.beginArray();
     for (const BackupSummary& summary : summaries) {
-        list.push_back({{"folder", summary.folderPath},
-                        {"displayName", summary.displayName},
-                        {"lastBackupDate", summary.lastBackupDate},
-                        {"phoneNumber", summary.phoneNumber},
-                        {"serialNumber", summary.serialNumber},
-                        {"encrypted", summary.encrypted}});
+        json.beginObject();
+        json.key("displayName").string(summary.displayName);
+        json.key("encrypted").boolean(summary.encrypted);
+        json.key("folder").string(summary.folderPath);
+        json.key("lastBackupDate").string(summary.lastBackupDate);
+        json.key("phoneNumber").string(summary.phoneNumber);
+        json.key("serialNumber").string(summary.serialNumber);
+        json.endObject();
     }
-    printJson(list);
+    json.endArray();
+    json.finish();
     return 0;
 }
 

@@ -4,7 +4,8 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
+#include "cli/TerminalText.h"
 #include "export/RecoverRun.h"
 #include "platform/InterruptWatch.h"
 #include "platform/Paths.h"
@@ -51,10 +52,10 @@ int runRecover(const std::vector<std::string>& arguments)
 {
     std::string error;
     const auto parsed = parseArguments(
-        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}}, 2,
-        error);
+        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
+        {"BACKUP_DIR", "OUT_DIR"}, error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli recover: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     std::vector<ItemKind> only;
@@ -62,7 +63,8 @@ int runRecover(const std::vector<std::string>& arguments)
         for (const std::string& name : named->second) {
             const auto kind = itemKindNamed(name);
             if (!kind) {
-                std::fprintf(stderr, "lumidex-cli recover: unknown category \"%s\"\n", name.c_str());
+                std::fprintf(stderr, "lumidex-cli recover: unknown category \"%s\"\n",
+                             terminalText(name).c_str());
                 return exitUsage;
             }
             only.push_back(*kind);
@@ -104,7 +106,7 @@ int runRecover(const std::vector<std::string>& arguments)
     });
     if (const std::int32_t loaded = run->loadTemplates(); loaded != 0) {
         std::fprintf(stderr, "lumidex-cli recover: a page template in %s could not be loaded (error %d)\n",
-                     setup.templateFolder.c_str(), loaded);
+                     terminalText(setup.templateFolder).c_str(), loaded);
         return 1;
     }
     recovering = &*run;
@@ -118,22 +120,31 @@ int runRecover(const std::vector<std::string>& arguments)
     const RecoverCounts counts = run->counts();
     const std::vector<RecoverRow> rows = run->rows();
     if (parsed->hasFlag("--json")) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const RecoverRow& row : rows) {
-            list.push_back({{"path", row.path}, {"status", row.status}});
-        }
-        printJson({{"done", counts.done},
-                   {"total", counts.total},
-                   {"succeeded", counts.done - counts.failed},
-                   {"failed", counts.failed},
-                   {"runStamp", run->runStamp()},
-                   {"rows", list}});
+        JsonWriter json(stdout);
+        writeObject(json,
+                    {{"done", [&](JsonWriter& out) { out.integer(counts.done); }},
+                     {"total", [&](JsonWriter& out) { out.integer(counts.total); }},
+                     {"succeeded", [&](JsonWriter& out) { out.integer(counts.done - counts.failed); }},
+                     {"failed", [&](JsonWriter& out) { out.integer(counts.failed); }},
+                     {"runStamp", [&](JsonWriter& out) { out.string(run->runStamp()); }},
+                     {"rows", [&](JsonWriter& out) {
+                          out.beginArray();
+                          for (const RecoverRow& row : rows) {
+                              out.beginObject();
+                              out.key("path").string(row.path);
+                              out.key("status").string(row.status);
+                              out.endObject();
+                          }
+                          out.endArray();
+                      }}});
+        json.finish();
     } else {
         std::printf("%d/%d item(s) recovered: %d succeeded, %d failed\n", counts.done, counts.total,
                     counts.done - counts.failed, counts.failed);
         for (const RecoverRow& row : rows) {
             if (row.failed) {
-                std::printf("failed: %s: %s\n", row.path.c_str(), row.status.c_str());
+                std::printf("failed: %s: %s\n", terminalText(row.path).c_str(),
+                            terminalText(row.status).c_str());
             }
         }
     }

@@ -3,8 +3,9 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
-#include "cli/JsonOutput.h"
+#include "cli/JsonWriter.h"
 #include "cli/ScanJson.h"
+#include "cli/TerminalText.h"
 #include "platform/InterruptWatch.h"
 #include "platform/ResultCodes.h"
 #include "store/SizeText.h"
@@ -43,9 +44,10 @@ void printTable(ScanRun& run)
 int runScan(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {{"--password", true}, {"--json", false}}, 1, error);
+    const auto parsed =
+        parseArguments(arguments, {{"--password", true}, {"--json", false}}, {"BACKUP_DIR"}, error);
     if (!parsed) {
-        std::fprintf(stderr, "lumidex-cli scan: %s\n", error.c_str());
+        std::fprintf(stderr, "lumidex-cli scan: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
     FolderScan folderScan;
@@ -56,9 +58,13 @@ int runScan(const std::vector<std::string>& arguments)
     }
     const std::int32_t scanResult = folderScan.scan(parsed->value("--password").value_or(""));
     if (parsed->hasFlag("--json")) {
-        printJson({{"result", scanResult},
-                   {"progress", folderScan.progress()},
-                   {"categories", categoriesJson(folderScan.run().results())}});
+        JsonWriter json(stdout);
+        writeObject(
+            json,
+            {{"result", [&](JsonWriter& out) { out.integer(scanResult); }},
+             {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
+             {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});
+        json.finish();
     } else {
         printTable(folderScan.run());
     }

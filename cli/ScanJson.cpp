@@ -4,126 +4,143 @@ namespace lumidex::cli {
 
 namespace {
 
-using nlohmann::json;
-
 template <typename Item>
-json mediaJson(const std::vector<Item>& items)
+void writeMedia(JsonWriter& json, const std::vector<Item>& items)
 {
-    json list = json::array();
+    json.beginArray();
     for (const Item& item : items) {
-        json object = {{"name", item.name}, {"size", item.size}, {"path", item.path}};
+        json.beginObject();
         if constexpr (requires { item.appName; }) {
-            object["appName"] = item.appName;
+            json.key("appName").string(item.appName);
         }
-        list.push_back(std::move(object));
+        json.key("name").string(item.name);
+        json.key("path").string(item.path);
+        json.key("size").unsignedInteger(item.size);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-json messagesJson(const ScanResults& results)
+void writeMessages(JsonWriter& json, const ScanResults& results)
 {
-    json list = json::array();
+    json.beginArray();
     for (const MessageRecord& conversation : results.messages) {
-        json messages = json::array();
+        json.beginObject();
+        json.key("contactName").string(conversation.contactName);
+        json.key("handle").string(conversation.handle);
+        json.key("handleId").integer(conversation.handleId);
+        json.key("isDeleted").integer(conversation.isDeleted);
+        json.key("messages").beginArray();
         if (const auto found = results.conversations.find(conversation.handleId);
             found != results.conversations.end()) {
             for (const MessageRecord& message : found->second) {
-                messages.push_back({{"isFromMe", message.isFromMe},
-                                    {"rowId", message.rowId},
-                                    {"dateText", message.dateText},
-                                    {"text", message.text}});
+                json.beginObject();
+                json.key("dateText").string(message.dateText);
+                json.key("isFromMe").integer(message.isFromMe);
+                json.key("rowId").integer(message.rowId);
+                json.key("text").string(message.text);
+                json.endObject();
             }
         }
-        list.push_back({{"handleId", conversation.handleId},
-                        {"handle", conversation.handle},
-                        {"contactName", conversation.contactName},
-                        {"isDeleted", conversation.isDeleted},
-                        {"messages", std::move(messages)}});
+        json.endArray();
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-json whatsAppJson(const ScanResults& results)
+void writeWhatsApp(JsonWriter& json, const ScanResults& results)
 {
-    json list = json::array();
+    json.beginArray();
     for (const WhatsAppMessage& chat : results.whatsAppConversations) {
-        json messages = json::array();
+        json.beginObject();
+        json.key("chatSession").integer(chat.chatSession);
+        json.key("isDeleted").integer(chat.isDeleted);
+        json.key("memberJids").string(chat.memberJids);
+        json.key("memberNames").string(chat.memberNames);
+        json.key("messages").beginArray();
         if (const auto found = results.whatsAppChats.find(chat.chatSession);
             found != results.whatsAppChats.end()) {
             for (const WhatsAppMessage& message : found->second) {
-                messages.push_back({{"isFromMe", message.isFromMe},
-                                    {"pk", message.pk},
-                                    {"dateText", message.dateText},
-                                    {"senderName", message.senderName},
-                                    {"pushName", message.pushName},
-                                    {"text", message.text}});
+                json.beginObject();
+                json.key("dateText").string(message.dateText);
+                json.key("isFromMe").integer(message.isFromMe);
+                json.key("pk").integer(message.pk);
+                json.key("pushName").string(message.pushName);
+                json.key("senderName").string(message.senderName);
+                json.key("text").string(message.text);
+                json.endObject();
             }
         }
-        list.push_back({{"chatSession", chat.chatSession},
-                        {"partnerName", chat.partnerName},
-                        {"memberNames", chat.memberNames},
-                        {"memberJids", chat.memberJids},
-                        {"isDeleted", chat.isDeleted},
-                        {"messages", std::move(messages)}});
+        json.endArray();
+        json.key("partnerName").string(chat.partnerName);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-json contactsJson(const std::vector<ContactRecord>& contacts)
+void writeContacts(JsonWriter& json, const std::vector<ContactRecord>& contacts)
 {
-    json list = json::array();
+    json.beginArray();
     for (const ContactRecord& contact : contacts) {
-        list.push_back({{"name", contact.name},
-                        {"phone", contact.phone},
-                        {"email", contact.email},
-                        {"homePage", contact.homePage},
-                        {"organization", contact.organization},
-                        {"isDeleted", contact.isDeleted}});
+        json.beginObject();
+        json.key("email").string(contact.email);
+        json.key("homePage").string(contact.homePage);
+        json.key("isDeleted").integer(contact.isDeleted);
+        json.key("name").string(contact.name);
+        json.key("organization").string(contact.organization);
+        json.key("phone").string(contact.phone);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-json callsJson(const std::vector<CallRecord>& calls)
+void writeCalls(JsonWriter& json, const std::vector<CallRecord>& calls)
 {
-    json list = json::array();
+    json.beginArray();
     for (const CallRecord& call : calls) {
-        list.push_back({{"contactName", call.contactName},
-                        {"address", call.address},
-                        {"dateText", call.dateText},
-                        {"answered", call.answered},
-                        {"duration", call.duration},
-                        {"isDeleted", call.isDeleted}});
+        json.beginObject();
+        json.key("address").string(call.address);
+        json.key("answered").integer(call.answered);
+        json.key("contactName").string(call.contactName);
+        json.key("dateText").string(call.dateText);
+        json.key("duration").integer(call.duration);
+        json.key("isDeleted").integer(call.isDeleted);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-json notesJson(const std::vector<NoteRecord>& notes)
+void writeNotes(JsonWriter& json, const std::vector<NoteRecord>& notes)
 {
-    json list = json::array();
+    json.beginArray();
     for (const NoteRecord& note : notes) {
-        list.push_back({{"title", note.title},
-                        {"dateText", note.dateText},
-                        {"body", note.body},
-                        {"isDeleted", note.isDeleted}});
+        json.beginObject();
+        json.key("body").string(note.body);
+        json.key("dateText").string(note.dateText);
+        json.key("isDeleted").integer(note.isDeleted);
+        json.key("title").string(note.title);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
 } // namespace
 
-json categoriesJson(const ScanResults& results)
+void writeCategories(JsonWriter& json, const ScanResults& results)
 {
-    return {{"Camera Roll", mediaJson(results.cameraRoll)},
-            {"Photo Stream", mediaJson(results.photoStream)},
-            {"App Photos", mediaJson(results.appPhotos)},
-            {"App Videos", mediaJson(results.appVideos)},
-            {"Messages", messagesJson(results)},
-            {"Messages Attachments", mediaJson(results.messageAttachments)},
-            {"Contacts", contactsJson(results.contacts)},
-            {"Call History", callsJson(results.calls)},
-            {"Notes", notesJson(results.notes)},
-            {"WhatsApp", whatsAppJson(results)},
-            {"WhatsApp Attachments", mediaJson(results.whatsAppAttachments)}};
+    writeObject(
+        json,
+        {{"Camera Roll", [&](JsonWriter& out) { writeMedia(out, results.cameraRoll); }},
+         {"Photo Stream", [&](JsonWriter& out) { writeMedia(out, results.photoStream); }},
+         {"App Photos", [&](JsonWriter& out) { writeMedia(out, results.appPhotos); }},
+         {"App Videos", [&](JsonWriter& out) { writeMedia(out, results.appVideos); }},
+         {"Messages", [&](JsonWriter& out) { writeMessages(out, results); }},
+         {"Messages Attachments", [&](JsonWriter& out) { writeMedia(out, results.messageAttachments); }},
+         {"Contacts", [&](JsonWriter& out) { writeContacts(out, results.contacts); }},
+         {"Call History", [&](JsonWriter& out) { writeCalls(out, results.calls); }},
+         {"Notes", [&](JsonWriter& out) { writeNotes(out, results.notes); }},
+         {"WhatsApp", [&](JsonWriter& out) { writeWhatsApp(out, results); }},
+         {"WhatsApp Attachments", [&](JsonWriter& out) { writeMedia(out, results.whatsAppAttachments); }}});
 }
 
 } // namespace lumidex::cli

@@ -1,15 +1,15 @@
-// The JSON form of a scan's results for `lumidex-cli scan --json` (and the recover command).
+// The JSON form of a scan's results for `lumidex-cli scan --json`, streamed.
 #pragma once
 
+#include "cli/JsonWriter.h"
 #include "store/ScanResults.h"
-
-#include <nlohmann/json.hpp>
 
 namespace lumidex::cli {
 
-// {"Camera Roll": [...], ..., "WhatsApp Attachments": [...]} with every category in its list
-// order: media {"name", "size", "path"} (app files add "appName"), conversations with their
-// messages, contacts, calls and notes with their fields.
-nlohmann::json categoriesJson(const ScanResults& results);
+// Writes {"App Photos": [...], ..., "WhatsApp Attachments": [...]} with every category in its
+// list order: media {"name", "size", "path"} (app files add "appName"), conversations with
+// their messages, contacts, calls and notes with their fields. Each object's keys come in
+// byte order, as nlohmann's object map ordered them.
+void writeCategories(JsonWriter& json, const ScanResults& results);
 
 } // namespace lumidex::cli

@@ -1,8 +1,11 @@
 // lumidex-cli: the command-line front end of Lumidex, over the same backup reader, manifests
 // and data sources as the window.
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +46,18 @@ int main(int argc, char** argv)
         std::fputs(usageText, stdout);
         return 0;
     } else {
-        std::fprintf(stderr, "lumidex-cli: unknown command %s\n", argv[1]);
+        std::fprintf(stderr, "lumidex-cli: unknown command %s\n",
+                     lumidex::cli::terminalText(command).c_str());
     }
     if (status == lumidex::cli::exitUsage) {
         std::fputs(usageText, stderr);
+    }
+    // Output cut short (a full disk, a closed file) must not end in a success.
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || std::ferror(stdout)) {
+        std::fprintf(stderr, "lumidex-cli: the output could not be written in full%s%s\n",
+                     flushed ? "" : ": ", flushed ? "" : std::strerror(errno));
+        return status == 0 ? 1 : status;
     }
     return status;
 }

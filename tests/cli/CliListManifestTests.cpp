@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 namespace lumidex {
@@ -44,6 +45,7 @@ TEST_F(CliTest, ListPrintsTheBackupsOfTheRootNewestFirst)
 
     const ProcessResult result = cli({"list", "--root", temp / "root", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json list = json::parse(result.standardOutput);
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 2u);
@@ -73,7 +75,7 @@ TEST_F(CliTest, ListOfAMissingRootIsAnEmptyArray)
 {
     const ProcessResult result = cli({"list", "--json", "--root", temp / "nothing"});
     ASSERT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(json::parse(result.standardOutput), json::array());
+    EXPECT_EQ(result.standardOutput, "[]\n");
 }
 
 TEST_F(CliTest, ListWithoutRootReadsTheSyncSoftwaresFolderInApplicationData)
@@ -101,6 +103,7 @@ TEST_F(CliTest, ManifestJsonInListOrderForBothFormats)
 
     const ProcessResult fromDatabase = cli({"manifest", temp / "db", "--json"});
     ASSERT_EQ(fromDatabase.exitStatus, 0) << fromDatabase.standardError;
+    EXPECT_EQ(reprinted(fromDatabase.standardOutput), fromDatabase.standardOutput);
     const json db = json::parse(fromDatabase.standardOutput);
     EXPECT_EQ(keysOf(db), (std::set<std::string> {"result", "databaseLayout", "entries"}));
     EXPECT_EQ(db["result"], 0);
@@ -140,9 +143,95 @@ TEST_F(CliTest, ManifestFailuresExitWithOneAndReportTheResult)
                   std::string(2, '\0'));
     const ProcessResult invalidText = cli({"manifest", temp / "badname", "--json"});
     EXPECT_EQ(invalidText.exitStatus, 0);
+    EXPECT_EQ(reprinted(invalidText.standardOutput), invalidText.standardOutput);
     const json replaced = json::parse(invalidText.standardOutput); // bytes that are not UTF-8 still give JSON
     ASSERT_EQ(replaced["entries"].size(), 1u);
     EXPECT_EQ(replaced["entries"][0]["domainPath"], "H\xEF\xBF\xBDZ-p");
+}
+
+// Texts a backup can carry to clear the screen, set the window title, forge a line or show a
+// name reversed; each would reach the terminal as it stands if printed raw.
+const std::string clearAndRetitle = "\x1B[2J\x1B]0;owned\x07";
+const std::string reversed = "\xE2\x80\xAE"
+                             "gpj.exe";
+const std::string c1Csi = "\xC2\x9B"
+                          "31m";
+
+TEST_F(CliTest, ListTableShowsControlAndBidiCharactersOfBackupTextsAsQuestionMarks)
+{
+    InfoPlistFields fields;
+    fields.displayName = clearAndRetitle + "Anna" + reversed + c1Csi + "\xFF";
+    fields.phoneNumber = "+1\t555\x7F";
+    fields.serialNumber = "\xE2\x81\xA6SER\xFF\xE2\x81\xA9"; // only the display name is made UTF-8 on reading
+    const std::string folder = temp / "root/dev\r\nforged line\x1B[1m";
+    BackupBuilder backup(folder, ManifestFormat::Database);
+    backup.infoPlist(fields);
+    backup.write();
+
+    const ProcessResult table = cli({"list", "--root", temp / "root"});
+    ASSERT_EQ(table.exitStatus, 0) << table.standardError;
+    EXPECT_TRUE(safeForTerminal(table.standardOutput)) << table.standardOutput;
+    EXPECT_EQ(std::count(table.standardOutput.begin(), table.standardOutput.end(), '\n'), 2)
+        << "a heading and one line for the one backup";
+    for (const std::string& shown :
+         std::vector<std::string> {"?[2J?]0;owned?Anna?gpj.exe?31m\xEF\xBF\xBD", "+1?555?",
+                                   "?SER\xEF\xBF\xBD?", temp / "root/dev??forged line?[1m"}) {
+        EXPECT_NE(table.standardOutput.find(shown), std::string::npos) << shown << "\n"
+                                                                       << table.standardOutput;
+    }
+
+    const ProcessResult exact = cli({"list", "--root", temp / "root", "--json"});
+    ASSERT_EQ(exact.exitStatus, 0) << exact.standardError;
+    const json list = json::parse(exact.standardOutput);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["displayName"], clearAndRetitle + "Anna" + reversed + c1Csi + "\xEF\xBF\xBD");
+    EXPECT_EQ(list[0]["phoneNumber"], fields.phoneNumber);
+    EXPECT_EQ(list[0]["serialNumber"], "\xE2\x81\xA6SER\xEF\xBF\xBD\xE2\x81\xA9");
+    EXPECT_EQ(list[0]["folder"], folder);
+}
+
+TEST_F(CliTest, ManifestTableKeepsEveryEntryOnItsOwnLine)
+{
+    const std::string forged =
+        "Library/a\r\n0000000000000000000000000000000000000000  forged" + clearAndRetitle;
+    BackupBuilder backup(temp / "db", ManifestFormat::Database);
+    backup.addFile("HomeDomain", forged, "x");
+    backup.addFile("HomeDomain", "Library/" + reversed + "\xD8\x9C\xE2\x80\x8E", "y");
+    backup.write();
+
+    const ProcessResult table = cli({"manifest", temp / "db"});
+    ASSERT_EQ(table.exitStatus, 0) << table.standardError;
+    EXPECT_TRUE(safeForTerminal(table.standardOutput)) << table.standardOutput;
+    EXPECT_EQ(std::count(table.standardOutput.begin(), table.standardOutput.end(), '\n'), 3)
+        << "two entries and the count";
+    EXPECT_NE(table.standardOutput.find("HomeDomain-Library/a??0000000000000000000000000000000000000000  "
+                                        "forged?[2J?]0;owned?\n"),
+              std::string::npos)
+        << table.standardOutput;
+    EXPECT_NE(table.standardOutput.find("HomeDomain-Library/?gpj.exe??\n"), std::string::npos);
+
+    const ProcessResult exact = cli({"manifest", temp / "db", "--json"});
+    ASSERT_EQ(exact.exitStatus, 0) << exact.standardError;
+    const json entries = json::parse(exact.standardOutput)["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["domainPath"], "HomeDomain-" + forged);
+}
+
+TEST_F(CliTest, MessagesThatQuoteAFolderOrNameAreSafeForTheTerminal)
+{
+    const std::string name = clearAndRetitle + "\r\nforged" + reversed;
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>> {{"scan", temp / name},
+                                                {"recover", temp / name, temp / "out"},
+                                                {"recover", temp / "backup", temp / "out", "--only", name},
+                                                {"manifest", temp / "backup", "--" + name},
+                                                {name}}) {
+        const ProcessResult result = cli(arguments);
+        EXPECT_NE(result.exitStatus, 0) << testing::PrintToString(arguments);
+        EXPECT_TRUE(safeForTerminal(result.standardError)) << result.standardError;
+        EXPECT_NE(result.standardError.find("?[2J?]0;owned???forged?gpj.exe"), std::string::npos)
+            << result.standardError;
+    }
 }
 
 TEST_F(CliTest, WrongArgumentsPrintUsageAndExitWithTwo)

@@ -54,6 +54,7 @@ TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
 {
     const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json report = json::parse(result.standardOutput);
     std::set<std::string> keys;
     for (const auto& [key, value] : report.items()) {
@@ -139,6 +140,50 @@ TEST_F(CliRecoverTest, FailuresAreListedAndGiveExitStatusOne)
                                                                         {"recover", "a", "b", "--only"}}) {
         EXPECT_EQ(cli(arguments).exitStatus, 2) << testing::PrintToString(arguments);
     }
+}
+
+TEST_F(CliRecoverTest, AnEmptyFolderOrOptionValueIsAUsageErrorNotTheCurrentFolder)
+{
+    const std::string workFolder = temp / "work";
+    fs::create_directories(workFolder);
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             {"recover", backup.folder(), ""},
+             {"recover", "", temp / "out"},
+             {"recover", backup.folder(), temp / "out", "--only", ""},
+             {"recover", backup.folder(), temp / "out", "--only=Notes", "--only="},
+             {"recover", backup.folder(), temp / "out", "--password", ""},
+             {"scan", ""},
+             {"scan", backup.folder(), "--password="},
+             {"manifest", ""},
+             {"list", "--root", ""},
+             {"list", "--root="}}) {
+        const ProcessResult result = runCliIn(temp, workFolder, arguments);
+        EXPECT_EQ(result.exitStatus, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(result.standardError.find("empty"), std::string::npos) << result.standardError;
+        EXPECT_NE(result.standardError.find("usage:"), std::string::npos) << result.standardError;
+        EXPECT_EQ(result.standardOutput, "") << testing::PrintToString(arguments);
+    }
+    EXPECT_TRUE(fs::is_empty(workFolder)) << "nothing may be recovered into the current folder";
+    EXPECT_FALSE(fs::exists(temp / "out"));
+}
+
+TEST_F(CliRecoverTest, FailureLinesShowNamesFromTheBackupSafely)
+{
+    BackupBuilder hostile(temp / "hostile", ManifestFormat::Database);
+    hostile.addFile("AppDomain-com.\x1B]0;owned\x07"
+                    "Editor",
+                    "Documents/sun\r\nfailed: forged\xE2\x80\xAEgnp.png", samplePng());
+    hostile.write();
+    writeFile(temp / "out/App Photos", "a file where the folder should be");
+
+    const ProcessResult result = cli({"recover", hostile.folder(), temp / "out", "--only", "App Photos"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(safeForTerminal(result.standardOutput)) << result.standardOutput;
+    EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 2)
+        << "the counts and one failure line\n"
+        << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("?]0;owned?Editor/sun??failed: forged?gnp"), std::string::npos)
+        << result.standardOutput;
 }
 
 } // namespace

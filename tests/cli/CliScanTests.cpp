@@ -42,6 +42,7 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
 
     const ProcessResult result = cli({"scan", backup.folder(), "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(keysOf(scan), (std::set<std::string> {"result", "progress", "categories"}));
     EXPECT_EQ(scan["result"], 0);
@@ -118,6 +119,24 @@ TEST_F(CliScanTest, FoldersThatAreNoBackupOrCannotBeOpened)
     for (const auto& arguments : std::vector<std::vector<std::string>> {
              {"scan"}, {"scan", "a", "b"}, {"scan", "a", "--password"}, {"scan", "a", "--bogus"}}) {
         EXPECT_EQ(cli(arguments).exitStatus, 2) << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CliScanTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>> {{"scan", backup.folder(), "--json"},
+                                                {"scan", backup.folder()},
+                                                {"manifest", backup.folder()},
+                                                {"list", "--root", temp / "nothing", "--json"}}) {
+        const ProcessResult result = runCliIn(temp, temp.path(), arguments, "/dev/full");
+        EXPECT_EQ(result.exitStatus, 1) << testing::PrintToString(arguments) << result.standardError;
+        EXPECT_NE(result.standardError.find("could not be written"), std::string::npos)
+            << result.standardError;
     }
 }
 

@@ -1,0 +1,307 @@
+// Tests of the streamed JSON of lumidex-cli: byte for byte the text that nlohmann's
+// dump(2, ' ', false, replace) gives for the same data, which is what --json printed when it
+// built the whole tree first.
+#include "cli/JsonWriter.h"
+#include "cli/ScanJson.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+
+namespace lumidex::cli {
+namespace {
+
+using nlohmann::json;
+
+// What nlohmann printed for a value, with the line break that ended the output.
+std::string dumped(const json& value)
+{
+    return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+// The bytes a JsonWriter gives when `write` drives it.
+std::string streamed(const std::function<void(JsonWriter&)>& write)
+{
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&data, &size);
+    {
+        JsonWriter writer(memory);
+        write(writer);
+        writer.finish();
+    }
+    std::fclose(memory);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+// Feeds a parsed document to the writer, in the order nlohmann keeps its keys.
+void writeValue(JsonWriter& writer, const json& value)
+{
+    if (value.is_object()) {
+        writer.beginObject();
+        for (const auto& [key, member] : value.items()) {
+            writer.key(key);
+            writeValue(writer, member);
+        }
+        writer.endObject();
+    } else if (value.is_array()) {
+        writer.beginArray();
+        for (const json& element : value) {
+            writeValue(writer, element);
+        }
+        writer.endArray();
+    } else if (value.is_string()) {
+        writer.string(value.get_ref<const std::string&>());
+    } else if (value.is_boolean()) {
+        writer.boolean(value.get<bool>());
+    } else if (value.is_number_unsigned()) {
+        writer.unsignedInteger(value.get<std::uint64_t>());
+    } else {
+        writer.integer(value.get<std::int64_t>());
+    }
+}
+
+// Texts that need escaping, replacing or neither, in every way nlohmann treats them.
+std::vector<std::string> trickyTexts()
+{
+    std::vector<std::string> texts = {
+        "",
+        "plain",
+        "say \"hi\"",
+        "back\\slash and /slash",
+        "\b\f\n\r\t",
+        std::string("nul\0inside", 10),
+        "\x7F del and \x1B[2J escape",
+        "Zo\xC3\xAB \xE2\x98\x8E \xF0\x9F\x93\xB1 \xE2\x80\xAE \xE2\x80\xA8 \xC2\x9B", // kept as they are
+        "\xFF lone byte",
+        "cut at the end \xF0\x9F\x93",
+        "cut short \xE2\x82( then more",      // one U+FFFD for both bytes, "(" kept
+        "\xE2(\xA1 reread",                   // the byte after a bad start is read again
+        "overlong \xC0\xAF and \xE0\x80\xAF", // no overlong forms
+        "surrogate \xED\xA0\x80",
+        "above U+10FFFF \xF4\x90\x80\x80",
+        "bad \xFF with \"quote\" and \n",
+        "\x80\x80\x80",
+    };
+    for (char byte = 0; byte < 0x20; ++byte) {
+        texts.push_back(std::string("control ") + byte);
+    }
+    return texts;
+}
+
+TEST(JsonWriter, TrickyTextsAreEscapedAndReplacedAsNlohmannDoes)
+{
+    for (const std::string& text : trickyTexts()) {
+        const json value = {{"text", text}, {text, "as a key"}};
+        EXPECT_EQ(streamed([&](JsonWriter& writer) { writeValue(writer, value); }), dumped(value))
+            << testing::PrintToString(text);
+    }
+}
+
+TEST(JsonWriter, NestingEmptyContainersAndNumbersLookAsNlohmannPrintsThem)
+{
+    const json document = {
+        {"empty object", json::object()},
+        {"empty array", json::array()},
+        {"nested",
+         {{"a", json::array({json::array(), json::object(), json::array({1, 2})})},
+          {"b", {{"c", json::object()}}}}},
+        {"numbers",
+         {0, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::uint64_t>::max(),
+          std::uint64_t {4'294'967'296}}},
+        {"flags", {true, false}},
+    };
+    EXPECT_EQ(streamed([&](JsonWriter& writer) { writeValue(writer, document); }), dumped(document));
+    EXPECT_EQ(streamed([](JsonWriter& writer) {
+                  writer.beginArray();
+                  writer.endArray();
+              }),
+              "[]\n");
+    EXPECT_EQ(streamed([](JsonWriter& writer) { writer.string("top"); }), "\"top\"\n");
+}
+
+TEST(JsonWriter, ObjectMembersComeInNlohmannsKeyOrderWhateverOrderTheyAreGivenIn)
+{
+    const auto write = [](JsonWriter& writer) {
+        writeObject(writer,
+                    {{"result", [](JsonWriter& out) { out.integer(0); }},
+                     {"Zebra", [](JsonWriter& out) { out.string("upper case first"); }},
+                     {"progress",
+                      [](JsonWriter& out) {
+                          writeIntegers(out, std::vector<int> {0, 12});
+                      }},
+                     {"categories", [](JsonWriter& out) { writeObject(out, {}); }},
+                     {"categoriesDamaged", [](JsonWriter& out) { out.boolean(false); }}});
+    };
+    const json expected = {{"result", 0},
+                           {"Zebra", "upper case first"},
+                           {"progress", {0, 12}},
+                           {"categories", json::object()},
+                           {"categoriesDamaged", false}};
+    EXPECT_EQ(streamed(write), dumped(expected));
+}
+
+// The document that --json printed for scan results when it built them as a tree.
+json categoriesTree(const ScanResults& results)
+{
+    const auto media = [](const auto& items) {
+        json list = json::array();
+        for (const auto& item : items) {
+            json object = {{"name", item.name}, {"size", item.size}, {"path", item.path}};
+            if constexpr (requires { item.appName; }) {
+                object["appName"] = item.appName;
+            }
+            list.push_back(std::move(object));
+        }
+        return list;
+    };
+    json messages = json::array();
+    for (const MessageRecord& conversation : results.messages) {
+        json list = json::array();
+        if (const auto found = results.conversations.find(conversation.handleId);
+            found != results.conversations.end()) {
+            for (const MessageRecord& message : found->second) {
+                list.push_back({{"isFromMe", message.isFromMe},
+                                {"rowId", message.rowId},
+                                {"dateText", message.dateText},
+                                {"text", message.text}});
+            }
+        }
+        messages.push_back({{"handleId", conversation.handleId},
+                            {"handle", conversation.handle},
+                            {"contactName", conversation.contactName},
+                            {"isDeleted", conversation.isDeleted},
+                            {"messages", list}});
+    }
+    json whatsApp = json::array();
+    for (const WhatsAppMessage& chat : results.whatsAppConversations) {
+        json list = json::array();
+        if (const auto found = results.whatsAppChats.find(chat.chatSession);
+            found != results.whatsAppChats.end()) {
+            for (const WhatsAppMessage& message : found->second) {
+                list.push_back({{"isFromMe", message.isFromMe},
+                                {"pk", message.pk},
+                                {"dateText", message.dateText},
+                                {"senderName", message.senderName},
+                                {"pushName", message.pushName},
+                                {"text", message.text}});
+            }
+        }
+        whatsApp.push_back({{"chatSession", chat.chatSession},
+                            {"partnerName", chat.partnerName},
+                            {"memberNames", chat.memberNames},
+                            {"memberJids", chat.memberJids},
+                            {"isDeleted", chat.isDeleted},
+                            {"messages", list}});
+    }
+    json contacts = json::array();
+    for (const ContactRecord& contact : results.contacts) {
+        contacts.push_back({{"name", contact.name},
+                            {"phone", contact.phone},
+                            {"email", contact.email},
+                            {"homePage", contact.homePage},
+                            {"organization", contact.organization},
+                            {"isDeleted", contact.isDeleted}});
+    }
+    json calls = json::array();
+    for (const CallRecord& call : results.calls) {
+        calls.push_back({{"contactName", call.contactName},
+                         {"address", call.address},
+                         {"dateText", call.dateText},
+                         {"answered", call.answered},
+                         {"duration", call.duration},
+                         {"isDeleted", call.isDeleted}});
+    }
+    json notes = json::array();
+    for (const NoteRecord& note : results.notes) {
+        notes.push_back({{"title", note.title},
+                         {"dateText", note.dateText},
+                         {"body", note.body},
+                         {"isDeleted", note.isDeleted}});
+    }
+    return {{"Camera Roll", media(results.cameraRoll)},
+            {"Photo Stream", media(results.photoStream)},
+            {"App Photos", media(results.appPhotos)},
+            {"App Videos", media(results.appVideos)},
+            {"Messages", messages},
+            {"Messages Attachments", media(results.messageAttachments)},
+            {"Contacts", contacts},
+            {"Call History", calls},
+            {"Notes", notes},
+            {"WhatsApp", whatsApp},
+            {"WhatsApp Attachments", media(results.whatsAppAttachments)}};
+}
+
+// Every field of every category holds a tricky text in turn; numbers run to their limits.
+ScanResults trickyResults()
+{
+    const std::vector<std::string> texts = trickyTexts();
+    std::size_t next = 0;
+    const auto text = [&] { return texts[next++ % texts.size()]; };
+    ScanResults results;
+    constexpr std::uint64_t largeSize = std::numeric_limits<std::uint64_t>::max();
+    results.cameraRoll = {{largeSize, text(), text()}, {0, text(), text()}};
+    results.photoStream = {{5'000'000'000, text(), text()}};
+    results.appPhotos = {{1, text(), text(), text()}};
+    results.appVideos = {{2, text(), text(), text()}, {3, text(), text(), text()}};
+    results.messageAttachments = {{1, 4, text(), text()}};
+    results.whatsAppAttachments = {{6, text(), text()}};
+    for (std::int32_t handle : {7, -8, std::numeric_limits<std::int32_t>::max()}) {
+        MessageRecord newest {0, 1, 42, handle, text(), text(), text(), text()};
+        results.messages.push_back(newest);
+        if (handle != -8) { // a conversation whose messages are missing gives "messages": []
+            results.conversations[handle] = {
+                newest,
+                {1, 0, std::numeric_limits<std::int32_t>::min(), handle, text(), text(), text(), text()}};
+        }
+    }
+    for (std::int32_t chat : {3, 4}) {
+        WhatsAppMessage newest {chat == 4, 1,      chat,   chat,   text(), text(),
+                                text(),    text(), text(), text(), text()};
+        results.whatsAppConversations.push_back(newest);
+        results.whatsAppChats[chat] = {newest};
+    }
+    results.contacts = {{0, text(), text(), text(), text(), text(), text(), text()},
+                        {1, text(), "", "", text(), text(), text(), text()}};
+    results.calls = {{0, 1, 3600, text(), text(), text()}, {1, 0, 0, text(), text(), text()}};
+    results.notes = {{0, text(), text(), text()}, {1, text(), text(), text()}};
+    return results;
+}
+
+TEST(ScanJson, StreamedCategoriesAreTheBytesOfTheFormerTree)
+{
+    const ScanResults results = trickyResults();
+    EXPECT_EQ(streamed([&](JsonWriter& writer) { writeCategories(writer, results); }),
+              dumped(categoriesTree(results)));
+
+    const ScanResults empty;
+    EXPECT_EQ(streamed([&](JsonWriter& writer) { writeCategories(writer, empty); }),
+              dumped(categoriesTree(empty)));
+}
+
+TEST(JsonWriter, AFailedWriteLeavesTheStreamsErrorFlagSet)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    {
+        JsonWriter writer(full);
+        writer.beginArray();
+        for (int index = 0; index < 100000; ++index) {
+            writer.string("a text long enough to fill the writer's buffer more than once");
+        }
+        writer.endArray();
+        writer.finish();
+    }
+    EXPECT_TRUE(std::ferror(full));
+    std::fclose(full);
+}
+
+} // namespace
+} // namespace lumidex::cli
