@@ -1,6 +1,7 @@
 // Recovering a large benchmark backup: the media copies in files and MB per second next to cp
-// copying the same files in the same run (target: at least 0.8 of cp's throughput), and the
-// message conversations in conversations per second.
+// copying the same files in the same run (target: at least 0.8 of cp's throughput), the message
+// conversations in conversations per second, and 8,000 small files that all carry one name next
+// to 8,000 of distinct names (target: at most 1.2 times the time of the distinct names).
 //
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
 #include "bench/BenchSupport.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +63,46 @@ double timedRecover(ScanRun& scan, const std::string& root, const std::string& d
     run->waitUntilFinished();
     counts = run->counts();
     return wallSeconds() - started;
+}
+
+// Recovers `count` small files (written below `folder` first) into `folder`/out, every one named
+// "image.jpeg" or each its own name; returns the better wall seconds of two rounds.
+double sameNameSeconds(IPhoneRecoveryParse& source, const std::string& folder, int count, bool sameName,
+                       RecoverCounts& counts)
+{
+    ScanResults results;
+    CStatisticsObj statistics;
+    std::vector<ItemSpec> specs;
+    fs::create_directories(folder + "/sources");
+    const std::string bytes(1024, 'x');
+    for (int index = 0; index < count; ++index) {
+        const std::string path = folder + "/sources/" + std::to_string(index);
+        std::ofstream(path, std::ios::binary) << bytes;
+        results.cameraRoll.push_back(
+            {bytes.size(), sameName ? "image.jpeg" : "image" + std::to_string(index) + ".jpeg", path});
+        specs.push_back({bytes.size(), 0, {}});
+    }
+    statistics.addCategory(ItemKind::CameraRoll, specs);
+    RecoverSetup setup;
+    setup.recoverRoot = folder + "/out";
+    setup.templateFolder = platform::programFolder() + "template";
+    double best = -1;
+    for (int round = 0; round < 2; ++round) {
+        RecoverRun run(statistics, results, source, setup, RecoverEvents {});
+        if (run.loadTemplates() != 0) {
+            return -1;
+        }
+        ::sync();
+        const double started = wallSeconds();
+        run.start();
+        run.waitUntilFinished();
+        const double seconds = wallSeconds() - started;
+        counts = run.counts();
+        best = best < 0 ? seconds : std::min(best, seconds);
+        fs::remove_all(setup.recoverRoot);
+    }
+    fs::remove_all(folder);
+    return best;
 }
 
 template <typename Items>
@@ -145,6 +187,19 @@ int main(int argc, char** argv)
     std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s, %.0f messages/s\n",
                 results.messages.size(), messages, conversations * 1000,
                 results.messages.size() / conversations, messages / conversations);
+    fs::remove_all(output + "/messages");
+
+    constexpr int sameNameCount = 8000;
+    RecoverCounts distinctCounts;
+    RecoverCounts sameCounts;
+    const double distinct =
+        sameNameSeconds(scan.source(), output + "/names", sameNameCount, false, distinctCounts);
+    const double same = sameNameSeconds(scan.source(), output + "/names", sameNameCount, true, sameCounts);
+    std::printf("%d files of 1 KiB: distinct names %.1f ms (%d done, %d failed), all named image.jpeg "
+                "%.1f ms (%d done, %d failed)\n",
+                sameNameCount, distinct * 1000, distinctCounts.done, distinctCounts.failed, same * 1000,
+                sameCounts.done, sameCounts.failed);
+    std::printf("  same name / distinct names = %.2f (target at most 1.2)\n", same / distinct);
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
     fs::remove_all(output);
     return 0;
