@@ -1,4 +1,5 @@
 // Byte-exact tests of the templates, the conversation files and the table rows.
+#include "export/BufferedWriter.h"
 #include "export/ChatWriters.h"
 #include "export/HtmlTemplate.h"
 #include "export/TableRows.h"
@@ -190,6 +191,38 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
     EXPECT_TRUE(
         readFile(temp / "wa/Hiking crew.txt")
             .starts_with("\xEF\xBB\xBF      From: Ben Carter(+4477)\r\n      Data: 2024-02-21 19:00:00\r\n"));
+}
+
+TEST(BufferedWriter, TheSameBytesInFewerWritesAndTheFirstErrorKept)
+{
+    TempFolder temp;
+    std::string expected;
+    {
+        platform::OutputFile file;
+        ASSERT_EQ(file.createNew(temp / "out"), 0);
+        BufferedWriter writer(file, 8);
+        for (const std::string& piece :
+             {std::string("abc"), std::string("defgh"), std::string(20, 'L'), std::string(""),
+              std::string("ij"), std::string(8, 'E'), std::string("z")}) {
+            expected += piece;
+            EXPECT_EQ(writer.write(piece), 0);
+        }
+        EXPECT_EQ(writer.close(), 0);
+    }
+    EXPECT_EQ(readFile(temp / "out"), expected);
+
+    platform::OutputFile full;
+    ASSERT_EQ(full.create("/dev/full"), 0);
+    BufferedWriter writer(full);
+    EXPECT_EQ(writer.write("buffered, not yet written"), 0);
+    EXPECT_EQ(writer.close(), ENOSPC) << "the error of the last flush";
+
+    platform::OutputFile fullAgain;
+    ASSERT_EQ(fullAgain.create("/dev/full"), 0);
+    BufferedWriter small(fullAgain, 4);
+    EXPECT_EQ(small.write("more than four"), ENOSPC);
+    EXPECT_EQ(small.write("x"), ENOSPC) << "kept";
+    EXPECT_EQ(small.close(), ENOSPC);
 }
 
 TEST(TableRows, CellsInTheirOrder)
