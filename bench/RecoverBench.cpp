@@ -65,44 +65,43 @@ double timedRecover(ScanRun& scan, const std::string& root, const std::string& d
     return wallSeconds() - started;
 }
 
-// Recovers `count` small files (written below `folder` first) into `folder`/out, every one named
-// "image.jpeg" or each its own name; returns the better wall seconds of two rounds.
-double sameNameSeconds(IPhoneRecoveryParse& source, const std::string& folder, int count, bool sameName,
-                       RecoverCounts& counts)
+// Sources for the name benchmark: `count` small files below `folder`, listed once under one
+// name ("image.jpeg") and once under distinct names.
+void writeNameSources(const std::string& folder, int count, ScanResults& sameName, ScanResults& distinct,
+                      CStatisticsObj& statistics)
 {
-    ScanResults results;
-    CStatisticsObj statistics;
     std::vector<ItemSpec> specs;
-    fs::create_directories(folder + "/sources");
+    fs::create_directories(folder);
     const std::string bytes(1024, 'x');
     for (int index = 0; index < count; ++index) {
-        const std::string path = folder + "/sources/" + std::to_string(index);
+        const std::string path = folder + "/" + std::to_string(index);
         std::ofstream(path, std::ios::binary) << bytes;
-        results.cameraRoll.push_back(
-            {bytes.size(), sameName ? "image.jpeg" : "image" + std::to_string(index) + ".jpeg", path});
+        sameName.cameraRoll.push_back({bytes.size(), "image.jpeg", path});
+        distinct.cameraRoll.push_back({bytes.size(), "image" + std::to_string(index) + ".jpeg", path});
         specs.push_back({bytes.size(), 0, {}});
     }
     statistics.addCategory(ItemKind::CameraRoll, specs);
+}
+
+// Recovers the listed files into `root` (removed afterwards) and returns the wall seconds.
+double namedRecoverSeconds(IPhoneRecoveryParse& source, const CStatisticsObj& statistics,
+                           const ScanResults& results, const std::string& root, RecoverCounts& counts)
+{
     RecoverSetup setup;
-    setup.recoverRoot = folder + "/out";
+    setup.recoverRoot = root;
     setup.templateFolder = platform::programFolder() + "template";
-    double best = -1;
-    for (int round = 0; round < 2; ++round) {
-        RecoverRun run(statistics, results, source, setup, RecoverEvents {});
-        if (run.loadTemplates() != 0) {
-            return -1;
-        }
-        ::sync();
-        const double started = wallSeconds();
-        run.start();
-        run.waitUntilFinished();
-        const double seconds = wallSeconds() - started;
-        counts = run.counts();
-        best = best < 0 ? seconds : std::min(best, seconds);
-        fs::remove_all(setup.recoverRoot);
+    RecoverRun run(statistics, results, source, setup, RecoverEvents {});
+    if (run.loadTemplates() != 0) {
+        return -1;
     }
-    fs::remove_all(folder);
-    return best;
+    ::sync();
+    const double started = wallSeconds();
+    run.start();
+    run.waitUntilFinished();
+    const double seconds = wallSeconds() - started;
+    counts = run.counts();
+    fs::remove_all(root);
+    return seconds;
 }
 
 template <typename Items>
@@ -189,12 +188,25 @@ int main(int argc, char** argv)
                 results.messages.size() / conversations, messages / conversations);
     fs::remove_all(output + "/messages");
 
+    // Three rounds, the two kinds taking turns so that both meet the same load; the best counts.
     constexpr int sameNameCount = 8000;
+    ScanResults sameNames;
+    ScanResults distinctNames;
+    CStatisticsObj nameStatistics;
+    writeNameSources(output + "/name-sources", sameNameCount, sameNames, distinctNames, nameStatistics);
     RecoverCounts distinctCounts;
     RecoverCounts sameCounts;
-    const double distinct =
-        sameNameSeconds(scan.source(), output + "/names", sameNameCount, false, distinctCounts);
-    const double same = sameNameSeconds(scan.source(), output + "/names", sameNameCount, true, sameCounts);
+    double distinct = -1;
+    double same = -1;
+    for (int round = 0; round < 3; ++round) {
+        const double distinctRound = namedRecoverSeconds(scan.source(), nameStatistics, distinctNames,
+                                                         output + "/names", distinctCounts);
+        distinct = distinct < 0 ? distinctRound : std::min(distinct, distinctRound);
+        const double sameRound =
+            namedRecoverSeconds(scan.source(), nameStatistics, sameNames, output + "/names", sameCounts);
+        same = same < 0 ? sameRound : std::min(same, sameRound);
+    }
+    fs::remove_all(output + "/name-sources");
     std::printf("%d files of 1 KiB: distinct names %.1f ms (%d done, %d failed), all named image.jpeg "
                 "%.1f ms (%d done, %d failed)\n",
                 sameNameCount, distinct * 1000, distinctCounts.done, distinctCounts.failed, same * 1000,

@@ -1,6 +1,5 @@
 #include "export/RecoverNames.h"
 
-#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -89,27 +88,6 @@ std::string whatsAppChatLabel(std::string_view memberNames, std::string_view mem
         label = partnerName;
     }
     return label.empty() ? "Unknown" : label;
-}
-
-std::string makeUniquePath(const std::string& wanted)
-{
-    if (!platform::pathExists(wanted)) {
-        return wanted;
-    }
-    const std::size_t componentStart = wanted.rfind(platform::pathSeparator) + 1;
-    std::size_t dot = wanted.rfind('.');
-    if (dot == std::string::npos || dot < componentStart) {
-        dot = wanted.size();
-    }
-    const std::string base = wanted.substr(0, dot);
-    const std::string extension = wanted.substr(dot);
-    for (int counter = 1; counter <= 1000000; ++counter) {
-        std::string candidate = base + "(" + std::to_string(counter) + ")" + extension;
-        if (!platform::pathExists(candidate)) {
-            return candidate;
-        }
-    }
-    return {};
 }
 
 } // namespace lumidex

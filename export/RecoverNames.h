@@ -1,6 +1,5 @@
 // Where a recover run puts things: the run stamp, the folders per category, names made safe
-// for the file system and cut to fit it, the chat folders and labels, and names that never
-// replace a file.
+// for the file system and cut to fit it, and the chat folders and labels.
 #pragma once
 
 #include <cstddef>
@@ -69,10 +68,5 @@ ChatNames messageChatNames(std::string_view contactName, std::string_view handle
 // without names, the partner's name for a group (names with a comma), "Unknown" when empty.
 std::string whatsAppChatLabel(std::string_view memberNames, std::string_view memberJids,
                               std::string_view partnerName);
-
-// The wanted path when nothing exists there, else the first of "base(1).ext", "base(2).ext", ...
-// at which nothing exists (the extension starts at the last dot of the last component).
-// Returns empty text when no free name is found within a million tries.
-std::string makeUniquePath(const std::string& wanted);
 
 } // namespace lumidex

@@ -231,22 +231,6 @@ TEST(OutputNames, OtherErrorsNameTheFileThatFailed)
     EXPECT_EQ(names.createFile(temp / std::string(256, 'n'), file, path), ENAMETOOLONG);
 }
 
-TEST(MakeUniquePath, CountersBeforeTheExtensionOfTheLastComponent)
-{
-    TempFolder temp;
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001.JPG");
-    writeFile(temp / "IMG_0001.JPG", "x");
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001(1).JPG");
-    writeFile(temp / "IMG_0001(1).JPG", "x");
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001(2).JPG");
-    writeFile(temp / "notes", "x");
-    EXPECT_EQ(makeUniquePath(temp / "notes"), temp / "notes(1)");
-    std::filesystem::create_directories(temp / "v1.2/IMG");
-    EXPECT_EQ(makeUniquePath(temp / "v1.2/IMG"), temp / "v1.2/IMG(1)") << "a dot in a folder is no extension";
-    writeFile(temp / "Unknown(495).txt", "x");
-    EXPECT_EQ(makeUniquePath(temp / "Unknown(495).txt"), temp / "Unknown(495)(1).txt");
-}
-
 TEST(DurationText, HoursMinutesSeconds)
 {
     EXPECT_EQ(durationText(3725), "1 Hour 2 Min");
