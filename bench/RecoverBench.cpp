@@ -1,7 +1,8 @@
 // Recovering a large benchmark backup: the media copies in files and MB per second next to cp
 // copying the same files in the same run (target: at least 0.8 of cp's throughput); a whole
-// media recover with its scan next to `cp -r` of a folder of the same files; and the message
-// conversations in conversations per second.
+// media recover with its scan next to `cp -r` of a folder of the same files; the message
+// conversations in conversations per second; and 8,000 small files that all carry one name next
+// to 8,000 of distinct names (target: at most 1.2 times the time of the distinct names).
 //
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
 #include "bench/BenchSupport.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +64,45 @@ double timedRecover(ScanRun& scan, const std::string& root, const std::string& d
     run->waitUntilFinished();
     counts = run->counts();
     return wallSeconds() - started;
+}
+
+// Sources for the name benchmark: `count` small files below `folder`, listed once under one
+// name ("image.jpeg") and once under distinct names.
+void writeNameSources(const std::string& folder, int count, ScanResults& sameName, ScanResults& distinct,
+                      CStatisticsObj& statistics)
+{
+    std::vector<ItemSpec> specs;
+    fs::create_directories(folder);
+    const std::string bytes(1024, 'x');
+    for (int index = 0; index < count; ++index) {
+        const std::string path = folder + "/" + std::to_string(index);
+        std::ofstream(path, std::ios::binary) << bytes;
+        sameName.cameraRoll.push_back({bytes.size(), "image.jpeg", path});
+        distinct.cameraRoll.push_back({bytes.size(), "image" + std::to_string(index) + ".jpeg", path});
+        specs.push_back({bytes.size(), 0, {}});
+    }
+    statistics.addCategory(ItemKind::CameraRoll, specs);
+}
+
+// Recovers the listed files into `root` (removed afterwards) and returns the wall seconds.
+double namedRecoverSeconds(IPhoneRecoveryParse& source, const CStatisticsObj& statistics,
+                           const ScanResults& results, const std::string& root, RecoverCounts& counts)
+{
+    RecoverSetup setup;
+    setup.recoverRoot = root;
+    setup.templateFolder = platform::programFolder() + "template";
+    RecoverRun run(statistics, results, source, setup, RecoverEvents {});
+    if (run.loadTemplates() != 0) {
+        return -1;
+    }
+    ::sync();
+    const double started = wallSeconds();
+    run.start();
+    run.waitUntilFinished();
+    const double seconds = wallSeconds() - started;
+    counts = run.counts();
+    fs::remove_all(root);
+    return seconds;
 }
 
 template <typename Items>
@@ -181,6 +222,32 @@ int main(int argc, char** argv)
     std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s, %.0f messages/s\n",
                 results.messages.size(), messages, conversations * 1000,
                 results.messages.size() / conversations, messages / conversations);
+    fs::remove_all(output + "/messages");
+
+    // Three rounds, the two kinds taking turns so that both meet the same load; the best counts.
+    constexpr int sameNameCount = 8000;
+    ScanResults sameNames;
+    ScanResults distinctNames;
+    CStatisticsObj nameStatistics;
+    writeNameSources(output + "/name-sources", sameNameCount, sameNames, distinctNames, nameStatistics);
+    RecoverCounts distinctCounts;
+    RecoverCounts sameCounts;
+    double distinct = -1;
+    double same = -1;
+    for (int round = 0; round < 3; ++round) {
+        const double distinctRound = namedRecoverSeconds(scan.source(), nameStatistics, distinctNames,
+                                                         output + "/names", distinctCounts);
+        distinct = distinct < 0 ? distinctRound : std::min(distinct, distinctRound);
+        const double sameRound =
+            namedRecoverSeconds(scan.source(), nameStatistics, sameNames, output + "/names", sameCounts);
+        same = same < 0 ? sameRound : std::min(same, sameRound);
+    }
+    fs::remove_all(output + "/name-sources");
+    std::printf("%d files of 1 KiB: distinct names %.1f ms (%d done, %d failed), all named image.jpeg "
+                "%.1f ms (%d done, %d failed)\n",
+                sameNameCount, distinct * 1000, distinctCounts.done, distinctCounts.failed, same * 1000,
+                sameCounts.done, sameCounts.failed);
+    std::printf("  same name / distinct names = %.2f (target at most 1.2)\n", same / distinct);
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
     fs::remove_all(output);
     return 0;

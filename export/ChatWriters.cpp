@@ -3,17 +3,22 @@
 // page and quoted for the CSV, so no message can break the file it is written into.
 #include "export/ChatWriters.h"
 
+#include "export/BufferedWriter.h"
 #include "export/PageText.h"
 #include "export/RecoverNames.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
+#include <initializer_list>
+
 namespace lumidex {
 
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// The longest of the chat files' extensions; labels leave room for it and a counter.
+constexpr std::string_view longestChatExtension = ".html";
 
 // Who the other party of a message is, in the two kinds of conversation.
 std::string_view partyName(const MessageRecord& message)
@@ -58,39 +63,41 @@ std::string transcriptBlock(const Message& message)
                     "\n");
 }
 
-template <typename Message>
-void writeTranscript(const std::string& path, const std::vector<Message>& messages)
+std::string csvRow(const WhatsAppMessage& message)
 {
-    platform::OutputFile file;
-    if (file.create(path) != 0 || file.write(byteOrderMark.data(), byteOrderMark.size()) != 0) {
-        return;
-    }
-    for (const Message& message : messages) {
-        const std::string block = transcriptBlock(message);
-        if (file.write(block.data(), block.size()) != 0) {
-            return;
-        }
-    }
-    file.close();
+    return withCrLf(csvField(message.senderName) + "," + csvField(message.pushName) + "," +
+                    csvField(message.dateText) + "," + (message.isFromMe ? "Send" : "Received") + "," +
+                    csvField(message.text) + "\n");
 }
 
-void writeCsv(const std::string& path, const std::vector<WhatsAppMessage>& messages)
+// Creates a new file for `wanted` and writes `start`, then `line(message)` for every message,
+// through a buffer. Returns 0 or the error of creating, writing or closing it; `path` names the
+// file (or the name that could not be created).
+template <typename Message, typename Line>
+std::int32_t writeLines(OutputNames& names, const std::string& wanted, std::string_view start,
+                        const std::vector<Message>& messages, Line line, std::string& path)
 {
     platform::OutputFile file;
-    const std::string header = std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n";
-    if (file.create(path) != 0 || file.write(header.data(), header.size()) != 0) {
-        return;
+    if (const std::int32_t error = names.createFile(wanted, file, path); error != 0) {
+        return error;
     }
-    for (const WhatsAppMessage& message : messages) {
-        const std::string row =
-            withCrLf(csvField(message.senderName) + "," + csvField(message.pushName) + "," +
-                     csvField(message.dateText) + "," + (message.isFromMe ? "Send" : "Received") + "," +
-                     csvField(message.text) + "\n");
-        if (file.write(row.data(), row.size()) != 0) {
-            return;
+    BufferedWriter writer(file);
+    writer.write(start);
+    for (const Message& message : messages) {
+        if (writer.write(line(message)) != 0) {
+            break;
         }
     }
-    file.close();
+    return writer.close();
+}
+
+// Transcripts and CSV files report only when they fail: one cut short on a full disk is lost
+// data, and its row says so with its own path.
+void reportFailure(const CopyProgressCallback& report, std::int32_t error, const std::string& path)
+{
+    if (error != 0 && report) {
+        report(100, error, path);
+    }
 }
 
 template <typename Message>
@@ -112,16 +119,14 @@ std::string bubble(const Message& message)
     return fragment;
 }
 
-// Writes the page; returns 0 or the error of creating or writing it. Reports each message but
-// the last as it is added; `answer` receives a non-zero answer that ended the loop.
+// Writes head, the messages' bubbles and tail into the open page; returns 0 or the error of
+// writing or closing it. Reports each message but the last as it is added; `answer` receives a
+// non-zero answer that ended the loop.
 template <typename Message>
-std::int32_t writePage(const std::string& path, const std::vector<Message>& messages, const std::string& head,
-                       const std::string& tail, const CopyProgressCallback& report, std::int32_t& answer)
+std::int32_t writePage(platform::OutputFile& page, const std::string& path,
+                       const std::vector<Message>& messages, const std::string& head, const std::string& tail,
+                       const CopyProgressCallback& report, std::int32_t& answer)
 {
-    platform::OutputFile page;
-    if (const std::int32_t error = page.create(path); error != 0) {
-        return error;
-    }
     std::string content;
     const std::uint64_t count = messages.size();
     std::uint64_t done = 0;
@@ -146,67 +151,104 @@ std::int32_t writePage(const std::string& path, const std::vector<Message>& mess
     return error != 0 ? error : closed;
 }
 
-// The page's closing report: 100 with the error (or the answer that ended it); nothing for a
-// conversation without messages that was written fine.
+// Creates the page under its next free name and writes it. The closing report: 100 with the
+// error (or the answer that ended it); nothing for a conversation without messages that was
+// written fine, and no percent reports for a page that could not be created.
 template <typename Message>
-void writeChatPage(const std::string& path, const std::vector<Message>& messages, const std::string& head,
-                   const std::string& tail, const CopyProgressCallback& report)
+void writeChatPage(OutputNames& names, const std::string& wanted, const std::vector<Message>& messages,
+                   const std::string& head, const std::string& tail, const CopyProgressCallback& report)
 {
+    platform::OutputFile page;
+    std::string path;
     std::int32_t answer = 0;
-    const std::int32_t error = writePage(path, messages, head, tail, report, answer);
+    std::int32_t error = names.createFile(wanted, page, path);
+    if (error == 0) {
+        error = writePage(page, path, messages, head, tail, report, answer);
+    }
     const std::int32_t outcome = answer != 0 ? answer : error;
     if (report && (outcome != 0 || !messages.empty())) {
         report(100, outcome, path);
     }
 }
 
-// The next free name for `file` in `folder`; empty (so that creating it fails and nothing is
-// replaced) when no free name is left.
-std::string chatFilePath(const std::string& folder, const std::string& file)
+// Creates the conversation's folder; when that fails, every file of the conversation gets a
+// failure row with the folder's error. Returns whether the folder is there.
+bool makeChatFolder(const std::string& folder, const std::string& label,
+                    std::initializer_list<std::string_view> extensions, const CopyProgressCallback& report)
 {
-    return makeUniquePath(platform::joinPath(folder, file));
+    const std::int32_t error = platform::createFolderWithParents(folder);
+    for (const std::string_view extension : extensions) {
+        reportFailure(report, error, platform::joinPath(folder, label + std::string(extension)));
+    }
+    return error == 0;
 }
 
 } // namespace
 
 std::string messageChatLabel(const MessageRecord& conversation)
 {
-    return safeName(messageChatNames(conversation.contactName, conversation.handle).label, "Unknown");
+    return fitNameStart(
+        safeName(messageChatNames(conversation.contactName, conversation.handle).label, "Unknown"),
+        longestChatExtension.size() + counterRoom);
 }
 
 std::string whatsAppChatFileLabel(const WhatsAppMessage& conversation)
 {
-    return safeName(
+    const std::string label = safeName(
         whatsAppChatLabel(conversation.memberNames, conversation.memberJids, conversation.partnerName),
         "Unknown");
+    return fitNameStart(label, longestChatExtension.size() + counterRoom);
 }
 
 void writeMessageConversation(const MessageRecord& conversation, const std::vector<MessageRecord>& messages,
-                              const std::string& folder, const HtmlTemplate& pageTemplate,
+                              const std::string& folder, const HtmlTemplate& pageTemplate, OutputNames& names,
                               const CopyProgressCallback& report)
 {
-    platform::createFolderWithParents(folder);
     const std::string label = messageChatLabel(conversation);
-    writeTranscript(chatFilePath(folder, label + ".txt"), messages);
+    const auto wanted = [&](std::string_view extension) {
+        return platform::joinPath(folder, label + std::string(extension));
+    };
+    if (!makeChatFolder(folder, label, {".txt", ".html"}, report)) {
+        return;
+    }
+    std::string path;
+    reportFailure(
+        report,
+        writeLines(names, wanted(".txt"), byteOrderMark, messages, transcriptBlock<MessageRecord>, path),
+        path);
     const std::string person =
         "Name: " + htmlEscape(conversation.contactName.empty() ? "Unknown" : conversation.contactName) +
         ", Phone: " + htmlEscape(conversation.handle);
-    writeChatPage(chatFilePath(folder, label + ".html"), messages, pageTemplate.chatHead(person),
-                  pageTemplate.tail(), report);
+    writeChatPage(names, wanted(".html"), messages, pageTemplate.chatHead(person), pageTemplate.tail(),
+                  report);
 }
 
 void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                                const std::vector<WhatsAppMessage>& messages, const std::string& folder,
-                               const HtmlTemplate& pageTemplate, const CopyProgressCallback& report)
+                               const HtmlTemplate& pageTemplate, OutputNames& names,
+                               const CopyProgressCallback& report)
 {
-    platform::createFolderWithParents(folder);
     const std::string label = whatsAppChatFileLabel(conversation);
-    writeTranscript(chatFilePath(folder, label + ".txt"), messages);
-    writeCsv(chatFilePath(folder, label + ".csv"), messages);
+    const auto wanted = [&](std::string_view extension) {
+        return platform::joinPath(folder, label + std::string(extension));
+    };
+    if (!makeChatFolder(folder, label, {".txt", ".csv", ".html"}, report)) {
+        return;
+    }
+    std::string path;
+    reportFailure(
+        report,
+        writeLines(names, wanted(".txt"), byteOrderMark, messages, transcriptBlock<WhatsAppMessage>, path),
+        path);
+    reportFailure(report,
+                  writeLines(names, wanted(".csv"),
+                             std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
+                             csvRow, path),
+                  path);
     const std::string person =
         "Name: " + htmlEscape(conversation.memberNames) + ", Phone: " + htmlEscape(conversation.memberJids);
-    writeChatPage(chatFilePath(folder, label + ".html"), messages, pageTemplate.chatHead(person),
-                  pageTemplate.tail(), report);
+    writeChatPage(names, wanted(".html"), messages, pageTemplate.chatHead(person), pageTemplate.tail(),
+                  report);
 }
 
 } // namespace lumidex

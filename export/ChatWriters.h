@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/HtmlTemplate.h"
+#include "export/OutputNames.h"
 #include "records/Progress.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
@@ -13,19 +14,24 @@
 namespace lumidex {
 
 // Writes "<label>.txt" and "<label>.html" of a message conversation into `folder` (created
-// with its parents). The page reports after each message (percent of messages done) and 100
-// once it is written, with the error when it could not be; a non-zero answer ends the page with
-// the messages so far. A transcript that cannot be written is skipped silently.
+// with its parents), each under its next free name from `names`. The page reports after each
+// message (percent of messages done) and 100 once it is written, with the error when it could
+// not be; a non-zero answer ends the page with the messages so far. The transcript reports only
+// a failure (100 with the error and its path): one that cannot be created or is cut short by a
+// failed write. A folder that cannot be created gives each file a failure with its error.
 void writeMessageConversation(const MessageRecord& conversation, const std::vector<MessageRecord>& messages,
-                              const std::string& folder, const HtmlTemplate& pageTemplate,
+                              const std::string& folder, const HtmlTemplate& pageTemplate, OutputNames& names,
                               const CopyProgressCallback& report);
 
-// The same for a WhatsApp conversation, with "<label>.csv" between transcript and page.
+// The same for a WhatsApp conversation, with "<label>.csv" between transcript and page; the CSV
+// reports as the transcript does.
 void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                                const std::vector<WhatsAppMessage>& messages, const std::string& folder,
-                               const HtmlTemplate& pageTemplate, const CopyProgressCallback& report);
+                               const HtmlTemplate& pageTemplate, OutputNames& names,
+                               const CopyProgressCallback& report);
 
-// The chat files' base name (label) of a conversation, safe as a file name.
+// The chat files' base name (label) of a conversation, safe as a file name and short enough to
+// take an extension and a counter.
 std::string messageChatLabel(const MessageRecord& conversation);
 std::string whatsAppChatFileLabel(const WhatsAppMessage& conversation);
 

@@ -1,8 +1,9 @@
 #include "export/RecoverNames.h"
 
-#include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumidex {
@@ -19,16 +20,52 @@ std::string runStamp(std::time_t moment)
 
 std::string safeName(std::string_view name, std::string_view fallback)
 {
-    std::string safe(name);
-    for (char& character : safe) {
-        if (character == '/' || character == '\0') {
-            character = '_';
-        }
-    }
+    std::string safe = platform::replaceControlCharacters(name, "_");
+    std::replace(safe.begin(), safe.end(), platform::pathSeparator, '_');
     if (safe.empty() || safe == "." || safe == "..") {
         return std::string(fallback);
     }
     return safe;
+}
+
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    std::size_t end = maxBytes;
+    // Back to the lead byte of the character that the limit would cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+std::string fitFileName(std::string_view name)
+{
+    constexpr std::size_t budget = maxNameBytes - counterRoom;
+    if (name.size() <= budget) {
+        return std::string(name);
+    }
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot < budget) {
+        const std::string_view extension = name.substr(dot);
+        const std::string_view start = utf8Prefix(name.substr(0, dot), budget - extension.size());
+        if (!start.empty()) {
+            return std::string(start) + std::string(extension);
+        }
+    }
+    return std::string(utf8Prefix(name, budget));
+}
+
+std::string fitNameStart(std::string_view name, std::size_t reserved)
+{
+    return std::string(utf8Prefix(name, reserved < maxNameBytes ? maxNameBytes - reserved : 0));
+}
+
+std::string chatFolderName(std::string_view name, std::string_view stamp)
+{
+    return fitNameStart(name, 1 + stamp.size()) + "-" + std::string(stamp);
 }
 
 ChatNames messageChatNames(std::string_view contactName, std::string_view handle)
@@ -51,27 +88,6 @@ std::string whatsAppChatLabel(std::string_view memberNames, std::string_view mem
         label = partnerName;
     }
     return label.empty() ? "Unknown" : label;
-}
-
-std::string makeUniquePath(const std::string& wanted)
-{
-    if (!platform::pathExists(wanted)) {
-        return wanted;
-    }
-    const std::size_t componentStart = wanted.rfind(platform::pathSeparator) + 1;
-    std::size_t dot = wanted.rfind('.');
-    if (dot == std::string::npos || dot < componentStart) {
-        dot = wanted.size();
-    }
-    const std::string base = wanted.substr(0, dot);
-    const std::string extension = wanted.substr(dot);
-    for (int counter = 1; counter <= 1000000; ++counter) {
-        std::string candidate = base + "(" + std::to_string(counter) + ")" + extension;
-        if (!platform::pathExists(candidate)) {
-            return candidate;
-        }
-    }
-    return {};
 }
 
 } // namespace lumidex

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace lumidex {
 
@@ -142,9 +143,32 @@ std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const 
     return 0;
 }
 
+void RecoverRun::addFailureRow(const std::string& path, std::int32_t error)
+{
+    const RecoverRow row {path, platform::errorText(error), true};
+    RecoverCounts counts;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_counts.done;
+        ++m_counts.failed;
+        m_failureRows.insert(m_failureRows.begin(), row);
+        counts = m_counts;
+    }
+    if (m_events.rowAdded) {
+        m_events.rowAdded(row, true);
+    }
+    if (m_events.progress) {
+        m_events.progress(100, path, counts);
+    }
+}
+
 void RecoverRun::work()
 {
     m_runStamp = lumidex::runStamp(m_setup.startTime != 0 ? m_setup.startTime : std::time(nullptr));
+    const std::string& root = m_setup.recoverRoot;
+    m_calls.wanted = under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html");
+    m_notes.wanted = under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html");
+    m_contacts.wanted = under(under(under(root, recoverFolder::contacts), m_runStamp), "Contacts.html");
     {
         std::lock_guard lock(m_lock);
         m_counts = {0, 0, m_tickedTotal};
@@ -161,15 +185,86 @@ void RecoverRun::work()
     }
 }
 
+std::int32_t RecoverRun::copyToFreeName(const std::string& wanted, const CopyToPath& copy,
+                                        const CopyProgressCallback& progress, std::string& path)
+{
+    path = wanted;
+    // The source creates its destination exclusively: a name taken between the choice and the
+    // copy answers EEXIST, and the copy goes to the next free name instead. Its closing report
+    // of that is not passed on, as the item is not finished.
+    const CopyProgressCallback passOn = [&progress](std::int32_t percent, std::int32_t error,
+                                                    const std::string& destination) {
+        if (percent == 100 && error == EEXIST) {
+            return 0;
+        }
+        return progress ? progress(percent, error, destination) : 0;
+    };
+    for (;;) {
+        const std::string destination = m_names.freeName(wanted);
+        if (destination.empty()) {
+            return EEXIST;
+        }
+        path = destination;
+        const std::int32_t result = copy(destination, passOn);
+        if (result == 0 && destination != wanted) {
+            // The next file of this name need not try this one again. A wanted name that was
+            // free is not remembered, so that a run of distinct names keeps nothing.
+            m_names.passOver(wanted);
+        }
+        if (result != EEXIST) {
+            return result;
+        }
+        m_names.passOver(wanted);
+    }
+}
+
 void RecoverRun::copyMedia(const std::string& source, const std::string& folder, const std::string& name)
 {
-    const std::string wanted = under(folder, safeName(name));
-    const std::string destination = makeUniquePath(wanted);
-    if (destination.empty()) {
-        report(100, EEXIST, wanted);
+    const std::string wanted = under(folder, fitFileName(safeName(name)));
+    if (const std::int32_t error = platform::createFolderWithParents(folder); error != 0) {
+        report(100, error, wanted);
         return;
     }
-    m_source.copyFile(source, destination, m_report);
+    std::string path;
+    const auto copy = [&](const std::string& destination, const CopyProgressCallback& progress) {
+        return m_source.copyFile(source, destination, progress);
+    };
+    if (copyToFreeName(wanted, copy, m_report, path) == EEXIST) {
+        report(100, EEXIST, path); // no free name left
+    }
+}
+
+void RecoverRun::copyDatabase(const std::string& wanted,
+                              const std::function<std::int32_t(const std::string&)>& copy)
+{
+    std::string path = wanted;
+    std::int32_t error = platform::createFolderWithParents(platform::parentPath(wanted));
+    if (error == 0) {
+        error = copyToFreeName(
+            wanted,
+            [&](const std::string& destination, const CopyProgressCallback&) { return copy(destination); },
+            nullptr, path);
+    }
+    // A copy that worked adds no row: the databases are no items of their own.
+    if (error != 0) {
+        addFailureRow(path, error);
+    }
+}
+
+void RecoverRun::addTableRow(TablePage& page, const std::string& row)
+{
+    if (!page.started) {
+        page.started = true;
+        page.path = page.wanted;
+        page.error = platform::createFolderWithParents(platform::parentPath(page.wanted));
+        if (page.error == 0) {
+            page.error = m_names.createFile(page.wanted, page.file, page.path);
+        }
+    }
+    if (page.error == 0) {
+        page.content += row;
+    }
+    report(100, page.error, page.path);
 }
 
 void RecoverRun::writeEntry(const ItemEntry& entry)
@@ -184,7 +279,8 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
     };
     const auto appFile = [&](const std::vector<AppFileItem>& items, std::string_view folder) {
         if (index < items.size()) {
-            copyMedia(items[index].path, under(under(root, folder), safeName(items[index].appName)),
+            copyMedia(items[index].path,
+                      under(under(root, folder), fitNameStart(safeName(items[index].appName), 0)),
                       items[index].name);
         }
     };
@@ -215,12 +311,13 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
         m_conversationStarted = true;
         const std::string folder = under(
             under(root, recoverFolder::messages),
-            safeName(messageChatNames(conversation.contactName, conversation.handle).folder, "Unknown") +
-                "-" + m_runStamp);
+            chatFolderName(
+                safeName(messageChatNames(conversation.contactName, conversation.handle).folder, "Unknown"),
+                m_runStamp));
         const auto found = r.conversations.find(conversation.handleId);
         writeMessageConversation(
             conversation, found != r.conversations.end() ? found->second : std::vector<MessageRecord> {},
-            folder, m_templates.messages, m_report);
+            folder, m_templates.messages, m_names, m_report);
         break;
     }
     case ItemKind::WhatsApp: {
@@ -229,66 +326,61 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
         }
         const WhatsAppMessage& conversation = r.whatsAppConversations[index];
         const std::string folder = under(under(root, recoverFolder::whatsAppMessages),
-                                         whatsAppChatFileLabel(conversation) + "-" + m_runStamp);
+                                         chatFolderName(whatsAppChatFileLabel(conversation), m_runStamp));
         const auto found = r.whatsAppChats.find(conversation.chatSession);
         writeWhatsAppConversation(
             conversation, found != r.whatsAppChats.end() ? found->second : std::vector<WhatsAppMessage> {},
-            folder, m_templates.whatsApp, m_report);
+            folder, m_templates.whatsApp, m_names, m_report);
         break;
     }
     case ItemKind::Contacts:
         if (index < r.contacts.size()) {
-            m_contactContent += contactRow(r.contacts[index]);
-            report(100, 0, under(under(under(root, recoverFolder::contacts), m_runStamp), "Contacts.html"));
+            addTableRow(m_contacts, contactRow(r.contacts[index]));
         }
         break;
     case ItemKind::CallHistory:
         if (index < r.calls.size()) {
-            m_callContent += callRow(r.calls[index]);
-            report(100, 0,
-                   under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html"));
+            addTableRow(m_calls, callRow(r.calls[index]));
         }
         break;
     case ItemKind::Notes:
         if (index < r.notes.size()) {
-            m_noteContent += noteRow(r.notes[index]);
-            report(100, 0, under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html"));
+            addTableRow(m_notes, noteRow(r.notes[index]));
         }
         break;
     }
 }
 
-void RecoverRun::writeTablePage(const std::string& path, const HtmlTemplate& pageTemplate,
-                                const std::string& content)
+void RecoverRun::writeTablePage(TablePage& page, const HtmlTemplate& pageTemplate)
 {
-    platform::createFolderWithParents(platform::parentPath(path));
-    platform::OutputFile page;
-    std::int32_t error = page.create(path);
-    for (const std::string* part : {&pageTemplate.head(), &content, &pageTemplate.tail()}) {
+    if (!page.started || page.error != 0) {
+        return; // never created: its rows are failures already
+    }
+    std::int32_t error = 0;
+    for (const std::string* part :
+         {&pageTemplate.head(), &std::as_const(page.content), &pageTemplate.tail()}) {
         if (error == 0) {
-            error = page.write(part->data(), part->size());
+            error = page.file.write(part->data(), part->size());
         }
     }
-    if (const std::int32_t closed = page.close(); error == 0) {
+    if (const std::int32_t closed = page.file.close(); error == 0) {
         error = closed;
     }
     if (error == 0) {
         return;
     }
     // The rows of this page reported success when they were collected; the page is what failed.
-    if (!m_gate.pass()) {
-        return; // after a cancel nothing more is counted
-    }
+    // That holds after a cancel too: those rows were counted, and the page is not there.
     std::vector<RecoverRow> turned;
     {
         std::lock_guard lock(m_lock);
         const std::string status = platform::errorText(error);
         for (auto row = m_successRows.begin(); row != m_successRows.end();) {
-            if (row->path != path) {
+            if (row->path != page.path) {
                 ++row;
                 continue;
             }
-            m_failureRows.insert(m_failureRows.begin(), {path, status, true});
+            m_failureRows.insert(m_failureRows.begin(), {page.path, status, true});
             ++m_counts.failed;
             turned.push_back(m_failureRows.front());
             row = m_successRows.erase(row);
@@ -305,25 +397,17 @@ void RecoverRun::finish()
 {
     const std::string& root = m_setup.recoverRoot;
     if (m_conversationStarted) {
-        const std::string copy = under(under(root, recoverFolder::messages), "sms.csv");
-        platform::createFolderWithParents(platform::parentPath(copy));
-        platform::deleteFile(copy);
-        m_source.copyMessagesDatabase(copy);
+        copyDatabase(
+            under(under(root, recoverFolder::messages), "sms.csv"),
+            [this](const std::string& destination) { return m_source.copyMessagesDatabase(destination); });
     }
-    if (!m_callContent.empty()) {
-        writeTablePage(under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html"),
-                       m_templates.calls, m_callContent);
-    }
-    if (!m_noteContent.empty()) {
-        writeTablePage(under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html"),
-                       m_templates.notes, m_noteContent);
-    }
-    if (!m_contactContent.empty()) {
-        const std::string folder = under(under(root, recoverFolder::contacts), m_runStamp);
-        platform::createFolderWithParents(folder);
-        platform::deleteFile(under(folder, "Contacts.csv"));
-        m_source.copyContactsDatabase(under(folder, "Contacts.csv"));
-        writeTablePage(under(folder, "Contacts.html"), m_templates.contacts, m_contactContent);
+    writeTablePage(m_calls, m_templates.calls);
+    writeTablePage(m_notes, m_templates.notes);
+    if (m_contacts.started) {
+        copyDatabase(
+            under(platform::parentPath(m_contacts.wanted), "Contacts.csv"),
+            [this](const std::string& destination) { return m_source.copyContactsDatabase(destination); });
+        writeTablePage(m_contacts, m_templates.contacts);
     }
 }
 

@@ -1,11 +1,14 @@
 // One recover run on its own worker thread: every ticked, shown item of the scan's item map is
 // written below the recover root (media copied by the data source, conversations and tables
 // made from records), then the run is finished with the database copies and the stamped pages.
-// It keeps the counts and the details rows that the recover window shows; the window and
-// lumidex-cli only display what it reports.
+// Nothing is ever replaced: every file goes to its name or the next free "(n)" name. It keeps
+// the counts and the details rows that the recover window shows; the window and lumidex-cli
+// only display what it reports.
 #pragma once
 
 #include "export/HtmlTemplate.h"
+#include "export/OutputNames.h"
+#include "platform/Files.h"
 #include "store/RecoveryParse.h"
 #include "store/ReportGate.h"
 #include "store/ScanResults.h"
@@ -28,6 +31,9 @@ struct RecoverRow
     bool failed = false;
 };
 
+// `total` is the number of ticked items. `done` counts the details rows: one per finished item,
+// plus one per failed file that is no item of its own (a transcript, a CSV file, a database
+// copy), so it passes `total` only when something failed.
 struct RecoverCounts
 {
     std::int32_t done = 0;
@@ -75,7 +81,9 @@ public:
     void releaseReports();
     // Every later report answers 2: the item in progress stops, the remaining items are still
     // handed to their writers (a copy writes its first block, a conversation its first message,
-    // rows are still collected) and the run is finished as usual, but nothing more is counted.
+    // rows are still collected) and the run is finished as usual, but no more items are
+    // counted. Failures of the finish (a database copy, a table page whose rows were counted as
+    // done) are still added: they are files the user would otherwise take for whole.
     void cancel();
     void waitUntilFinished();
     bool isFinished() const { return m_finished.load(); }
@@ -95,15 +103,41 @@ private:
         HtmlTemplate whatsApp;
     };
 
+    // A stamped table page (contacts, call history, notes). It is created under its free name
+    // with its first row, so that every row reports the path that is really written; the rows
+    // are written into it when the run finishes.
+    struct TablePage
+    {
+        std::string wanted;
+        bool started = false;
+        std::int32_t error = 0; // of making its folder or creating it
+        std::string path;
+        platform::OutputFile file;
+        std::string content;
+    };
+    using CopyToPath =
+        std::function<std::int32_t(const std::string& destination, const CopyProgressCallback&)>;
+
     void work();
     void writeEntry(const ItemEntry& entry);
     void copyMedia(const std::string& source, const std::string& folder, const std::string& name);
+    // Copies through the data source to the first free name for `wanted`, passing over names
+    // the source finds taken when it creates them. Returns the copy's result, or EEXIST when no
+    // free name is left; `path` names the last destination.
+    std::int32_t copyToFreeName(const std::string& wanted, const CopyToPath& copy,
+                                const CopyProgressCallback& progress, std::string& path);
+    // A database copy under its free name; only a failure adds a row.
+    void copyDatabase(const std::string& wanted, const std::function<std::int32_t(const std::string&)>& copy);
+    // Adds a row to the page (created with its first row) and reports it with the page's path,
+    // as a failure when the page could not be created.
+    void addTableRow(TablePage& page, const std::string& row);
     void finish();
-    // Writes head, content and tail of a stamped page; a failure turns the page's rows into
-    // failure rows.
-    void writeTablePage(const std::string& path, const HtmlTemplate& pageTemplate,
-                        const std::string& content);
+    // Writes head, content and tail of a started page; a failure turns the page's rows into
+    // failure rows, cancelled or not.
+    void writeTablePage(TablePage& page, const HtmlTemplate& pageTemplate);
     std::int32_t report(std::int32_t percent, std::int32_t error, const std::string& path);
+    // Adds a failure row past the gate: held or cancelled, the run still tells about it.
+    void addFailureRow(const std::string& path, std::int32_t error);
 
     std::vector<ItemEntry> m_entries;
     std::int32_t m_tickedTotal;
@@ -115,10 +149,11 @@ private:
     CopyProgressCallback m_report;
 
     std::string m_runStamp;
+    OutputNames m_names;
     bool m_conversationStarted = false;
-    std::string m_callContent;
-    std::string m_noteContent;
-    std::string m_contactContent;
+    TablePage m_calls;
+    TablePage m_notes;
+    TablePage m_contacts;
 
     ReportGate m_gate;
     mutable std::mutex m_lock; // the counts and rows

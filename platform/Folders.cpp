@@ -65,16 +65,26 @@ std::int32_t createFolderWithParents(const std::string& folder)
             return error;
         }
     }
-    if (::mkdir(folder.c_str(), 0755) != 0 && !(errno == EEXIST && isFolder(folder))) {
-        return errno;
+    if (::mkdir(folder.c_str(), 0755) == 0) {
+        return 0;
     }
-    return 0;
+    const int error = errno;
+    if (error != EEXIST) {
+        return error;
+    }
+    return isFolder(folder) ? 0 : ENOTDIR;
 }
 
 bool pathExists(const std::string& path)
 {
     struct stat info = {};
     return statPath(path, info);
+}
+
+bool entryExists(const std::string& path)
+{
+    struct stat info = {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
 bool isFolder(const std::string& path)

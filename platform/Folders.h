@@ -19,10 +19,13 @@ struct FolderEntry
 std::int32_t listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 // Creates a folder and every missing parent. Returns 0 when the folder exists afterwards, else
-// the system's error code.
+// the system's error code of the folder that could not be made (ENOTDIR when something that is
+// not a folder is in the way, as any path through it would answer).
 std::int32_t createFolderWithParents(const std::string& folder);
 
 bool pathExists(const std::string& path);
+// Whether anything is at `path`, a dangling symbolic link included (the link is not followed).
+bool entryExists(const std::string& path);
 bool isFolder(const std::string& path);
 bool isRegularFile(const std::string& path);
 

@@ -182,7 +182,8 @@ TEST_F(CliRecoverTest, FailureLinesShowNamesFromTheBackupSafely)
     EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 2)
         << "the counts and one failure line\n"
         << result.standardOutput;
-    EXPECT_NE(result.standardOutput.find("?]0;owned?Editor/sun??failed: forged?gnp"), std::string::npos)
+    // The names in the path were already made safe as file names.
+    EXPECT_NE(result.standardOutput.find("_]0;owned_Editor/sun__failed: forged_gnp"), std::string::npos)
         << result.standardOutput;
 }
 

@@ -1,13 +1,18 @@
-// Tests of the recover layout's names: stamps, safe names, chat names, unique paths, durations,
-// and the texts that pages and CSV files insert.
+// Tests of the recover layout's names: stamps, safe names, names cut to fit, chat names, free
+// names, durations, and the texts that pages and CSV files insert.
 #include "export/DurationText.h"
+#include "export/OutputNames.h"
 #include "export/PageText.h"
 #include "export/RecoverNames.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace lumidex {
 namespace {
@@ -42,6 +47,72 @@ TEST(SafeName, NamesNeverLeaveTheirFolder)
     EXPECT_EQ(safeName("", "Unknown"), "Unknown");
 }
 
+TEST(SafeName, ControlAndBidiCharactersNeverReachAFileName)
+{
+    struct Case
+    {
+        std::string name;
+        std::string safe;
+    };
+    for (const Case& c :
+         {Case {"two\nlines.txt", "two_lines.txt"}, Case {"crlf\r\n.jpg", "crlf__.jpg"},
+          Case {"\x1b[2Jclear", "_[2Jclear"}, Case {"tab\there", "tab_here"}, Case {"del\x7f", "del_"},
+          Case {"next\xC2\x85line", "next_line"}, Case {"invoice\u202Efdp.exe", "invoice_fdp.exe"},
+          Case {"\u2066x\u2069", "_x_"}, Case {"\u200Fmark\u061C", "_mark_"}, Case {"\n", "_"},
+          Case {"bad\xFF"
+                "byte",
+                "bad\uFFFDbyte"}}) {
+        const std::string safe = safeName(c.name);
+        EXPECT_EQ(safe, c.safe) << c.name;
+        EXPECT_EQ(platform::checkUtf8(safe), platform::Utf8Validity::Valid) << c.name;
+    }
+}
+
+// Every cut name is valid UTF-8 and, with the largest counter, still fits one name component.
+TEST(FitNames, LongNamesAreCutByteSafelyKeepingExtensionAndCounterRoom)
+{
+    struct Case
+    {
+        std::string name;
+        std::string fitted;
+    };
+    std::string emoji;
+    for (int index = 0; index < 100; ++index) {
+        emoji += "📷";
+    }
+    std::string accents;
+    for (int index = 0; index < 300; ++index) {
+        accents += "é";
+    }
+    const std::string extensionTooLong = "a." + std::string(300, 'x');
+    for (const Case& c : {
+             Case {"IMG_0001.JPG", "IMG_0001.JPG"},
+             Case {std::string(246, 'f'), std::string(246, 'f')},
+             Case {std::string(300, 'n') + ".jpeg", std::string(241, 'n') + ".jpeg"},
+             Case {std::string(300, 'n'), std::string(246, 'n')},
+             Case {emoji + ".png", emoji.substr(0, 60 * 4) + ".png"},
+             Case {accents + ".jpg", accents.substr(0, 121 * 2) + ".jpg"},
+             Case {extensionTooLong, extensionTooLong.substr(0, 246)},
+             Case {"." + std::string(300, 'h'), "." + std::string(245, 'h')},
+         }) {
+        const std::string fitted = fitFileName(c.name);
+        EXPECT_EQ(fitted, c.fitted) << c.name;
+        EXPECT_EQ(platform::checkUtf8(fitted), platform::Utf8Validity::Valid) << c.name;
+        EXPECT_LE(platform::fileName(countedName("/out/" + fitted, OutputNames::maxCounter)).size(),
+                  maxNameBytes);
+    }
+
+    EXPECT_EQ(utf8Prefix("aé", 2), "a") << "never half a character";
+    EXPECT_EQ(utf8Prefix("📷", 3), "");
+    EXPECT_EQ(utf8Prefix("abc", 5), "abc");
+    EXPECT_EQ(fitNameStart(emoji, 14).size(), 240u);
+    EXPECT_EQ(fitNameStart("short", 14), "short");
+    const std::string folder = chatFolderName(accents, "20240302184510");
+    EXPECT_EQ(folder, accents.substr(0, 240) + "-20240302184510");
+    EXPECT_EQ(folder.size(), maxNameBytes);
+    EXPECT_EQ(chatFolderName("Anna", "20240302184510"), "Anna-20240302184510");
+}
+
 TEST(ChatNames, MessageAndWhatsAppConversations)
 {
     EXPECT_EQ(messageChatNames("Anna", "+495").folder, "Anna");
@@ -57,20 +128,107 @@ TEST(ChatNames, MessageAndWhatsAppConversations)
     EXPECT_EQ(whatsAppChatLabel("", "", ""), "Unknown");
 }
 
-TEST(MakeUniquePath, CountersBeforeTheExtensionOfTheLastComponent)
+// The names as the run chose them before it remembered anything: a search from (1) at every
+// file, by stat().
+std::string searchFromOne(const std::string& wanted)
+{
+    for (int counter = 0; counter <= OutputNames::maxCounter; ++counter) {
+        const std::string candidate = countedName(wanted, counter);
+        if (!platform::pathExists(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+TEST(OutputNames, CountersBeforeTheExtensionOfTheLastComponent)
 {
     TempFolder temp;
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001.JPG");
-    writeFile(temp / "IMG_0001.JPG", "x");
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001(1).JPG");
-    writeFile(temp / "IMG_0001(1).JPG", "x");
-    EXPECT_EQ(makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001(2).JPG");
+    OutputNames names;
+    platform::OutputFile file;
+    std::string path;
+    EXPECT_EQ(names.createFile(temp / "IMG_0001.JPG", file, path), 0);
+    EXPECT_EQ(path, temp / "IMG_0001.JPG");
+    EXPECT_EQ(names.createFile(temp / "IMG_0001.JPG", file, path), 0);
+    EXPECT_EQ(path, temp / "IMG_0001(1).JPG");
+    EXPECT_EQ(names.freeName(temp / "IMG_0001.JPG"), temp / "IMG_0001(2).JPG");
     writeFile(temp / "notes", "x");
-    EXPECT_EQ(makeUniquePath(temp / "notes"), temp / "notes(1)");
+    EXPECT_EQ(names.freeName(temp / "notes"), temp / "notes(1)");
     std::filesystem::create_directories(temp / "v1.2/IMG");
-    EXPECT_EQ(makeUniquePath(temp / "v1.2/IMG"), temp / "v1.2/IMG(1)") << "a dot in a folder is no extension";
+    EXPECT_EQ(names.freeName(temp / "v1.2/IMG"), temp / "v1.2/IMG(1)") << "a dot in a folder is no extension";
     writeFile(temp / "Unknown(495).txt", "x");
-    EXPECT_EQ(makeUniquePath(temp / "Unknown(495).txt"), temp / "Unknown(495)(1).txt");
+    EXPECT_EQ(names.freeName(temp / "Unknown(495).txt"), temp / "Unknown(495)(1).txt");
+    EXPECT_EQ(countedName("a/.profile", 3), "a/(3).profile");
+    EXPECT_EQ(countedName("x.tar.gz", 1000000), "x.tar(1000000).gz");
+}
+
+TEST(OutputNames, HundredsOfFilesOfOneNameGetTheNamesOfASearchFromOne)
+{
+    TempFolder temp;
+    // Names taken before the run, with gaps, and a folder in the way.
+    for (const char* taken : {"image.jpeg", "image(1).jpeg", "image(3).jpeg", "image(40).jpeg"}) {
+        writeFile(temp / taken, "theirs");
+    }
+    std::filesystem::create_directories(temp / "image(7).jpeg");
+    OutputNames names;
+    for (int index = 0; index < 300; ++index) {
+        const std::string wanted = temp / "image.jpeg";
+        const std::string expected = searchFromOne(wanted);
+        std::string path;
+        if (index % 3 == 2) {
+            // A copy by the data source: it creates the name it is given.
+            path = names.freeName(wanted);
+            writeFile(path, "ours");
+        } else {
+            platform::OutputFile file;
+            ASSERT_EQ(names.createFile(wanted, file, path), 0);
+        }
+        ASSERT_EQ(path, expected) << index;
+    }
+    EXPECT_EQ(readFile(temp / "image(3).jpeg"), "theirs");
+    EXPECT_TRUE(std::filesystem::exists(temp / "image(302).jpeg"));
+}
+
+TEST(OutputNames, AFileThatAppearsAfterTheChoiceIsNeverReplaced)
+{
+    TempFolder temp;
+    OutputNames names;
+    platform::OutputFile file;
+    std::string path;
+    ASSERT_EQ(names.createFile(temp / "x.txt", file, path), 0);
+    ASSERT_EQ(names.createFile(temp / "x.txt", file, path), 0);
+    EXPECT_EQ(path, temp / "x(1).txt");
+    writeFile(temp / "x(2).txt", "someone else's"); // where the next one would go
+    ASSERT_EQ(names.createFile(temp / "x.txt", file, path), 0);
+    EXPECT_EQ(path, temp / "x(3).txt");
+    EXPECT_EQ(readFile(temp / "x(2).txt"), "someone else's");
+
+    // A copy that finds its name taken when it creates it asks for the next one.
+    EXPECT_EQ(names.freeName(temp / "y.txt"), temp / "y.txt");
+    writeFile(temp / "y.txt", "appeared");
+    names.passOver(temp / "y.txt");
+    EXPECT_EQ(names.freeName(temp / "y.txt"), temp / "y(1).txt");
+
+    // A dangling link is something: it is neither followed nor replaced.
+    ASSERT_EQ(::symlink((temp / "elsewhere").c_str(), (temp / "link.txt").c_str()), 0);
+    EXPECT_EQ(names.freeName(temp / "link.txt"), temp / "link(1).txt");
+    ASSERT_EQ(names.createFile(temp / "link.txt", file, path), 0);
+    EXPECT_EQ(path, temp / "link(1).txt");
+    EXPECT_FALSE(std::filesystem::exists(temp / "elsewhere"));
+}
+
+TEST(OutputNames, OtherErrorsNameTheFileThatFailed)
+{
+    TempFolder temp;
+    OutputNames names;
+    platform::OutputFile file;
+    std::string path;
+    EXPECT_EQ(names.createFile(temp / "missing/x.txt", file, path), ENOENT);
+    EXPECT_EQ(path, temp / "missing/x.txt");
+    std::filesystem::create_directories(temp / "missing");
+    EXPECT_EQ(names.createFile(temp / "missing/x.txt", file, path), 0) << "a failed name stays free";
+    EXPECT_EQ(path, temp / "missing/x.txt");
+    EXPECT_EQ(names.createFile(temp / std::string(256, 'n'), file, path), ENAMETOOLONG);
 }
 
 TEST(DurationText, HoursMinutesSeconds)

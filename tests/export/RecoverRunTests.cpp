@@ -1,9 +1,14 @@
 // Tests of a whole recover run: what it writes where, its counts and details rows, failures
-// that do not stop it, cancel draining the rest, the deleted-only filter, and repeated runs.
+// that do not stop it (full disks, folders that cannot be made), cancel draining the rest, the
+// deleted-only filter, repeated runs that replace nothing, and names from the backup that are
+// too long or carry control characters.
+#include "export/RecoverNames.h"
 #include "export/RecoverRun.h"
 #include "platform/ErrorText.h"
+#include "platform/Folders.h"
 #include "platform/ResultCodes.h"
 #include "store/FileCopy.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -11,6 +16,7 @@
 
 #include <filesystem>
 #include <future>
+#include <set>
 
 namespace lumidex {
 namespace {
@@ -64,6 +70,41 @@ private:
     std::string m_databases;
 };
 
+// Copies as a source that creates its destinations exclusively, and lets another program put a
+// file at the first destination of each kind just before the copy creates it.
+class RacingSource : public FileSource
+{
+public:
+    using FileSource::FileSource;
+    std::int32_t copyFile(const std::string& source, const std::string& destination,
+                          const CopyProgressCallback& progress) override
+    {
+        if (intrude(m_mediaRaced, destination)) {
+            if (progress) {
+                progress(100, EEXIST, destination);
+            }
+            return EEXIST;
+        }
+        return FileSource::copyFile(source, destination, progress);
+    }
+    std::int32_t copyMessagesDatabase(const std::string& destination) override
+    {
+        return intrude(m_databaseRaced, destination) ? EEXIST : FileSource::copyMessagesDatabase(destination);
+    }
+
+private:
+    static bool intrude(bool& raced, const std::string& destination)
+    {
+        if (!raced) {
+            raced = true;
+            writeFile(destination, "another program's file");
+        }
+        return platform::entryExists(destination);
+    }
+    bool m_mediaRaced = false;
+    bool m_databaseRaced = false;
+};
+
 class RecoverRunTest : public ::testing::Test
 {
 protected:
@@ -95,6 +136,34 @@ protected:
         statistics.addCategory(ItemKind::CameraRoll, specs);
     }
 
+    void addContacts(int count, std::size_t organizationBytes = 4)
+    {
+        std::vector<ItemSpec> specs;
+        for (int index = 0; index < count; ++index) {
+            results.contacts.push_back(
+                {0, "", "", "", "", "+" + std::to_string(index), "", std::string(organizationBytes, 'o')});
+            specs.push_back({10, 0, {}});
+        }
+        statistics.addCategory(ItemKind::Contacts, specs);
+    }
+
+    void addNotes(int count)
+    {
+        std::vector<ItemSpec> specs;
+        for (int index = 0; index < count; ++index) {
+            results.notes.push_back({0, "2024-01-01 00:00:00", "note " + std::to_string(index), "body"});
+            specs.push_back({10, 0, {}});
+        }
+        statistics.addCategory(ItemKind::Notes, specs);
+    }
+
+    void addConversation()
+    {
+        results.messages.push_back({0, 0, 1, 42, "2024-01-01 00:00:00", "+1", "Anna", "hi"});
+        results.conversations[42] = {results.messages.back()};
+        statistics.addCategory(ItemKind::Messages, {{2, 0, {}}});
+    }
+
     void addCalls(std::vector<CallRecord> calls)
     {
         std::vector<ItemSpec> specs;
@@ -105,9 +174,11 @@ protected:
         statistics.addCategory(ItemKind::CallHistory, specs);
     }
 
-    std::unique_ptr<RecoverRun> run(RecoverEvents events = {})
+    std::unique_ptr<RecoverRun> run(RecoverEvents events = {}) { return runWith(source, std::move(events)); }
+
+    std::unique_ptr<RecoverRun> runWith(IPhoneRecoveryParse& from, RecoverEvents events = {})
     {
-        auto recover = std::make_unique<RecoverRun>(statistics, results, source, setup, std::move(events));
+        auto recover = std::make_unique<RecoverRun>(statistics, results, from, setup, std::move(events));
         EXPECT_EQ(recover->loadTemplates(), 0);
         recover->start();
         recover->waitUntilFinished();
@@ -207,22 +278,164 @@ TEST_F(RecoverRunTest, TheDeletedOnlyFilterLeavesItemsOutButInTheTotal)
     EXPECT_EQ(page.find("+2"), std::string::npos);
 }
 
-TEST_F(RecoverRunTest, ASecondRunKeepsTheFirstRunsFiles)
+TEST_F(RecoverRunTest, TwoRunsInTheSameSecondReplaceNothing)
 {
     addPhotos(1);
-    results.messages.push_back({0, 0, 1, 42, "2024-01-01 00:00:00", "+1", "Anna", "hi"});
-    results.conversations[42] = {results.messages[0]};
-    statistics.addCategory(ItemKind::Messages, {{2, 0, {}}});
+    addConversation();
     addCalls({{0, 0, 5, "2024-01-01 00:00:00", "+1", ""}});
+    addNotes(1);
+    addContacts(1);
+    const std::string stamp = "20240302184510";
+    const std::vector<std::string> firstFiles = {"Camera Roll/IMG_0000.JPG",
+                                                 "Message/Anna-" + stamp + "/Anna(+1).txt",
+                                                 "Message/Anna-" + stamp + "/Anna(+1).html",
+                                                 "Message/sms.csv",
+                                                 "CallHistory/CallHistory_" + stamp + ".html",
+                                                 "Notes/Notes_" + stamp + ".html",
+                                                 "Contacts/" + stamp + "/Contacts.html",
+                                                 "Contacts/" + stamp + "/Contacts.csv"};
     run();
+    std::vector<std::string> firstContents;
+    for (const std::string& file : firstFiles) {
+        firstContents.push_back(readFile(temp / ("out/" + file)));
+    }
     writeFile(temp / "databases/sms.db", "newer sms database");
-    run(); // the same second: same stamp
-    EXPECT_TRUE(fs::exists(temp / "out/Camera Roll/IMG_0000(1).JPG"));
-    EXPECT_TRUE(fs::exists(temp / "out/Message/Anna-20240302184510/Anna(+1)(1).txt"));
-    EXPECT_TRUE(fs::exists(temp / "out/Message/Anna-20240302184510/Anna(+1)(1).html"));
-    EXPECT_EQ(readFile(temp / "out/Message/sms.csv"), "newer sms database") << "replaced";
-    EXPECT_FALSE(fs::exists(temp / "out/CallHistory/CallHistory_20240302184510(1).html"))
-        << "stamped pages are replaced";
+    writeFile(temp / "databases/AddressBook.sqlitedb", "newer address book");
+    auto second = run(); // the same second: the same stamp
+
+    for (std::size_t index = 0; index < firstFiles.size(); ++index) {
+        EXPECT_EQ(readFile(temp / ("out/" + firstFiles[index])), firstContents[index]) << firstFiles[index];
+    }
+    EXPECT_EQ(readFile(temp / "out/Message/sms(1).csv"), "newer sms database");
+    EXPECT_EQ(readFile(temp / ("out/Contacts/" + stamp + "/Contacts(1).csv")), "newer address book");
+    std::set<std::string> paths;
+    for (const RecoverRow& row : second->rows()) {
+        EXPECT_EQ(row.status, "Success") << row.path;
+        EXPECT_TRUE(fs::exists(row.path)) << row.path;
+        paths.insert(row.path);
+    }
+    EXPECT_EQ(paths,
+              (std::set<std::string> {temp / "out/Camera Roll/IMG_0000(1).JPG",
+                                      temp / ("out/Message/Anna-" + stamp + "/Anna(+1)(1).html"),
+                                      temp / ("out/CallHistory/CallHistory_" + stamp + "(1).html"),
+                                      temp / ("out/Notes/Notes_" + stamp + "(1).html"),
+                                      temp / ("out/Contacts/" + stamp + "/Contacts(1).html")}))
+        << "the rows name the files really written";
+    EXPECT_EQ(second->counts().done, second->counts().total);
+}
+
+TEST_F(RecoverRunTest, AFileThatAppearsBeforeTheSourceCopiesIsPassedOver)
+{
+    addPhotos(2);
+    addConversation();
+    RacingSource racing(temp / "databases");
+    auto recover = runWith(racing);
+    EXPECT_EQ(readFile(temp / "out/Camera Roll/IMG_0000.JPG"), "another program's file");
+    EXPECT_EQ(readFile(temp / "out/Camera Roll/IMG_0000(1).JPG"), sampleOfType("jpg"));
+    EXPECT_EQ(readFile(temp / "out/Message/sms.csv"), "another program's file");
+    EXPECT_EQ(readFile(temp / "out/Message/sms(1).csv"), "sms database");
+    EXPECT_EQ(recover->counts().failed, 0);
+    std::vector<std::string> paths;
+    for (const RecoverRow& row : recover->rows()) {
+        paths.push_back(row.path);
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string> {temp / "out/Camera Roll/IMG_0000(1).JPG",
+                                         temp / "out/Camera Roll/IMG_0001.JPG",
+                                         temp / "out/Message/Anna-20240302184510/Anna(+1).html"}));
+}
+
+TEST_F(RecoverRunTest, DatabaseCopiesCutShortOnAFullDiskAreFailures)
+{
+    addPhotos(1);
+    addConversation();
+    addContacts(2);
+    writeFile(temp / "databases/sms.db", std::string(92 * 1024, 's'));
+    writeFile(temp / "databases/AddressBook.sqlitedb", std::string(70 * 1024, 'a'));
+    std::unique_ptr<RecoverRun> recover;
+    {
+        const FileSizeLimit fullDisk(64 * 1024);
+        recover = run();
+    }
+    const std::string folder = temp / "out/Contacts/20240302184510";
+    std::vector<RecoverRow> failures;
+    for (const RecoverRow& row : recover->rows()) {
+        if (row.failed) {
+            failures.push_back(row);
+        }
+    }
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].path, folder + "/Contacts.csv") << "newest on top";
+    EXPECT_EQ(failures[1].path, temp / "out/Message/sms.csv");
+    for (const RecoverRow& row : failures) {
+        EXPECT_EQ(row.status, platform::errorText(EFBIG));
+    }
+    EXPECT_EQ(fs::file_size(temp / "out/Message/sms.csv"), 64u * 1024);
+    const RecoverCounts counts = recover->counts();
+    EXPECT_EQ(counts.total, 4);
+    EXPECT_EQ(counts.failed, 2);
+    EXPECT_EQ(counts.done - counts.failed, 4) << "every ticked item itself was written";
+}
+
+TEST_F(RecoverRunTest, ACancelledRunWithAPageThatCannotBeWrittenFailsItsRows)
+{
+    addContacts(3, 40 * 1024); // the page outgrows the disk
+    addPhotos(2);
+    RecoverRun* self = nullptr;
+    RecoverEvents events;
+    events.rowAdded = [&](const RecoverRow& row, bool) {
+        if (row.path.ends_with("Camera Roll/IMG_0000.JPG")) {
+            self->cancel(); // Ctrl-C after the contacts were gathered
+        }
+    };
+    auto recover = std::make_unique<RecoverRun>(statistics, results, source, setup, std::move(events));
+    self = recover.get();
+    ASSERT_EQ(recover->loadTemplates(), 0);
+    {
+        const FileSizeLimit fullDisk(64 * 1024);
+        recover->start();
+        recover->waitUntilFinished();
+    }
+    const std::string page = temp / "out/Contacts/20240302184510/Contacts.html";
+    const std::vector<RecoverRow> rows = recover->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(rows[index].path, page);
+        EXPECT_EQ(rows[index].status, platform::errorText(EFBIG));
+    }
+    EXPECT_EQ(rows[3].status, "Success");
+    EXPECT_EQ(recover->counts().failed, 3);
+}
+
+TEST_F(RecoverRunTest, AFolderThatCannotBeMadeGivesItsOwnError)
+{
+    addPhotos(1);
+    addConversation();
+    addCalls({{0, 0, 5, "2024-01-01 00:00:00", "+1", ""}, {0, 0, 5, "2024-01-01 00:00:00", "+2", ""}});
+    addContacts(1);
+    for (const char* blocked : {"out/Camera Roll", "out/Message", "out/CallHistory", "out/Contacts"}) {
+        writeFile(temp / blocked, "a file where a folder should be");
+    }
+    auto recover = run();
+    const std::string stamp = "20240302184510";
+    std::multiset<std::string> paths;
+    for (const RecoverRow& row : recover->rows()) {
+        EXPECT_TRUE(row.failed) << row.path;
+        EXPECT_EQ(row.status, platform::errorText(ENOTDIR)) << row.path;
+        paths.insert(row.path);
+    }
+    EXPECT_EQ(paths,
+              (std::multiset<std::string> {
+                  temp / "out/Camera Roll/IMG_0000.JPG",
+                  temp / ("out/Message/Anna-" + stamp + "/Anna(+1).txt"),
+                  temp / ("out/Message/Anna-" + stamp + "/Anna(+1).html"),
+                  temp / "out/Message/sms.csv",
+                  temp / ("out/CallHistory/CallHistory_" + stamp + ".html"),
+                  temp / ("out/CallHistory/CallHistory_" + stamp + ".html"),
+                  temp / ("out/Contacts/" + stamp + "/Contacts.html"),
+                  temp / ("out/Contacts/" + stamp + "/Contacts.csv"),
+              }));
+    EXPECT_EQ(recover->counts().failed, 8);
 }
 
 TEST_F(RecoverRunTest, CancelDrainsTheRemainingEntries)
@@ -270,23 +483,60 @@ TEST_F(RecoverRunTest, HeldReportsWaitForTheAnswer)
     EXPECT_EQ(recover->counts().done, 2);
 }
 
-TEST_F(RecoverRunTest, UnwritableDestinationsAndTooLongNames)
+TEST_F(RecoverRunTest, LongNamesAndControlCharactersStillGiveWritableFiles)
 {
-    addPhotos(1);
-    results.cameraRoll[0].name = std::string(300, 'n') + ".JPG";
-    addCalls({{0, 0, 5, "2024-01-01 00:00:00", "+1", ""}});
-    // Something in the way of the call-history page: its rows turn into failures.
-    fs::create_directories(temp / "out/CallHistory/CallHistory_20240302184510.html");
+    addPhotos(3);
+    const std::string longName = std::string(300, 'n') + ".JPG";
+    results.cameraRoll[0].name = longName;
+    results.cameraRoll[1].name = longName;
+    results.cameraRoll[2].name = "IMG\n\u202EGPJ.exe\x1b.JPG";
+    const std::string photo = temp / ("backup/photo0");
+    results.appPhotos.push_back({2048, std::string(300, 'a'), "sunset.PNG", photo});
+    statistics.addCategory(ItemKind::AppPhotos, {{2048, 0, std::string(300, 'a')}});
+    results.messages.push_back({0, 0, 1, 42, "2024-01-01 00:00:00", std::string(300, '5'), "", "hi"});
+    results.conversations[42] = {results.messages.back()};
+    statistics.addCategory(ItemKind::Messages, {{2, 0, {}}});
     auto recover = run();
-    const std::vector<RecoverRow> rows = recover->rows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].failed);
-    EXPECT_TRUE(rows[1].failed);
-    EXPECT_EQ(recover->counts().failed, 2);
-    std::vector<std::string> statuses = {rows[0].status, rows[1].status};
-    std::sort(statuses.begin(), statuses.end());
-    EXPECT_EQ(statuses,
-              (std::vector<std::string> {platform::errorText(ENAMETOOLONG), platform::errorText(EISDIR)}));
+
+    for (const RecoverRow& row : recover->rows()) {
+        EXPECT_EQ(row.status, "Success") << row.path;
+        EXPECT_TRUE(fs::exists(row.path)) << row.path;
+    }
+    const std::string shortened = std::string(242, 'n');
+    EXPECT_TRUE(fs::exists(temp / ("out/Camera Roll/" + shortened + ".JPG")));
+    EXPECT_TRUE(fs::exists(temp / ("out/Camera Roll/" + shortened + "(1).JPG"))) << "the counter still fits";
+    EXPECT_TRUE(fs::exists(temp / "out/Camera Roll/IMG__GPJ.exe_.JPG"));
+    EXPECT_TRUE(fs::exists(temp / ("out/App Photos/" + std::string(255, 'a') + "/sunset.PNG")));
+    const std::string label = ("Unknown(" + std::string(300, '5')).substr(0, 241);
+    EXPECT_TRUE(fs::exists(temp / ("out/Message/Unknown-20240302184510/" + label + ".txt")));
+    EXPECT_EQ(recover->counts().done, 5);
+    EXPECT_EQ(recover->counts().failed, 0);
+}
+
+TEST_F(RecoverRunTest, HundredsOfPhotosOfOneNameGetTheNamesAsBefore)
+{
+    addPhotos(300);
+    for (MediaFileItem& item : results.cameraRoll) {
+        item.name = "image.jpeg";
+    }
+    for (const char* taken : {"image(2).jpeg", "image(17).jpeg", "image(18).jpeg", "image(250).jpeg"}) {
+        writeFile(temp / (std::string("out/Camera Roll/") + taken), "earlier");
+    }
+    auto recover = run();
+    // A search from (1) for every file, as each name was chosen before: every number up to 303
+    // that was free, in order.
+    std::vector<std::string> expected = {temp / "out/Camera Roll/image.jpeg"};
+    for (int counter = 1; expected.size() < 300; ++counter) {
+        if (counter != 2 && counter != 17 && counter != 18 && counter != 250) {
+            expected.push_back(temp / ("out/Camera Roll/image(" + std::to_string(counter) + ").jpeg"));
+        }
+    }
+    std::vector<std::string> paths;
+    for (const RecoverRow& row : recover->rows()) {
+        paths.push_back(row.path);
+    }
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(readFile(temp / "out/Camera Roll/image(17).jpeg"), "earlier");
 }
 
 TEST_F(RecoverRunTest, AMissingTemplateStopsTheRunBeforeAnythingIsWritten)

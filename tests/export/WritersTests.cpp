@@ -1,7 +1,11 @@
-// Byte-exact tests of the templates, the conversation files and the table rows.
+// Byte-exact tests of the templates, the conversation files, the buffered writer and the table
+// rows, and of conversation files that fail.
+#include "export/BufferedWriter.h"
 #include "export/ChatWriters.h"
 #include "export/HtmlTemplate.h"
+#include "export/RecoverNames.h"
 #include "export/TableRows.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +48,7 @@ protected:
 
     TempFolder temp;
     HtmlTemplate chatTemplate;
+    OutputNames names;
     std::vector<Report> reports;
 };
 
@@ -80,7 +85,7 @@ TEST_F(WritersTest, MessageTranscriptAndPageByteForByte)
         message(0, "2024-03-02 18:41:07", "Hi!\nSecond line"),
         message(1, "2024-03-02 18:42:30", "Yes <b>&</b>"),
         message(0, "2024-03-02 18:45:10", "gone", "Anna", "+495", 1)};
-    writeMessageConversation(messages.back(), messages, temp / "out/Anna-T", chatTemplate, recorder());
+    writeMessageConversation(messages.back(), messages, temp / "out/Anna-T", chatTemplate, names, recorder());
 
     EXPECT_EQ(readFile(temp / "out/Anna-T/Anna(+495).txt"),
               "\xEF\xBB\xBF"
@@ -110,8 +115,8 @@ TEST_F(WritersTest, UnknownNamesShowTheHandleAloneAndRepeatedLabelsGetCounters)
 {
     const std::vector<MessageRecord> first = {message(0, "2024-01-01 00:00:00", "one", "Unknown", "495")};
     const std::vector<MessageRecord> second = {message(1, "2024-01-02 00:00:00", "two", "", "495")};
-    writeMessageConversation(first[0], first, temp / "Unknown-T", chatTemplate, recorder());
-    writeMessageConversation(second[0], second, temp / "Unknown-T", chatTemplate, recorder());
+    writeMessageConversation(first[0], first, temp / "Unknown-T", chatTemplate, names, recorder());
+    writeMessageConversation(second[0], second, temp / "Unknown-T", chatTemplate, names, recorder());
     EXPECT_EQ(readFile(temp / "Unknown-T/Unknown(495).txt"),
               "\xEF\xBB\xBF      From: 495\r\n      Data: 2024-01-01 00:00:00\r\n   Content: one\r\n\r\n");
     EXPECT_TRUE(std::filesystem::exists(temp / "Unknown-T/Unknown(495)(1).txt"));
@@ -124,7 +129,7 @@ TEST_F(WritersTest, UnknownNamesShowTheHandleAloneAndRepeatedLabelsGetCounters)
 TEST_F(WritersTest, AnEmptyConversationReportsNothing)
 {
     const MessageRecord conversation = message(0, "", "", "", "");
-    writeMessageConversation(conversation, {}, temp / "empty", chatTemplate, recorder());
+    writeMessageConversation(conversation, {}, temp / "empty", chatTemplate, names, recorder());
     EXPECT_EQ(readFile(temp / "empty/Unknown.txt"), "\xEF\xBB\xBF");
     EXPECT_EQ(
         readFile(temp / "empty/Unknown.html"),
@@ -139,7 +144,7 @@ TEST_F(WritersTest, ACancelledPageKeepsWhatWasWrittenAndTheTranscriptIsWhole)
         messages.push_back(message(index % 2, "2024-01-0" + std::to_string(index + 1) + " 00:00:00",
                                    "m" + std::to_string(index)));
     }
-    writeMessageConversation(messages[4], messages, temp / "c", chatTemplate, recorder(2, 1));
+    writeMessageConversation(messages[4], messages, temp / "c", chatTemplate, names, recorder(2, 1));
     const std::string page = readFile(temp / "c/Anna(+495).html");
     EXPECT_NE(page.find(">m0<"), std::string::npos);
     EXPECT_EQ(page.find(">m1<"), std::string::npos) << "the page holds the first message only";
@@ -154,15 +159,17 @@ TEST_F(WritersTest, APageThatCannotBeWrittenIsReportedAsAFailureOnly)
     const std::vector<MessageRecord> messages = {message(0, "2024-01-01 00:00:00", "a"),
                                                  message(0, "2024-01-02 00:00:00", "b")};
     // The folder in the page's place is taken: the page gets the next free name.
-    writeMessageConversation(messages[1], messages, temp / "blocked", chatTemplate, recorder());
+    writeMessageConversation(messages[1], messages, temp / "blocked", chatTemplate, names, recorder());
     EXPECT_TRUE(std::filesystem::exists(temp / "blocked/Anna(+495)(1).html"));
 
+    // A file where the folder should be: each file fails with the folder's error, and no percent
+    // reports come for a page that was never created.
     reports.clear();
     writeFile(temp / "a-file", "x");
-    writeMessageConversation(messages[1], messages, temp / "a-file/deep", chatTemplate, recorder());
-    ASSERT_EQ(reports.size(), 1u) << "no percent reports for a page that was never created";
-    EXPECT_EQ(reports[0].percent, 100);
-    EXPECT_EQ(reports[0].error, ENOTDIR);
+    writeMessageConversation(messages[1], messages, temp / "a-file/deep", chatTemplate, names, recorder());
+    EXPECT_EQ(reports,
+              (std::vector<Report> {{100, ENOTDIR, temp / "a-file/deep/Anna(+495).txt"},
+                                    {100, ENOTDIR, temp / "a-file/deep/Anna(+495).html"}}));
 }
 
 TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
@@ -175,7 +182,7 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
          "1,2", "Hiking crew"},
         {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "<img src=x onerror=alert(1)>", "", "Ben,Chloé", "1,2",
          "Hiking crew"}};
-    writeWhatsAppConversation(messages[1], messages, temp / "wa", whatsAppTemplate, recorder());
+    writeWhatsAppConversation(messages[1], messages, temp / "wa", whatsAppTemplate, names, recorder());
     EXPECT_EQ(readFile(temp / "wa/Hiking crew.csv"),
               "\xEF\xBB\xBF"
               "Chats,Name/Phone,Date,Type,Content\r\n"
@@ -190,6 +197,114 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
     EXPECT_TRUE(
         readFile(temp / "wa/Hiking crew.txt")
             .starts_with("\xEF\xBB\xBF      From: Ben Carter(+4477)\r\n      Data: 2024-02-21 19:00:00\r\n"));
+}
+
+TEST_F(WritersTest, ATranscriptOrCsvCutShortIsAFailureWithItsOwnPath)
+{
+    std::vector<MessageRecord> messages;
+    for (int index = 0; index < 40; ++index) {
+        messages.push_back(message(0, "2024-01-01 00:00:00", std::string(100, 'm')));
+    }
+    const std::vector<WhatsAppMessage> chat(40,
+                                            {0, 0, 1, 2, "2024-02-21 19:00:00", "Ben", std::string(100, 'w'),
+                                             "+4477", "Ben", "1@s.whatsapp.net", "Ben"});
+    writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
+    HtmlTemplate whatsAppTemplate;
+    ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    std::filesystem::create_directories(temp / "sms");
+    std::filesystem::create_directories(temp / "wa");
+    {
+        const FileSizeLimit fullDisk(1024);
+        writeMessageConversation(messages[0], messages, temp / "sms", chatTemplate, names, recorder());
+        writeWhatsAppConversation(chat[0], chat, temp / "wa", whatsAppTemplate, names, recorder());
+    }
+    std::vector<Report> closing;
+    for (const Report& report : reports) {
+        if (report.percent == 100) {
+            closing.push_back(report);
+        }
+    }
+    EXPECT_EQ(closing,
+              (std::vector<Report> {{100, EFBIG, temp / "sms/Anna(+495).txt"},
+                                    {100, EFBIG, temp / "sms/Anna(+495).html"},
+                                    {100, EFBIG, temp / "wa/Ben(1@s.whatsapp.net).txt"},
+                                    {100, EFBIG, temp / "wa/Ben(1@s.whatsapp.net).csv"},
+                                    {100, EFBIG, temp / "wa/Ben(1@s.whatsapp.net).html"}}));
+    EXPECT_EQ(std::filesystem::file_size(temp / "sms/Anna(+495).txt"), 1024u)
+        << "cut where the disk was full";
+}
+
+TEST_F(WritersTest, ATranscriptThatIsWholeAddsNoRow)
+{
+    const std::vector<MessageRecord> messages = {message(0, "2024-01-01 00:00:00", "a")};
+    writeMessageConversation(messages[0], messages, temp / "fine", chatTemplate, names, recorder());
+    EXPECT_EQ(reports, (std::vector<Report> {{100, 0, temp / "fine/Anna(+495).html"}}));
+}
+
+TEST_F(WritersTest, LongAndControlCharacterLabelsGiveFilesThatCanBeWritten)
+{
+    writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
+    HtmlTemplate whatsAppTemplate;
+    ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    // A group of nine members without contact names: its label is the nine JIDs.
+    std::string jids;
+    for (int member = 0; member < 9; ++member) {
+        jids += (member == 0 ? "" : ",") + std::string("4915112345670") + std::to_string(member) +
+            "@s.whatsapp.net";
+    }
+    ASSERT_GT(jids.size(), maxNameBytes);
+    const std::vector<WhatsAppMessage> chat = {
+        {0, 0, 1, 2, "2024-02-21 19:00:00", "x", "hi", "+49", "", jids, ""}};
+    const std::string label = whatsAppChatFileLabel(chat[0]);
+    EXPECT_EQ(label, jids.substr(0, maxNameBytes - 5 - counterRoom));
+    for (int round = 0; round < 2; ++round) {
+        writeWhatsAppConversation(chat[0], chat, temp / "group", whatsAppTemplate, names, recorder());
+    }
+    for (const char* extension : {".txt", ".csv", ".html", "(1).txt", "(1).csv", "(1).html"}) {
+        EXPECT_TRUE(std::filesystem::exists(temp / ("group/" + label + extension))) << extension;
+    }
+    for (const Report& report : reports) {
+        EXPECT_EQ(report.error, 0) << report.path;
+    }
+
+    const std::vector<MessageRecord> messages = {
+        message(0, "2024-01-01 00:00:00", "a", "Eve\u202Etxt.exe\r\n", "+1\x1b[2J")};
+    EXPECT_EQ(messageChatLabel(messages[0]), "Eve_txt.exe__(+1_[2J)");
+    writeMessageConversation(messages[0], messages, temp / "eve", chatTemplate, names, recorder());
+    EXPECT_TRUE(std::filesystem::exists(temp / "eve/Eve_txt.exe__(+1_[2J).txt"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "eve/Eve_txt.exe__(+1_[2J).html"));
+}
+
+TEST(BufferedWriter, TheSameBytesInFewerWritesAndTheFirstErrorKept)
+{
+    TempFolder temp;
+    std::string expected;
+    {
+        platform::OutputFile file;
+        ASSERT_EQ(file.createNew(temp / "out"), 0);
+        BufferedWriter writer(file, 8);
+        for (const std::string& piece :
+             {std::string("abc"), std::string("defgh"), std::string(20, 'L'), std::string(""),
+              std::string("ij"), std::string(8, 'E'), std::string("z")}) {
+            expected += piece;
+            EXPECT_EQ(writer.write(piece), 0);
+        }
+        EXPECT_EQ(writer.close(), 0);
+    }
+    EXPECT_EQ(readFile(temp / "out"), expected);
+
+    platform::OutputFile full;
+    ASSERT_EQ(full.create("/dev/full"), 0);
+    BufferedWriter writer(full);
+    EXPECT_EQ(writer.write("buffered, not yet written"), 0);
+    EXPECT_EQ(writer.close(), ENOSPC) << "the error of the last flush";
+
+    platform::OutputFile fullAgain;
+    ASSERT_EQ(fullAgain.create("/dev/full"), 0);
+    BufferedWriter small(fullAgain, 4);
+    EXPECT_EQ(small.write("more than four"), ENOSPC);
+    EXPECT_EQ(small.write("x"), ENOSPC) << "kept";
+    EXPECT_EQ(small.close(), ENOSPC);
 }
 
 TEST(TableRows, CellsInTheirOrder)

@@ -98,8 +98,19 @@ TEST(Folders, CreateWithParents)
     EXPECT_TRUE(isFolder(deep));
     EXPECT_EQ(createFolderWithParents(deep), 0) << "an existing folder is success";
     writeFile(temp / "plain", "x");
-    EXPECT_NE(createFolderWithParents(temp / "plain/child"), 0);
+    EXPECT_EQ(createFolderWithParents(temp / "plain"), ENOTDIR) << "a file is in the way";
+    EXPECT_EQ(createFolderWithParents(temp / "plain/child"), ENOTDIR);
+    EXPECT_EQ(createFolderWithParents(temp / (std::string(300, 'n') + "/child")), ENAMETOOLONG);
     EXPECT_NE(createFolderWithParents(""), 0);
+}
+
+TEST(Folders, EntryExistsSeesDanglingLinks)
+{
+    TempFolder temp;
+    ASSERT_EQ(::symlink((temp / "nowhere").c_str(), (temp / "link").c_str()), 0);
+    EXPECT_TRUE(entryExists(temp / "link"));
+    EXPECT_FALSE(pathExists(temp / "link"));
+    EXPECT_FALSE(entryExists(temp / "nowhere"));
 }
 
 TEST(Files, InputFileRefusesFoldersAndMissingFiles)

@@ -95,7 +95,7 @@ TEST(CopyFile, WhatCannotBeOpenedGivesTheSystemsReasonAndOneFinalReport)
              Case {"source is a link out of the backup", temp / "link", temp / "c", ELOOP},
              Case {"destination is a folder", temp / "source", temp / "folder", EEXIST},
              Case {"destination is a file of the user's", temp / "source", temp / "kept", EEXIST},
-             Case {"a file where a folder should be", temp / "source", temp / "a-file/sub/d", EEXIST},
+             Case {"a file where a folder should be", temp / "source", temp / "a-file/sub/d", ENOTDIR},
              Case {"destination name too long", temp / "source", temp / std::string(300, 'n'), ENAMETOOLONG},
          }) {
         CopyRecorder recorder;
