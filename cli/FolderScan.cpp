@@ -1,12 +1,34 @@
 #include "cli/FolderScan.h"
 
 #include "cli/TerminalText.h"
+#include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
 #include "store/LocalBackupRecovery.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace lumidex::cli {
+
+namespace {
+
+// Why a category's database could not be read, for the codes that say more than their number;
+// the other codes come from SQLite's open and are given as numbers only.
+std::string readingFailureText(std::int32_t code)
+{
+    switch (code) {
+    case result::SqlFailed:
+        return "the database is damaged or of a form this program does not read";
+    case ELOOP:
+        return "it is a symbolic link, which is never followed out of a backup";
+    default:
+        return code > 1000 ? platform::errorText(code) : "it could not be opened";
+    }
+}
+
+} // namespace
 
 bool FolderScan::prepare(const std::string& command, const std::string& folder)
 {
@@ -53,7 +75,28 @@ std::int32_t FolderScan::scan(const std::string& password)
     }
     m_run->waitUntilFinished();
     m_bar.finish();
+    reportIncompleteReading();
     return m_run->result();
+}
+
+void FolderScan::reportIncompleteReading() const
+{
+    if (m_run->source().manifestDamaged()) {
+        std::fprintf(stderr,
+                     "lumidex-cli %s: the backup's manifest is damaged; what it still names is listed, "
+                     "files it no longer names are missing\n",
+                     m_command.c_str());
+    }
+    for (const ItemKind kind : allItemKinds) {
+        const auto code = m_run->categoryResult(kind);
+        // A database the backup does not hold (it cannot be opened) is no fault of the reading.
+        if (!code || *code == result::Success || *code == result::Stopped || *code == SQLITE_CANTOPEN) {
+            continue;
+        }
+        std::fprintf(stderr, "lumidex-cli %s: %s could not be read completely: %s (result %d)\n",
+                     m_command.c_str(), std::string(itemKindName(kind)).c_str(),
+                     readingFailureText(*code).c_str(), *code);
+    }
 }
 
 void FolderScan::stop()

@@ -32,6 +32,10 @@ public:
     const std::vector<std::int32_t>& progress() const { return m_progress; }
 
 private:
+    // Says on stderr what the scan could not read: a damaged manifest, and each category whose
+    // database was there but could not be read whole.
+    void reportIncompleteReading() const;
+
     std::string m_command;
     BackupReader m_reader;
     BackupSummary m_summary;

@@ -141,6 +141,12 @@ void JsonWriter::boolean(bool value)
     m_buffer += value ? "true" : "false";
 }
 
+void JsonWriter::null()
+{
+    beforeValue();
+    m_buffer += "null";
+}
+
 void JsonWriter::finish()
 {
     m_buffer += '\n';

@@ -38,6 +38,7 @@ public:
     void integer(std::int64_t value);
     void unsignedInteger(std::uint64_t value);
     void boolean(bool value);
+    void null();
 
     // Ends the document with a line break and hands everything buffered to the stream.
     void finish();

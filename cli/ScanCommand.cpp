@@ -39,6 +39,22 @@ void printTable(ScanRun& run)
     });
 }
 
+// {"Camera Roll": 0, ...}: each category's result, null for a category whose step never ran.
+void writeCategoryResults(JsonWriter& json, const ScanRun& run)
+{
+    std::vector<JsonMember> members;
+    for (const ItemKind kind : allItemKinds) {
+        members.push_back({itemKindName(kind), [&run, kind](JsonWriter& out) {
+                               if (const auto code = run.categoryResult(kind)) {
+                                   out.integer(*code);
+                               } else {
+                                   out.null();
+                               }
+                           }});
+    }
+    writeObject(json, std::move(members));
+}
+
 } // namespace
 
 int runScan(const std::vector<std::string>& arguments)
@@ -62,6 +78,9 @@ int runScan(const std::vector<std::string>& arguments)
         writeObject(
             json,
             {{"result", [&](JsonWriter& out) { out.integer(scanResult); }},
+             {"manifestDamaged",
+              [&](JsonWriter& out) { out.boolean(folderScan.run().source().manifestDamaged()); }},
+             {"categoryResults", [&](JsonWriter& out) { writeCategoryResults(out, folderScan.run()); }},
              {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
              {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});
         json.finish();

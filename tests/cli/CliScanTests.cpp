@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -44,8 +46,16 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json scan = json::parse(result.standardOutput);
-    EXPECT_EQ(keysOf(scan), (std::set<std::string> {"result", "progress", "categories"}));
+    EXPECT_EQ(
+        keysOf(scan),
+        (std::set<std::string> {"result", "manifestDamaged", "categoryResults", "progress", "categories"}));
     EXPECT_EQ(scan["result"], 0);
+    EXPECT_EQ(scan["manifestDamaged"], false);
+    for (const auto& [name, code] : scan["categoryResults"].items()) {
+        EXPECT_EQ(code, 0) << name;
+    }
+    EXPECT_EQ(scan["categoryResults"].size(), 11u);
+    EXPECT_EQ(result.standardError, "") << "nothing to warn of";
     const std::vector<int> progress = scan["progress"].get<std::vector<int>>();
     ASSERT_GE(progress.size(), 3u);
     EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 3)), (std::vector<int> {0, 1, 12}));
@@ -94,6 +104,37 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     EXPECT_EQ(table.exitStatus, 0);
     EXPECT_NE(table.standardOutput.find("WhatsApp Attachments"), std::string::npos);
     EXPECT_EQ(table.standardError, "") << "no progress bar when stderr is not a terminal";
+}
+
+TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    for (int index = 0; index < 400; ++index) {
+        backup.addFile("HomeDomain", "Library/Filler/" + std::to_string(index) + std::string(120, 'f'), "x");
+    }
+    backup.write();
+    // The last page of the manifest damaged, and the messages database a link out of the backup.
+    std::string manifest = readFile(backup.folder() + "/Manifest.db");
+    const std::size_t lastPage = (manifest.size() / 4096 - 1) * 4096;
+    std::fill_n(manifest.begin() + static_cast<std::ptrdiff_t>(lastPage), 16, '\x42');
+    writeFile(backup.folder() + "/Manifest.db", manifest);
+    const std::string sms = backup.storedPath(storedFileId("HomeDomain", "Library/SMS/sms.db"));
+    std::filesystem::rename(sms, temp / "foreign.db");
+    std::filesystem::create_symlink(temp / "foreign.db", sms);
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    EXPECT_EQ(scan["manifestDamaged"], true);
+    EXPECT_EQ(scan["categoryResults"]["Messages"], ELOOP);
+    EXPECT_EQ(scan["categoryResults"]["Camera Roll"], 0);
+    EXPECT_TRUE(scan["categories"]["Messages"].empty());
+    EXPECT_FALSE(scan["categories"]["Camera Roll"].empty()) << "what the manifest still names is listed";
+    EXPECT_NE(result.standardError.find("manifest is damaged"), std::string::npos) << result.standardError;
+    EXPECT_NE(result.standardError.find("Messages could not be read completely"), std::string::npos)
+        << result.standardError;
 }
 
 TEST_F(CliScanTest, FoldersThatAreNoBackupOrCannotBeOpened)
