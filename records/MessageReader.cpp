@@ -111,6 +111,8 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                           const std::string& addressBookPath, ConversationMap& conversations)
 {
     std::int32_t result = result::Success;
+    // A stop or a reached limit: the result, unless the answer to the final report is not 0.
+    std::int32_t cut = result::Success;
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
     BackupDatabase messagesDatabase;
@@ -120,12 +122,15 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         result = opened;
     } else {
         std::vector<MessageRecord> delivered;
-        const std::int32_t queried =
+        const std::int32_t queried = statementResult(
             messagesDatabase.exec(statements::messages, [&delivered](int columnCount, char** values, char**) {
                 return appendMessageRow(delivered, columnCount, values);
-            });
+            }));
         if (queried != 0) {
-            result = result::SqlFailed;
+            result = queried;
+        }
+        if (endsReading(queried)) {
+            cut = queried;
         }
         // A damaged database still gives the messages read before the damage.
         const bool goOn = queried == 0 || !delivered.empty();
@@ -141,8 +146,11 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
             if (const std::int32_t bookOpened = addressBook.open(addressBookPath); bookOpened != 0) {
                 result = bookOpened;
             } else {
-                if (queryAddressBook(addressBook, contacts) != 0) {
-                    result = result::SqlFailed;
+                if (const std::int32_t booked = queryAddressBook(addressBook, contacts); booked != 0) {
+                    result = booked;
+                    if (endsReading(booked) && cut == result::Success) {
+                        cut = booked;
+                    }
                 }
                 if (progress.callback) {
                     result = progress.callback(progress.progressDone + progress.stepWeight / 4);
@@ -159,10 +167,11 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     }
     groupByHandle(messages, conversations);
 
+    std::int32_t finalAnswer = result::Success;
     if (progress.callback) {
-        result = progress.callback(progress.progressDone + progress.stepWeight);
+        result = finalAnswer = progress.callback(progress.progressDone + progress.stepWeight);
     }
-    return result;
+    return cut != result::Success && finalAnswer == result::Success ? cut : result;
 }
 
 } // namespace lumidex

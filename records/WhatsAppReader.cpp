@@ -155,7 +155,7 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
 }
 
 // Opens the database anew, runs one statement into `rows` and closes it again. Returns the
-// open code, 1006 when the statement failed, or 0.
+// open code, 1006 when the statement failed, 2 or 1007 when a stop or a read limit ended it, or 0.
 template <typename Rows>
 std::int32_t readTable(const std::string& path, const char* statement, Rows& rows,
                        int (*appendRow)(Rows&, int, char**))
@@ -164,11 +164,10 @@ std::int32_t readTable(const std::string& path, const char* statement, Rows& row
     if (const std::int32_t opened = database.open(path); opened != 0) {
         return opened;
     }
-    const std::int32_t queried =
+    return statementResult(
         database.exec(statement, [&rows, appendRow](int columnCount, char** values, char**) {
             return appendRow(rows, columnCount, values);
-        });
-    return queried == 0 ? result::Success : result::SqlFailed;
+        }));
 }
 
 // Join 1: each session collects the JIDs and names of its members in statement order. A member
@@ -346,11 +345,18 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
 {
     refreshLocalTimeZone();
     ChatTables tables;
-    readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow);
-    readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow);
-    readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow);
-    const std::int32_t result =
+    std::int32_t cut = result::Success; // the first stop or reached limit, which outranks the media's
+    for (const std::int32_t read :
+         {readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow),
+          readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow),
+          readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow)}) {
+        if (endsReading(read) && cut == result::Success) {
+            cut = read;
+        }
+    }
+    const std::int32_t media =
         readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
+    const std::int32_t result = cut != result::Success ? cut : media;
 
     joinMembersIntoSessions(tables.sessions, tables.members);
     // Media titles neither need nor change what the session join gives, so they go first and the

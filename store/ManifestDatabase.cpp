@@ -29,7 +29,7 @@ std::int32_t readManifestDatabase(const std::string& path, std::vector<ManifestE
                                                    entries.push_back(std::move(entry));
                                                    return 0;
                                                });
-    return queried == 0 ? result::Success : result::SqlFailed;
+    return statementResult(queried);
 }
 
 std::string hashedFilePath(std::string_view folder, std::string_view fileId, bool encrypted,
