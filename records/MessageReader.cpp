@@ -7,6 +7,7 @@
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/ContactMatching.h"
+#include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
@@ -122,8 +123,8 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         result = opened;
     } else {
         std::vector<MessageRecord> delivered;
-        const std::int32_t queried = statementResult(
-            messagesDatabase.exec(statements::messages, [&delivered](int columnCount, char** values, char**) {
+        const std::int32_t queried = statementResult(messagesDatabase.exec(
+            messageStatement(messagesDatabase), [&delivered](int columnCount, char** values, char**) {
                 return appendMessageRow(delivered, columnCount, values);
             }));
         if (queried != 0) {
