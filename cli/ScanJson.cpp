@@ -60,9 +60,9 @@ json whatsAppJson(const ScanResults& results)
             }
         }
         list.push_back({{"chatSession", chat.chatSession},
-                        {"partnerName", chat.partnerName},
-                        {"memberNames", chat.memberNames},
-                        {"memberJids", chat.memberJids},
+                        {"partnerName", chat.partnerName()},
+                        {"memberNames", chat.memberNames()},
+                        {"memberJids", chat.memberJids()},
                         {"isDeleted", chat.isDeleted},
                         {"messages", std::move(messages)}});
     }

@@ -177,7 +177,7 @@ std::string messageChatLabel(const MessageRecord& conversation)
 std::string whatsAppChatFileLabel(const WhatsAppMessage& conversation)
 {
     return safeName(
-        whatsAppChatLabel(conversation.memberNames, conversation.memberJids, conversation.partnerName),
+        whatsAppChatLabel(conversation.memberNames(), conversation.memberJids(), conversation.partnerName()),
         "Unknown");
 }
 
@@ -203,8 +203,8 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
     const std::string label = whatsAppChatFileLabel(conversation);
     writeTranscript(chatFilePath(folder, label + ".txt"), messages);
     writeCsv(chatFilePath(folder, label + ".csv"), messages);
-    const std::string person =
-        "Name: " + htmlEscape(conversation.memberNames) + ", Phone: " + htmlEscape(conversation.memberJids);
+    const std::string person = "Name: " + htmlEscape(conversation.memberNames()) +
+        ", Phone: " + htmlEscape(conversation.memberJids());
     writeChatPage(chatFilePath(folder, label + ".html"), messages, pageTemplate.chatHead(person),
                   pageTemplate.tail(), report);
 }

@@ -14,6 +14,7 @@
 #include "records/TextOrder.h"
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -253,14 +254,21 @@ private:
     std::unordered_map<std::string, const WhatsAppMember*> m_answers;
 };
 
-// Join 2 for one message of a chat that has a session row.
-void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, MemberFinder& finder)
+// What the messages of a session's chat show of it: its members, or its partner when it has none.
+std::shared_ptr<const WhatsAppChatNames> chatNames(const WhatsAppSession& session)
 {
-    message.senderName = session.partnerName;
-    message.partnerName = session.partnerName;
-    message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
-    message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
-    const bool groupChat = message.memberJids.find(',') != std::string::npos;
+    return std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {
+        session.memberNames.empty() ? session.partnerName : session.memberNames,
+        session.memberJids.empty() ? session.contactJid : session.memberJids, session.partnerName});
+}
+
+// Join 2 for one message of a chat that has a session row.
+void joinSession(WhatsAppMessage& message, const std::shared_ptr<const WhatsAppChatNames>& chat,
+                 MemberFinder& finder)
+{
+    message.chat = chat;
+    message.senderName = chat->partnerName;
+    const bool groupChat = chat->memberJids.find(',') != std::string::npos;
     if (message.isFromMe != 0) {
         message.senderName = "Me";
         message.pushName.clear();
@@ -271,7 +279,8 @@ void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, Membe
     }
 }
 
-// Join 2: every message with a session takes the chat's names and JIDs and its sender's name.
+// Join 2: every message with a session shares the chat's names and JIDs and takes its sender's
+// name.
 void joinSessionsIntoMessages(ChatTables& tables)
 {
     std::unordered_map<std::int32_t, const WhatsAppSession*> firstSessionByPk;
@@ -281,12 +290,12 @@ void joinSessionsIntoMessages(ChatTables& tables)
     MemberFinder finder(tables.members);
     for (auto& [chatSession, messages] : tables.messages) {
         const auto found = firstSessionByPk.find(chatSession);
-        if (found == firstSessionByPk.end()) {
+        if (found == firstSessionByPk.end() || messages.empty()) {
             continue;
         }
-        const WhatsAppSession& session = *found->second;
+        const std::shared_ptr<const WhatsAppChatNames> chat = chatNames(*found->second);
         for (WhatsAppMessage& message : messages) {
-            joinSession(message, session, finder);
+            joinSession(message, chat, finder);
         }
     }
 }
@@ -360,7 +369,7 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
 
     joinMembersIntoSessions(tables.sessions, tables.members);
     // Media titles neither need nor change what the session join gives, so they go first and the
-    // messages that stay without text are dropped before they take copies of the chat's names.
+    // messages that stay without text are dropped before the join.
     fillMediaTitles(tables.messages, tables.media);
     joinSessionsIntoMessages(tables);
     appendToChats(tables.messages, chats);

@@ -170,11 +170,11 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
     writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
     HtmlTemplate whatsAppTemplate;
     ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    const auto chat =
+        std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Ben,Chloé", "1,2", "Hiking crew"});
     const std::vector<WhatsAppMessage> messages = {
-        {0, 0, 3, 2, "2024-02-21 19:00:00", "Ben Carter", "Route, \"north\"\nor south?", "+4477", "Ben,Chloé",
-         "1,2", "Hiking crew"},
-        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "<img src=x onerror=alert(1)>", "", "Ben,Chloé", "1,2",
-         "Hiking crew"}};
+        {0, 0, 3, 2, "2024-02-21 19:00:00", "Ben Carter", "Route, \"north\"\nor south?", "+4477", chat},
+        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "<img src=x onerror=alert(1)>", "", chat}};
     writeWhatsAppConversation(messages[1], messages, temp / "wa", whatsAppTemplate, recorder());
     EXPECT_EQ(readFile(temp / "wa/Hiking crew.csv"),
               "\xEF\xBB\xBF"
