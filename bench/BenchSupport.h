@@ -11,6 +11,9 @@ namespace lumidex::bench {
 // Peak resident memory of this process so far, in MiB.
 double peakResidentMiB();
 
+// Bytes of the C heap in use right now, in MiB: what the structures built so far hold.
+double heapInUseMiB();
+
 // CPU seconds (user and system) that this process has used so far.
 double processCpuSeconds();
 

@@ -2,7 +2,9 @@
 // Each case reports rows per second and the peak resident memory of the process next to the
 // time that the sqlite3 shell takes for the same statements on the same files with its output
 // going to /dev/null. Both times are CPU times; `vs_shell` is the reader's over the shell's
-// (target: below 2).
+// (target: below 2). Each case also prints what the reader's statements used of the read limits
+// (SQLite VM steps, rows and bytes handed over; the defaults of records/ReadControl.h must lie
+// far above them) and the heap that its result holds.
 // Run one reader per process (scripts/run-bench does) so each peak is its own.
 //
 //   records_bench BACKUP_FOLDER [benchmark options]
@@ -11,12 +13,14 @@
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
+#include "records/ReadControl.h"
 #include "records/ReaderStatements.h"
 #include "records/WhatsAppReader.h"
 #include "store/Manifest.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -43,11 +47,23 @@ void measure(benchmark::State& state, const std::vector<std::pair<std::string, c
     const double shell = shellSecondsFor(statements);
     std::size_t rows = 0;
     double readerSeconds = 0;
+    double resultMiB = 0;
+    double steps = 0;
+    double rowsRead = 0;
+    double bytesRead = 0;
     for (auto _ : state) {
+        const double heapBefore = heapInUseMiB();
         const double started = processCpuSeconds();
-        rows = read();
+        {
+            const lumidex::ReadScope scope;
+            rows = read();
+            steps = static_cast<double>(scope.stepsUsed());
+            rowsRead = static_cast<double>(scope.rowsUsed());
+            bytesRead = static_cast<double>(scope.bytesUsed());
+        }
         readerSeconds += processCpuSeconds() - started;
         state.PauseTiming();
+        resultMiB = heapInUseMiB() - heapBefore;
         discard();
         state.ResumeTiming();
     }
@@ -63,6 +79,15 @@ void measure(benchmark::State& state, const std::vector<std::pair<std::string, c
     state.counters["reader_cpu_ms"] = perRead * 1000.0;
     state.counters["shell_cpu_ms"] = shell * 1000.0;
     state.counters["vs_shell"] = shell > 0 ? perRead / shell : 0;
+    state.counters["result_MiB"] = resultMiB;
+    state.counters["vm_steps"] = steps;
+    state.counters["rows_read"] = rowsRead;
+    state.counters["MiB_read"] = bytesRead / (1024.0 * 1024.0);
+    // The largest share of a default limit that the reader used, in per mille.
+    const lumidex::ReadLimits limits;
+    state.counters["limit_use_permille"] = 1000.0 *
+        std::max({steps / static_cast<double>(limits.vmSteps), rowsRead / static_cast<double>(limits.rows),
+                  bytesRead / static_cast<double>(limits.bytes)});
 }
 
 template <typename Map>

@@ -55,8 +55,8 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
         json.beginObject();
         json.key("chatSession").integer(chat.chatSession);
         json.key("isDeleted").integer(chat.isDeleted);
-        json.key("memberJids").string(chat.memberJids);
-        json.key("memberNames").string(chat.memberNames);
+        json.key("memberJids").string(chat.memberJids());
+        json.key("memberNames").string(chat.memberNames());
         json.key("messages").beginArray();
         if (const auto found = results.whatsAppChats.find(chat.chatSession);
             found != results.whatsAppChats.end()) {
@@ -72,7 +72,7 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
             }
         }
         json.endArray();
-        json.key("partnerName").string(chat.partnerName);
+        json.key("partnerName").string(chat.partnerName());
         json.endObject();
     }
     json.endArray();

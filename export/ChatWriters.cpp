@@ -195,7 +195,7 @@ std::string messageChatLabel(const MessageRecord& conversation)
 std::string whatsAppChatFileLabel(const WhatsAppMessage& conversation)
 {
     const std::string label = safeName(
-        whatsAppChatLabel(conversation.memberNames, conversation.memberJids, conversation.partnerName),
+        whatsAppChatLabel(conversation.memberNames(), conversation.memberJids(), conversation.partnerName()),
         "Unknown");
     return fitNameStart(label, longestChatExtension.size() + counterRoom);
 }
@@ -245,8 +245,8 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                              std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
                              csvRow, path),
                   path);
-    const std::string person =
-        "Name: " + htmlEscape(conversation.memberNames) + ", Phone: " + htmlEscape(conversation.memberJids);
+    const std::string person = "Name: " + htmlEscape(conversation.memberNames()) +
+        ", Phone: " + htmlEscape(conversation.memberJids());
     writeChatPage(names, wanted(".html"), messages, pageTemplate.chatHead(person), pageTemplate.tail(),
                   report);
 }

@@ -13,6 +13,8 @@ std::string errorText(std::int32_t code)
         return "The file or folder could not be opened.";
     case result::SqlFailed:
         return "A database query failed.";
+    case result::ReadLimitReached:
+        return "A database holds more than can be read; only its first part was read.";
     case result::MbdbOpenFailed:
         return "The backup manifest could not be opened.";
     case result::WrongPassword:

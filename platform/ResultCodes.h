@@ -12,7 +12,8 @@ constexpr std::int32_t Stopped = 2;          // a progress callback asked to sto
 constexpr std::int32_t WrongPassword = -110; // the backup password did not open the backup
 constexpr std::int32_t Missing = 87;     // missing argument, file or folder, or a program that cannot start
 constexpr std::int32_t SqlFailed = 1006; // an SQL statement failed
-constexpr std::int32_t MbdbOpenFailed = 6009; // Manifest.mbdb cannot be opened
+constexpr std::int32_t ReadLimitReached = 1007; // a database passed a read limit; what came before is kept
+constexpr std::int32_t MbdbOpenFailed = 6009;   // Manifest.mbdb cannot be opened
 constexpr std::int32_t DeviceBackupStopped = -1;
 
 } // namespace lumidex::result

@@ -58,11 +58,12 @@ std::int32_t queryAddressBook(BackupDatabase& database, std::vector<ContactRecor
     const BackupDatabase::RowCallback onRow = [&contacts](int columnCount, char** values, char**) {
         return appendContactRow(contacts, columnCount, values);
     };
-    if (database.exec(statements::addressBookNewer, onRow) == 0) {
-        return result::Success;
+    const std::int32_t newer = statementResult(database.exec(statements::addressBookNewer, onRow));
+    if (newer == result::Success || endsReading(newer)) {
+        return newer;
     }
-    database.exec(statements::addressBookOlder, onRow);
-    return result::SqlFailed;
+    const std::int32_t older = statementResult(database.exec(statements::addressBookOlder, onRow));
+    return endsReading(older) ? older : result::SqlFailed;
 }
 
 } // namespace lumidex

@@ -1,6 +1,7 @@
 // A database file of a backup, opened so that reading it can never change the backup: read-only
 // and immutable, so SQLite creates no journal, no -wal or -shm file, and no empty database when
-// the file is missing. Statements run only through sqlite3_exec with a row callback.
+// the file is missing. Statements run only through sqlite3_exec with a row callback, bounded by
+// the calling thread's ReadScope (records/ReadControl.h) and stopped by its stop.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,13 @@ public:
     // SQLITE_CANTOPEN); ELOOP when the path is a symbolic link, which is never followed.
     std::int32_t open(const std::string& path);
 
-    // Runs the statement text, handing each row to the callback. Returns SQLite's result code:
-    // 0 when every statement ran to its end. The error text is freed here.
+    // Runs the statement text, handing each row to the callback. Returns SQLite's result code
+    // (0 when every statement ran to its end; SQLITE_ERROR for SQLite's internal error, whose
+    // value is result::Stopped's), result::Stopped when the scope's stop ended it or came before
+    // it, or result::ReadLimitReached when it passed a limit of the scope (steps, rows, bytes, the
+    // length of one value, SQLite's memory) or the scope had already reached one. The rows
+    // delivered before stay delivered. Without a scope on the thread the statement gets the
+    // default limits of its own. The error text is freed here.
     std::int32_t exec(const std::string& sql, const RowCallback& onRow);
 
     void close();
@@ -37,6 +43,13 @@ public:
 private:
     sqlite3* m_handle = nullptr;
 };
+
+// What a reader makes of exec's result: 0, a stop and a reached limit stay as they are, every
+// other failure is result::SqlFailed.
+std::int32_t statementResult(std::int32_t execResult);
+
+// True for the results that end a category's reading: a stop, or a reached read limit.
+bool endsReading(std::int32_t result);
 
 // The "file:" URI that opens `path` read-only and immutable. Characters that have a meaning in
 // a URI are percent-escaped; a relative path is made absolute first.

@@ -71,6 +71,7 @@ std::int32_t readCallHistory(const std::string& callDbPath, const std::string& a
                              std::vector<CallRecord>& calls)
 {
     std::int32_t result = result::Success;
+    std::int32_t cut = result::Success; // a stop or a reached limit outranks the address book's result
     std::vector<ContactRecord> contacts;
     BackupDatabase callDatabase;
     BackupDatabase addressBook;
@@ -78,18 +79,25 @@ std::int32_t readCallHistory(const std::string& callDbPath, const std::string& a
         result = opened;
     } else {
         std::vector<CallRecord> stored;
-        callDatabase.exec(statements::calls, [&stored](int columnCount, char** values, char**) {
-            return appendCallRow(stored, columnCount, values);
-        });
+        const std::int32_t queried = statementResult(
+            callDatabase.exec(statements::calls, [&stored](int columnCount, char** values, char**) {
+                return appendCallRow(stored, columnCount, values);
+            }));
+        if (endsReading(queried)) {
+            cut = queried;
+        }
         calls = std::move(stored);
         if (const std::int32_t bookOpened = addressBook.open(addressBookPath); bookOpened != 0) {
             result = bookOpened;
-        } else if (queryAddressBook(addressBook, contacts) != 0) {
-            result = result::SqlFailed;
+        } else if (const std::int32_t booked = queryAddressBook(addressBook, contacts); booked != 0) {
+            result = booked;
         }
     }
     callDatabase.close();
     addressBook.close();
+    if (cut != result::Success) {
+        result = cut;
+    }
 
     ContactNameMatcher matcher(contacts);
     for (CallRecord& call : calls) {

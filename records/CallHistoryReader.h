@@ -16,7 +16,8 @@ namespace lumidex {
 // Returns 0; the open code of the call database (then `calls` keeps what it held, is still
 // named and sorted, and no address book is read) or of the address book; 1006 when the address
 // book's newer column layout failed. A failing call statement alone does not change the result:
-// its rows delivered so far are kept.
+// its rows delivered so far are kept. A stop or a reached read limit gives 2 or 1007, with the
+// calls delivered before it.
 std::int32_t readCallHistory(const std::string& callDbPath, const std::string& addressBookPath,
                              std::vector<CallRecord>& calls);
 

@@ -13,7 +13,8 @@ namespace lumidex {
 // without regard to case; a person without a name is called "No Name".
 // Returns 0; the open code when the address book cannot be opened (`contacts` untouched);
 // 1006 when the newer column layout's statement failed, also when the older layout then
-// delivered every person.
+// delivered every person; 2 or 1007 when a stop or a read limit ended the reading (the persons
+// delivered before it are kept).
 std::int32_t readContacts(const std::string& addressBookPath, std::vector<ContactRecord>& contacts);
 
 } // namespace lumidex

@@ -7,6 +7,7 @@
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/ContactMatching.h"
+#include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
@@ -111,8 +112,9 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                           const std::string& addressBookPath, ConversationMap& conversations)
 {
     std::int32_t result = result::Success;
-    // What went wrong with the messages database itself: it outlives the reports' answers, so
-    // that messages that could not be read are never reported as read.
+    // What went wrong with the messages database itself (its open code, 1006, a stop or a
+    // reached limit): it outlives the reports' answers, so that messages that could not be read
+    // are never reported as read.
     std::int32_t messagesFault = result::Success;
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
@@ -124,13 +126,13 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         messagesFault = opened;
     } else {
         std::vector<MessageRecord> delivered;
-        const std::int32_t queried =
-            messagesDatabase.exec(statements::messages, [&delivered](int columnCount, char** values, char**) {
+        const std::int32_t queried = statementResult(messagesDatabase.exec(
+            messageStatement(messagesDatabase), [&delivered](int columnCount, char** values, char**) {
                 return appendMessageRow(delivered, columnCount, values);
-            });
+            }));
         if (queried != 0) {
-            result = result::SqlFailed;
-            messagesFault = result::SqlFailed;
+            result = queried;
+            messagesFault = queried;
         }
         // A damaged database still gives the messages read before the damage.
         const bool goOn = queried == 0 || !delivered.empty();
@@ -146,8 +148,12 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
             if (const std::int32_t bookOpened = addressBook.open(addressBookPath); bookOpened != 0) {
                 result = bookOpened;
             } else {
-                if (queryAddressBook(addressBook, contacts) != 0) {
-                    result = result::SqlFailed;
+                if (const std::int32_t booked = queryAddressBook(addressBook, contacts); booked != 0) {
+                    result = booked;
+                    // A stop or a limit in the address book leaves the messages unnamed.
+                    if (endsReading(booked) && messagesFault == result::Success) {
+                        messagesFault = booked;
+                    }
                 }
                 if (progress.callback) {
                     result = progress.callback(progress.progressDone + progress.stepWeight / 4);

@@ -21,13 +21,16 @@ struct MessageReadProgress
 
 // Reads the messages of `messagesDbPath`, names each from `addressBookPath` and adds them to
 // `conversations` by handle id, each conversation in ascending date order; what the map holds
-// already stays. Reports progressDone + stepWeight / 5 after the messages, progressDone +
-// stepWeight / 4 after the address book and progressDone + stepWeight at the end.
-// Returns 0; the open code of a database that cannot be opened; 1006 when a statement failed
-// (messages delivered before the failure are still grouped; an address book read only through
-// its older column layout also gives 1006); with a callback, its answer to the final report, or
-// when that is 0 the messages database's own failure (its open code or 1006).
-// A non-zero answer to the first report stops the reading before the address book and adds
+// already stays. A message comes once for each distinct chat that chat_message_join pairs it
+// with, however often the table repeats a pair (records/MessageStatement.h). Reports
+// progressDone + stepWeight / 5 after the messages, progressDone + stepWeight / 4 after the
+// address book and progressDone + stepWeight at the end. Returns 0; the open code of a database
+// that cannot be opened; 1006 when a statement failed (messages delivered before the failure are
+// still grouped; an address book read only through its older column layout also gives 1006); 2
+// or 1007 after a stop or a reached read limit (records/ReadControl.h), the messages delivered
+// before it grouped, unnamed when the address book was not read. With a callback, the result is
+// its answer to the final report, or when that is 0 the messages database's own failure. A
+// non-zero answer to the first report stops the reading before the address book and adds
 // nothing.
 std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,
                           const std::string& addressBookPath, ConversationMap& conversations);

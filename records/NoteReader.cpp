@@ -73,7 +73,8 @@ void sortNewestFirst(std::vector<NoteRecord>& notes)
 }
 
 // Runs the store's statement and replaces `notes` with the sorted notes, unless the open failed
-// or the statement failed before delivering any note. Returns the open code, 1006 or 0.
+// or the statement failed before delivering any note. Returns the open code, 1006, 2 for a stop,
+// 1007 for a reached read limit, or 0.
 std::int32_t readStore(NoteStore store, const std::string& path, std::vector<NoteRecord>& notes)
 {
     BackupDatabase database;
@@ -85,17 +86,17 @@ std::int32_t readStore(NoteStore store, const std::string& path, std::vector<Not
     }
     std::vector<NoteRecord> stored;
     const std::int32_t queried =
-        database.exec(store == NoteStore::Older ? statements::notes : statements::noteStore,
-                      [store, &stored](int columnCount, char** values, char**) {
-                          return appendNoteRow(store, stored, columnCount, values);
-                      });
+        statementResult(database.exec(store == NoteStore::Older ? statements::notes : statements::noteStore,
+                                      [store, &stored](int columnCount, char** values, char**) {
+                                          return appendNoteRow(store, stored, columnCount, values);
+                                      }));
     database.close();
     if (queried != 0 && stored.empty()) {
-        return result::SqlFailed;
+        return queried;
     }
     notes = std::move(stored);
     sortNewestFirst(notes);
-    return queried == 0 ? result::Success : result::SqlFailed;
+    return queried;
 }
 
 } // namespace

@@ -13,8 +13,9 @@ namespace lumidex {
 
 // Older store. Replaces `notes` with the notes that have a title or a body, cleaned of HTML
 // remnants, newest first; creation dates in local time.
-// Returns 0; the open code; or 1006 when the statement failed: `notes` then takes the notes
-// delivered before the failure, and stays as it was when there were none.
+// Returns 0; the open code; or 1006 when the statement failed (2 when a stop ended it, 1007 when
+// it reached a read limit): `notes` then takes the notes delivered before the failure, and
+// stays as it was when there were none.
 std::int32_t readNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes);
 
 // Newer store, the same way with UTC creation dates. Whatever `notes` holds at the end is

@@ -12,6 +12,26 @@ inline constexpr const char* messages =
     "message  ON message.rowid = chat_message_join.message_id INNER JOIN handle  ON handle.rowid = "
     "message.handle_id;";
 
+// The same columns where chat_message_join may pair a chat with a message more than once: each
+// pair (by the message it finds) is read once.
+inline constexpr const char* messagesOncePerChat =
+    "SELECT  message.text, message.is_from_me, datetime(message.date/1000000000 + 978307200, 'unixepoch') "
+    "AS DateStr, message.RowID,message.handle_id, handle.id as sender_name,message.date, "
+    "datetime(message.date + 978307200, 'unixepoch') AS DateStrOld FROM (SELECT DISTINCT "
+    "chat_message_join.chat_id, message.rowid AS message_id FROM chat_message_join INNER JOIN message ON "
+    "message.rowid = chat_message_join.message_id) AS chat_message_join INNER JOIN message  ON "
+    "message.rowid = chat_message_join.message_id INNER JOIN handle  ON handle.rowid = message.handle_id;";
+
+// What says whether chat_message_join can hold a pair twice: the columns of its unique indexes,
+// the declared type of its message_id, and whether a row lacks its chat.
+inline constexpr const char* chatMessageJoinUniqueColumns =
+    "SELECT il.name, ii.name FROM pragma_index_list('chat_message_join') AS il, "
+    "pragma_index_info(il.name) AS ii WHERE il.\"unique\" AND NOT il.partial;";
+inline constexpr const char* chatMessageJoinMessageIdType =
+    "SELECT type FROM pragma_table_info('chat_message_join') WHERE name = 'message_id' COLLATE NOCASE;";
+inline constexpr const char* chatMessageJoinWithoutChat =
+    "SELECT 1 FROM chat_message_join WHERE chat_id IS NULL LIMIT 1;";
+
 // The address book's full-text table in its newer column layout, then in the older one.
 inline constexpr const char* addressBookNewer =
     "select c0First, c1Last,c6Organization,c16Phone,c17Email,c20URL,docid from "

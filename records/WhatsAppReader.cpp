@@ -14,6 +14,7 @@
 #include "records/TextOrder.h"
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -155,7 +156,7 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
 }
 
 // Opens the database anew, runs one statement into `rows` and closes it again. Returns the
-// open code, 1006 when the statement failed, or 0.
+// open code, 1006 when the statement failed, 2 or 1007 when a stop or a read limit ended it, or 0.
 template <typename Rows>
 std::int32_t readTable(const std::string& path, const char* statement, Rows& rows,
                        int (*appendRow)(Rows&, int, char**))
@@ -164,11 +165,10 @@ std::int32_t readTable(const std::string& path, const char* statement, Rows& row
     if (const std::int32_t opened = database.open(path); opened != 0) {
         return opened;
     }
-    const std::int32_t queried =
+    return statementResult(
         database.exec(statement, [&rows, appendRow](int columnCount, char** values, char**) {
             return appendRow(rows, columnCount, values);
-        });
-    return queried == 0 ? result::Success : result::SqlFailed;
+        }));
 }
 
 // Join 1: each session collects the JIDs and names of its members in statement order. A member
@@ -254,14 +254,21 @@ private:
     std::unordered_map<std::string, const WhatsAppMember*> m_answers;
 };
 
-// Join 2 for one message of a chat that has a session row.
-void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, MemberFinder& finder)
+// What the messages of a session's chat show of it: its members, or its partner when it has none.
+std::shared_ptr<const WhatsAppChatNames> chatNames(const WhatsAppSession& session)
 {
-    message.senderName = session.partnerName;
-    message.partnerName = session.partnerName;
-    message.memberJids = session.memberJids.empty() ? session.contactJid : session.memberJids;
-    message.memberNames = session.memberNames.empty() ? session.partnerName : session.memberNames;
-    const bool groupChat = message.memberJids.find(',') != std::string::npos;
+    return std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {
+        session.memberNames.empty() ? session.partnerName : session.memberNames,
+        session.memberJids.empty() ? session.contactJid : session.memberJids, session.partnerName});
+}
+
+// Join 2 for one message of a chat that has a session row.
+void joinSession(WhatsAppMessage& message, const std::shared_ptr<const WhatsAppChatNames>& chat,
+                 MemberFinder& finder)
+{
+    message.chat = chat;
+    message.senderName = chat->partnerName;
+    const bool groupChat = chat->memberJids.find(',') != std::string::npos;
     if (message.isFromMe != 0) {
         message.senderName = "Me";
         message.pushName.clear();
@@ -272,7 +279,8 @@ void joinSession(WhatsAppMessage& message, const WhatsAppSession& session, Membe
     }
 }
 
-// Join 2: every message with a session takes the chat's names and JIDs and its sender's name.
+// Join 2: every message with a session shares the chat's names and JIDs and takes its sender's
+// name.
 void joinSessionsIntoMessages(ChatTables& tables)
 {
     std::unordered_map<std::int32_t, const WhatsAppSession*> firstSessionByPk;
@@ -282,12 +290,12 @@ void joinSessionsIntoMessages(ChatTables& tables)
     MemberFinder finder(tables.members);
     for (auto& [chatSession, messages] : tables.messages) {
         const auto found = firstSessionByPk.find(chatSession);
-        if (found == firstSessionByPk.end()) {
+        if (found == firstSessionByPk.end() || messages.empty()) {
             continue;
         }
-        const WhatsAppSession& session = *found->second;
+        const std::shared_ptr<const WhatsAppChatNames> chat = chatNames(*found->second);
         for (WhatsAppMessage& message : messages) {
-            joinSession(message, session, finder);
+            joinSession(message, chat, finder);
         }
     }
 }
@@ -346,15 +354,22 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
 {
     refreshLocalTimeZone();
     ChatTables tables;
-    readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow);
-    readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow);
-    readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow);
-    const std::int32_t result =
+    std::int32_t cut = result::Success; // the first stop or reached limit, which outranks the media's
+    for (const std::int32_t read :
+         {readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow),
+          readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow),
+          readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow)}) {
+        if (endsReading(read) && cut == result::Success) {
+            cut = read;
+        }
+    }
+    const std::int32_t media =
         readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
+    const std::int32_t result = cut != result::Success ? cut : media;
 
     joinMembersIntoSessions(tables.sessions, tables.members);
     // Media titles neither need nor change what the session join gives, so they go first and the
-    // messages that stay without text are dropped before they take copies of the chat's names.
+    // messages that stay without text are dropped before the join.
     fillMediaTitles(tables.messages, tables.media);
     joinSessionsIntoMessages(tables);
     appendToChats(tables.messages, chats);

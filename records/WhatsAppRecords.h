@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct WhatsAppMedia
     std::string title;
 };
 
+// What every message of a chat shows of the chat; one object per chat, shared by its messages
+// and never changed once made.
+struct WhatsAppChatNames
+{
+    std::string memberNames; // the chat's member names, or the partner's name
+    std::string memberJids;  // the chat's member JIDs, or the partner's JID; "," marks a group
+    std::string partnerName;
+};
+
 // One chat message.
 struct WhatsAppMessage
 {
@@ -45,9 +55,19 @@ struct WhatsAppMessage
     std::string senderName;       // "Me", a group member's contact name, or the partner's name
     std::string text;             // the message text or its media title; never empty when stored
     std::string pushName;         // emptied for the owner's own messages
-    std::string memberNames;      // the chat's member names, or the partner's name
-    std::string memberJids;       // the chat's member JIDs, or the partner's JID; "," marks a group
-    std::string partnerName;
+    std::shared_ptr<const WhatsAppChatNames> chat; // null for a chat without a session row
+
+    // The chat's names; empty without a chat.
+    const std::string& memberNames() const { return chatNames().memberNames; }
+    const std::string& memberJids() const { return chatNames().memberJids; }
+    const std::string& partnerName() const { return chatNames().partnerName; }
+
+private:
+    const WhatsAppChatNames& chatNames() const
+    {
+        static const WhatsAppChatNames none;
+        return chat ? *chat : none;
+    }
 };
 
 // Chats by `chatSession` (ascending), each in ascending date order.

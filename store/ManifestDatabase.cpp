@@ -164,8 +164,9 @@ std::int32_t readManifestDatabase(const std::string& path, std::vector<ManifestE
                                                    }
                                                    return 0;
                                                });
-    if (queried == 0) {
-        return result::Success;
+    const std::int32_t outcome = statementResult(queried);
+    if (outcome == result::Success || endsReading(outcome)) {
+        return outcome; // a stop or a reached limit ends the reading as it is
     }
     std::vector<ManifestEntry> salvaged;
     salvageRows(database, salvaged);
@@ -194,7 +195,9 @@ std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& m
         const std::string database =
             platform::pathExists(decrypted) ? decrypted : platform::joinPath(folder, "Manifest.db");
         const std::int32_t read = readManifestDatabase(database, manifest.entries);
-        manifest.damaged = read == result::SqlFailed && !manifest.entries.empty();
+        // What a damaged or overlong manifest gave still names files that are in the backup.
+        manifest.damaged =
+            (read == result::SqlFailed || read == result::ReadLimitReached) && !manifest.entries.empty();
         return read;
     }
     const std::string mbdb = platform::joinPath(folder, "Manifest.mbdb");

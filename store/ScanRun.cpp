@@ -1,5 +1,6 @@
-// The worker meets pause and stop only inside progress reports: a paused scan waits there, a
-// stopped one gets 2 as the answer and its source winds down through its own result codes.
+// The worker meets pause and stop inside progress reports: a paused scan waits there, a stopped
+// one gets 2 as the answer and its source winds down through its own result codes. A stop also
+// ends the database statement the worker is running, which may not report for a long time.
 #include "store/ScanRun.h"
 
 #include "device/QuitRequests.h"
@@ -97,6 +98,7 @@ void ScanRun::stop()
 {
     ++quitRequests();
     m_gate.cancel();
+    m_readStop.stop();
 }
 
 void ScanRun::waitUntilFinished()
@@ -136,6 +138,7 @@ std::int32_t ScanRun::onProgress(std::int32_t value)
 
 void ScanRun::work()
 {
+    const ReadScope opening(&m_readStop, m_readLimits);
     std::int32_t last = m_source->open(m_password);
     if (last == 0) {
         if (m_events.opened) {
@@ -177,6 +180,8 @@ void ScanRun::work()
 
 std::int32_t ScanRun::runStep(ScanStep step)
 {
+    // Each category reads within limits of its own: reaching them ends this category only.
+    const ReadScope reading(&m_readStop, m_readLimits);
     ScanResults& r = m_results;
     switch (step) {
     case ScanStep::CameraRollAndPhotoStream:

@@ -3,6 +3,7 @@
 // page and lumidex-cli both drive this class and only display what it reports.
 #pragma once
 
+#include "records/ReadControl.h"
 #include "store/ItemKind.h"
 #include "store/RecoveryParse.h"
 #include "store/ReportGate.h"
@@ -63,13 +64,18 @@ public:
     // first progress report.
     void start();
 
+    // The limits of the database reading of open and of each step (tests set small ones). Call
+    // before start().
+    void setReadLimits(const ReadLimits& limits) { m_readLimits = limits; }
+
     // Pausing makes the worker wait inside its next progress report until resumed or stopped.
     void pause();
     void resume();
     bool isPaused() const;
 
     // Asks the worker to stop: its next progress report answers 2 (a device backup also sees
-    // quitRequests raised). Returns at once; waitUntilFinished() waits for the end.
+    // quitRequests raised) and a database statement it is running ends. Returns at once;
+    // waitUntilFinished() waits for the end.
     void stop();
     void waitUntilFinished();
     bool isFinished() const { return m_finished.load(); }
@@ -111,6 +117,8 @@ private:
     std::array<std::optional<std::int32_t>, allItemKinds.size() + 1> m_categoryResults;
 
     ReportGate m_gate;
+    ReadStop m_readStop;
+    ReadLimits m_readLimits;
     std::int32_t m_lastShown = 0; // worker thread only
 
     std::atomic<bool> m_finished {true};

@@ -3,6 +3,7 @@
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
+#include "tests/fixtures/HostileDatabases.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
@@ -203,6 +204,33 @@ TEST_F(CliScanTest, CtrlCStopsTheScanThroughItsStopPath)
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(scan["result"], 2) << "the scan was stopped, not killed";
     EXPECT_LT(scan["progress"].back().get<int>(), 98);
+}
+
+// A view over an endless query once kept the scan in one statement, deaf to Ctrl-C and SIGTERM.
+TEST_F(CliScanTest, CtrlCAndTerminationEndAStatementThatWouldRunForEver)
+{
+    // Every row takes a megabyte of work and is filtered out: no limit short of hours ends it.
+    writeFloodingView(temp / "ChatStorage.sqlite", ReaderDatabase::ChatStorage,
+                      {.textBytes = 1 << 20, .yieldsNothing = true});
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite",
+                   readFile(temp / "ChatStorage.sqlite"));
+    backup.write();
+
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const ProcessResult result = cli({"scan", backup.folder(), "--json"}, [signalNumber](int processId) {
+            // The other steps take milliseconds: a second of work is the statement's.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (cpuSeconds(processId) < 1.0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::kill(processId, signalNumber);
+        });
+        EXPECT_EQ(result.exitStatus, 130) << signalNumber << result.standardError;
+        const json scan = json::parse(result.standardOutput);
+        EXPECT_EQ(scan["result"], 2) << signalNumber;
+        EXPECT_TRUE(scan["categories"]["WhatsApp"].empty()) << signalNumber;
+    }
 }
 
 } // namespace

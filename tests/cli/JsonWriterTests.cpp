@@ -195,9 +195,9 @@ json categoriesTree(const ScanResults& results)
             }
         }
         whatsApp.push_back({{"chatSession", chat.chatSession},
-                            {"partnerName", chat.partnerName},
-                            {"memberNames", chat.memberNames},
-                            {"memberJids", chat.memberJids},
+                            {"partnerName", chat.partnerName()},
+                            {"memberNames", chat.memberNames()},
+                            {"memberJids", chat.memberJids()},
                             {"isDeleted", chat.isDeleted},
                             {"messages", list}});
     }
@@ -263,8 +263,18 @@ ScanResults trickyResults()
         }
     }
     for (std::int32_t chat : {3, 4}) {
-        WhatsAppMessage newest {chat == 4, 1,      chat,   chat,   text(), text(),
-                                text(),    text(), text(), text(), text()};
+        const std::string memberNames = text();
+        const std::string memberJids = text();
+        WhatsAppMessage newest {
+            chat == 4,
+            1,
+            chat,
+            chat,
+            text(),
+            text(),
+            text(),
+            text(),
+            std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {memberNames, memberJids, text()})};
         results.whatsAppConversations.push_back(newest);
         results.whatsAppChats[chat] = {newest};
     }

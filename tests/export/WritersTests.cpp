@@ -177,11 +177,11 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
     writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
     HtmlTemplate whatsAppTemplate;
     ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    const auto chat =
+        std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Ben,Chloé", "1,2", "Hiking crew"});
     const std::vector<WhatsAppMessage> messages = {
-        {0, 0, 3, 2, "2024-02-21 19:00:00", "Ben Carter", "Route, \"north\"\nor south?", "+4477", "Ben,Chloé",
-         "1,2", "Hiking crew"},
-        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "<img src=x onerror=alert(1)>", "", "Ben,Chloé", "1,2",
-         "Hiking crew"}};
+        {0, 0, 3, 2, "2024-02-21 19:00:00", "Ben Carter", "Route, \"north\"\nor south?", "+4477", chat},
+        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "<img src=x onerror=alert(1)>", "", chat}};
     writeWhatsAppConversation(messages[1], messages, temp / "wa", whatsAppTemplate, names, recorder());
     EXPECT_EQ(readFile(temp / "wa/Hiking crew.csv"),
               "\xEF\xBB\xBF"
@@ -205,9 +205,10 @@ TEST_F(WritersTest, ATranscriptOrCsvCutShortIsAFailureWithItsOwnPath)
     for (int index = 0; index < 40; ++index) {
         messages.push_back(message(0, "2024-01-01 00:00:00", std::string(100, 'm')));
     }
-    const std::vector<WhatsAppMessage> chat(40,
-                                            {0, 0, 1, 2, "2024-02-21 19:00:00", "Ben", std::string(100, 'w'),
-                                             "+4477", "Ben", "1@s.whatsapp.net", "Ben"});
+    const auto names1 =
+        std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Ben", "1@s.whatsapp.net", "Ben"});
+    const std::vector<WhatsAppMessage> chat(
+        40, {0, 0, 1, 2, "2024-02-21 19:00:00", "Ben", std::string(100, 'w'), "+4477", names1});
     writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
     HtmlTemplate whatsAppTemplate;
     ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
@@ -254,7 +255,8 @@ TEST_F(WritersTest, LongAndControlCharacterLabelsGiveFilesThatCanBeWritten)
     }
     ASSERT_GT(jids.size(), maxNameBytes);
     const std::vector<WhatsAppMessage> chat = {
-        {0, 0, 1, 2, "2024-02-21 19:00:00", "x", "hi", "+49", "", jids, ""}};
+        {0, 0, 1, 2, "2024-02-21 19:00:00", "x", "hi", "+49",
+         std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"", jids, ""})}};
     const std::string label = whatsAppChatFileLabel(chat[0]);
     EXPECT_EQ(label, jids.substr(0, maxNameBytes - 5 - counterRoom));
     for (int round = 0; round < 2; ++round) {

@@ -2,12 +2,17 @@
 // tables.
 #include "platform/ResultCodes.h"
 #include "records/MessageReader.h"
+#include "records/MessageStatement.h"
+#include "records/ReaderStatements.h"
 #include "tests/fixtures/AddressBookDatabase.h"
+#include "tests/fixtures/HostileDatabases.h"
 #include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace lumidex {
 namespace {
@@ -163,6 +168,60 @@ TEST(MessageReader, AddsToWhatTheMapHolds)
     EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
     EXPECT_EQ(texts(map.at(1)), (std::vector<std::string> {"kept", "Reply", "Hello"}));
     EXPECT_EQ(texts(map.at(7)), (std::vector<std::string> {"kept"}));
+}
+
+// Two million join rows for one message once put it two million times into its conversation: a
+// message comes once per distinct chat, however the table lets a pair repeat.
+TEST(MessageReader, ARepeatedChatMessagePairGivesTheMessageOncePerChat)
+{
+    for (const RepeatedPairs pairs :
+         {RepeatedPairs::RealKeyNullChat, RepeatedPairs::NoKey, RepeatedPairs::UntypedMessageId}) {
+        Paths paths;
+        writeRepeatedJoinPairs(paths.messages, pairs, 300);
+        writeAddressBook(paths.addressBook, AddressBookLayout::Newer, people());
+        ConversationMap map;
+        EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(texts(map.at(1)), (std::vector<std::string> {"repeated", "repeated"}))
+            << "chat 2 and chat 1 (or no chat), case " << static_cast<int>(pairs);
+    }
+}
+
+TEST(MessageStatement, TheReadersOwnStatementUnlessTheJoinCanRepeatAPair)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the real schema", [](const std::string& path) { writeMessagesDatabase(path, conversations()); },
+         statements::messages},
+        {"rows without a chat",
+         [](const std::string& path) { writeRepeatedJoinPairs(path, RepeatedPairs::RealKeyNullChat, 2); },
+         statements::messagesOncePerChat},
+        {"no unique index",
+         [](const std::string& path) { writeRepeatedJoinPairs(path, RepeatedPairs::NoKey, 2); },
+         statements::messagesOncePerChat},
+        {"an untyped message_id",
+         [](const std::string& path) { writeRepeatedJoinPairs(path, RepeatedPairs::UntypedMessageId, 2); },
+         statements::messagesOncePerChat},
+        {"no chat_message_join",
+         [](const std::string& path) {
+             SqliteWriter writer(path);
+             writer.execute("CREATE TABLE message (text);");
+             writer.commit();
+         },
+         statements::messages},
+    };
+    for (const Case& item : cases) {
+        Paths paths;
+        item.write(paths.messages);
+        BackupDatabase database;
+        ASSERT_EQ(database.open(paths.messages), SQLITE_OK);
+        EXPECT_STREQ(messageStatement(database), item.expected) << item.name;
+    }
 }
 
 struct ProgressLog

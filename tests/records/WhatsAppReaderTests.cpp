@@ -82,29 +82,49 @@ TEST(WhatsAppReader, JoinsSessionsMembersAndMediaIntoChats)
     EXPECT_EQ(direct.pk, 10);
     EXPECT_EQ(direct.dateText, "2020-01-06 10:41:40") << "whole seconds, local time (the test zone is UTC)";
     EXPECT_EQ(direct.senderName, "Bob Stone");
-    EXPECT_EQ(direct.partnerName, "Bob Stone");
-    EXPECT_EQ(direct.memberJids, "447700900222@s.whatsapp.net");
-    EXPECT_EQ(direct.memberNames, "Bob Stone");
+    EXPECT_EQ(direct.partnerName(), "Bob Stone");
+    EXPECT_EQ(direct.memberJids(), "447700900222@s.whatsapp.net");
+    EXPECT_EQ(direct.memberNames(), "Bob Stone");
     EXPECT_EQ(direct.pushName, "Bob");
 
     const auto& climbing = chats.at(2);
     EXPECT_EQ(climbing[0].senderName, "Me") << "the owner is Me, also in a group";
     EXPECT_EQ(climbing[0].pushName, "");
     EXPECT_EQ(climbing[0].isFromMe, 1);
-    EXPECT_EQ(climbing[0].memberJids, "447700900123@s.whatsapp.net,447700900333@s.whatsapp.net");
-    EXPECT_EQ(climbing[0].memberNames, "Ann") << "a member without a name adds nothing";
+    EXPECT_EQ(climbing[0].memberJids(), "447700900123@s.whatsapp.net,447700900333@s.whatsapp.net");
+    EXPECT_EQ(climbing[0].memberNames(), "Ann") << "a member without a name adds nothing";
     EXPECT_EQ(climbing[1].senderName, "Ann") << "the push name without its first character is in Ann's JID";
     EXPECT_EQ(climbing[2].senderName, "Climbing") << "no member matches: the chat's name";
 
     const auto& family = chats.at(3);
-    EXPECT_EQ(family[0].memberNames, ",Bob") << "a first member without a name leaves a leading comma";
+    EXPECT_EQ(family[0].memberNames(), ",Bob") << "a first member without a name leaves a leading comma";
     EXPECT_EQ(family[0].senderName, "Bob");
     EXPECT_EQ(family[1].senderName, "Family") << "a one-letter push name matches no member";
     EXPECT_EQ(family[2].senderName, "Family") << "an empty push name matches no member";
 
     const WhatsAppMessage& orphan = chats.at(9).front();
     EXPECT_EQ(orphan.senderName, "");
-    EXPECT_EQ(orphan.memberJids, "");
+    EXPECT_EQ(orphan.memberJids(), "");
+}
+
+// A chat's names were once copied into each of its messages, half a kilobyte a message in a
+// group chat: now the messages of a chat point to one object.
+TEST(WhatsAppReader, TheMessagesOfAChatShareOneChatObject)
+{
+    TempFolder folder;
+    writeChatStorage(folder / "ChatStorage.sqlite", chatStorage());
+    WhatsAppChatMap chats;
+    ASSERT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::Success);
+
+    const auto& climbing = chats.at(2);
+    ASSERT_EQ(climbing.size(), 3u);
+    ASSERT_NE(climbing[0].chat, nullptr);
+    EXPECT_EQ(climbing[0].chat, climbing[1].chat);
+    EXPECT_EQ(climbing[0].chat, climbing[2].chat);
+    EXPECT_EQ(climbing[0].chat.use_count(), 3) << "only the chat's messages hold it";
+    EXPECT_NE(chats.at(3).front().chat, climbing[0].chat);
+    EXPECT_EQ(chats.at(9).front().chat, nullptr) << "a chat without a session row has no names";
+    EXPECT_EQ(chats.at(9).front().partnerName(), "");
 }
 
 TEST(WhatsAppReader, MessagesOfOneChatComeOutInDateOrderAndTheMapIsAddedTo)

@@ -1,13 +1,23 @@
 // Tests of the scan run: the order of steps, its events, the page's progress rules, pause and
-// stop from another thread, and that nothing is left running when the run goes away.
+// stop from another thread, the bounds of each step's database reading, and that nothing is left
+// running when the run goes away.
 #include "device/QuitRequests.h"
 #include "platform/ResultCodes.h"
+#include "records/CallHistoryReader.h"
+#include "records/MessageReader.h"
+#include "records/WhatsAppReader.h"
 #include "store/ScanRun.h"
+#include "tests/fixtures/AddressBookDatabase.h"
+#include "tests/fixtures/CallHistoryDatabase.h"
+#include "tests/fixtures/HostileDatabases.h"
+#include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 
 namespace lumidex {
@@ -25,6 +35,11 @@ public:
     std::vector<std::string> calls;
     std::promise<void> firstReportReached;
     bool firstReportSignalled = false;
+    // Real readers that a step runs by its name before its reports, and what they returned.
+    std::map<std::string, std::function<std::int32_t()>> readers;
+    std::map<std::string, std::int32_t> readResults;
+    std::promise<void> readerStarted; // the first reader
+    bool readerSignalled = false;
 
     std::int32_t attach(BackupReader*) override { return 0; }
     std::int32_t setProgressCallback(ProgressCallback callback) override
@@ -106,6 +121,17 @@ private:
     std::int32_t step(const std::string& name, bool reportsDuringWork = true)
     {
         calls.push_back(name);
+        if (const auto reader = readers.find(name); reader != readers.end()) {
+            if (!readerSignalled) {
+                readerSignalled = true;
+                readerStarted.set_value();
+            }
+            const std::int32_t read = reader->second();
+            readResults[name] = read;
+            if (read == result::Stopped) {
+                return read;
+            }
+        }
         for (const std::int32_t value : stepReports) {
             const std::int32_t answer = report(value);
             if (answer != 0 && reportsDuringWork) {
@@ -302,6 +328,67 @@ TEST(ScanRun, AStopDuringAStepWithoutReportsTakesEffectAtTheNextWalk)
                                          "calls", "notes", "appFiles"}));
     EXPECT_EQ(run.result(), result::Stopped);
     EXPECT_EQ(recorded.events.back(), "finished:2");
+}
+
+// A view over an endless query kept the scan in one statement for ever, deaf to the stop.
+TEST(ScanRun, AStopEndsADatabaseStatementThatWouldRunForEver)
+{
+    fixtures::TempFolder folder;
+    // Every row takes a megabyte of work and is then filtered out: no limit but the steps ends it.
+    fixtures::writeFloodingView(folder / "ChatStorage.sqlite", fixtures::ReaderDatabase::ChatStorage,
+                                {.textBytes = 1 << 20, .yieldsNothing = true});
+    auto source = std::make_unique<ScriptedSource>();
+    ScriptedSource& script = *source;
+    script.readers["whatsAppChats"] = [&folder] {
+        WhatsAppChatMap chats;
+        return readWhatsAppChats(folder / "ChatStorage.sqlite", chats);
+    };
+    auto readerStarted = script.readerStarted.get_future();
+    Recorded recorded;
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    ReadLimits unbounded;
+    unbounded.vmSteps = UINT64_MAX;
+    run.setReadLimits(unbounded);
+    run.start();
+    readerStarted.wait();
+    run.stop();
+    run.waitUntilFinished();
+    EXPECT_EQ(script.readResults.at("whatsAppChats"), result::Stopped) << "a stop, not a database failure";
+    EXPECT_EQ(run.result(), result::Stopped);
+    EXPECT_EQ(script.calls.back(), "whatsAppChats") << "no step after the stopped one";
+}
+
+TEST(ScanRun, AnEndlessViewEndsItsCategoryByTheBudgetAndTheOthersAreRead)
+{
+    fixtures::TempFolder folder;
+    fixtures::writeFloodingView(folder / "sms.db", fixtures::ReaderDatabase::Messages);
+    fixtures::writeCallHistory(folder / "calls.storedata",
+                               {{.address = std::string("+447700900001"), .date = 600000000.0}});
+    fixtures::writeAddressBook(folder / "ab.sqlitedb", fixtures::AddressBookLayout::Newer,
+                               {{.first = std::string("Eve"), .phone = std::string("+447700900001")}});
+    auto source = std::make_unique<ScriptedSource>();
+    ScriptedSource& script = *source;
+    std::vector<CallRecord> calls;
+    script.readers["messages"] = [&folder] {
+        ConversationMap map;
+        return readMessages({}, folder / "sms.db", folder / "missing.sqlitedb", map);
+    };
+    script.readers["calls"] = [&folder, &calls] {
+        return readCallHistory(folder / "calls.storedata", folder / "ab.sqlitedb", calls);
+    };
+    Recorded recorded;
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    ReadLimits small;
+    small.vmSteps = 2'000'000;
+    run.setReadLimits(small);
+    run.start();
+    run.waitUntilFinished();
+    EXPECT_EQ(script.readResults.at("messages"), result::ReadLimitReached);
+    EXPECT_EQ(script.calls.size(), 10u) << "every step ran";
+    EXPECT_EQ(script.readResults.at("calls"), result::Success) << "the next category has a budget of its own";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].contactName, "Eve");
+    EXPECT_EQ(run.result(), 0);
 }
 
 TEST(ScanRun, DestroyingARunningScanStopsAndJoinsItsWorker)
