@@ -23,8 +23,10 @@ std::string readingFailureText(std::int32_t code)
         return "the database is damaged or of a form this program does not read";
     case ELOOP:
         return "it is a symbolic link, which is never followed out of a backup";
+    case result::ReadLimitReached:
+        return platform::errorText(code);
     default:
-        return code > 1000 ? platform::errorText(code) : "it could not be opened";
+        return "it could not be opened";
     }
 }
 

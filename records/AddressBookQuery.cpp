@@ -62,8 +62,8 @@ std::int32_t queryAddressBook(BackupDatabase& database, std::vector<ContactRecor
     if (newer == result::Success || endsReading(newer)) {
         return newer;
     }
-    const std::int32_t older = statementResult(database.exec(statements::addressBookOlder, onRow));
-    return endsReading(older) ? older : result::SqlFailed;
+    // An address book of the older layout read whole is no failure: its contacts are all there.
+    return statementResult(database.exec(statements::addressBookOlder, onRow));
 }
 
 } // namespace lumidex

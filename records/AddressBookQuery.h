@@ -13,9 +13,9 @@ namespace lumidex {
 // Runs the newer column layout's statement on the open address book and, only when it fails,
 // the older layout's statement on the same connection. Appends every row whose phone text is
 // not empty, `name` being the first name directly followed by the last name (no default).
-// Returns 0 when the newer statement ran, 1006 when it failed, whatever the older one did; a
-// stop or a reached read limit gives 2 or 1007 (and the older statement is not tried after
-// one). Rows delivered before a statement failed are kept.
+// Returns 0 when either statement ran to its end, 1006 when both failed; a stop or a reached
+// read limit gives 2 or 1007 (and the older statement is not tried after one). Rows delivered
+// before a statement failed are kept.
 std::int32_t queryAddressBook(BackupDatabase& database, std::vector<ContactRecord>& contacts);
 
 } // namespace lumidex

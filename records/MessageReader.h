@@ -26,7 +26,7 @@ struct MessageReadProgress
 // progressDone + stepWeight / 5 after the messages, progressDone + stepWeight / 4 after the
 // address book and progressDone + stepWeight at the end. Returns 0; the open code of a database
 // that cannot be opened; 1006 when a statement failed (messages delivered before the failure are
-// still grouped; an address book read only through its older column layout also gives 1006); 2
+// still grouped; an address book that neither column layout reads also gives 1006); 2
 // or 1007 after a stop or a reached read limit (records/ReadControl.h), the messages delivered
 // before it grouped, unnamed when the address book was not read. With a callback, the result is
 // its answer to the final report, or when that is 0 the messages database's own failure. A

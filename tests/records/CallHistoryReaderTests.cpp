@@ -67,8 +67,8 @@ TEST(CallHistoryReader, OlderCallHistoryFileWithItsZcallrecordTable)
     writeLegacyCallHistory(folder / "call_history.db", calls());
     writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Older, people());
     std::vector<CallRecord> list;
-    EXPECT_EQ(readCallHistory(folder / "call_history.db", folder / "ab.sqlitedb", list), result::SqlFailed)
-        << "the older address-book layout is read through the second statement";
+    EXPECT_EQ(readCallHistory(folder / "call_history.db", folder / "ab.sqlitedb", list), result::Success)
+        << "the older address-book layout is read whole through the second statement";
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[4].contactName, "Ann Lee");
 }

@@ -59,7 +59,7 @@ TEST(ContactReader, ListsPeopleWithAPhoneSortedByName)
     EXPECT_EQ(contacts[2].organization, "Plumbing Ltd");
 }
 
-TEST(ContactReader, OlderLayoutGivesTheSameListWith1006)
+TEST(ContactReader, OlderLayoutGivesTheSameListAndNoFailure)
 {
     TempFolder folder;
     writeAddressBook(folder / "newer.sqlitedb", AddressBookLayout::Newer, people());
@@ -67,7 +67,8 @@ TEST(ContactReader, OlderLayoutGivesTheSameListWith1006)
     std::vector<ContactRecord> newer;
     std::vector<ContactRecord> older;
     EXPECT_EQ(readContacts(folder / "newer.sqlitedb", newer), result::Success);
-    EXPECT_EQ(readContacts(folder / "older.sqlitedb", older), result::SqlFailed);
+    EXPECT_EQ(readContacts(folder / "older.sqlitedb", older), result::Success)
+        << "an address book read whole is no failure, whichever layout it has";
     ASSERT_EQ(newer.size(), older.size());
     for (std::size_t index = 0; index < newer.size(); ++index) {
         EXPECT_EQ(older[index].name, newer[index].name);

@@ -83,9 +83,8 @@ TEST(DemoDatabases, OldSetUsesTheOlderFilesAndLayouts)
     const DemoBackup demo(ManifestFormat::Mbdb, DemoDatabaseSet::Old);
 
     ConversationMap conversations;
-    EXPECT_EQ(readMessages({}, demo.stored(smsDb), demo.stored(addressBook), conversations),
-              result::SqlFailed)
-        << "the older address-book layout";
+    EXPECT_EQ(readMessages({}, demo.stored(smsDb), demo.stored(addressBook), conversations), result::Success)
+        << "the older address-book layout is read whole";
     EXPECT_EQ(conversations.at(1).front().dateText, "2016-05-01 08:55:00") << "dates in seconds";
     EXPECT_EQ(conversations.at(2).front().contactName, "Mum");
 

@@ -135,13 +135,13 @@ TEST(MessageReader, TheLengthOfTheStoredDateChoosesSecondsOrNanoseconds)
     }
 }
 
-TEST(MessageReader, OlderAddressBookLayoutStillNamesButReports1006)
+TEST(MessageReader, OlderAddressBookLayoutNamesWithoutAFailure)
 {
     Paths paths;
     writeMessagesDatabase(paths.messages, conversations());
     writeAddressBook(paths.addressBook, AddressBookLayout::Older, people());
     ConversationMap map;
-    EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::SqlFailed);
+    EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
     EXPECT_EQ(map.at(1).front().contactName, "Ann Lee");
 }
 
