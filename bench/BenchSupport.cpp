@@ -28,8 +28,9 @@ double seconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Runs a program with its output to /dev/null; returns its usage, or nothing on failure.
-bool runQuietly(std::vector<std::string> arguments, rusage& usage)
+} // namespace
+
+bool runProgram(std::vector<std::string> arguments, const std::string& outputPath, rusage& usage)
 {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) {
@@ -38,7 +39,8 @@ bool runQuietly(std::vector<std::string> arguments, rusage& usage)
     pointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -50,7 +52,10 @@ bool runQuietly(std::vector<std::string> arguments, rusage& usage)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace
+bool runQuietly(std::vector<std::string> arguments, rusage& usage)
+{
+    return runProgram(std::move(arguments), "/dev/null", usage);
+}
 
 double peakResidentMiB()
 {

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
 namespace lumidex::bench {
+
+// Runs a program (looked up in PATH) with its standard output into `outputPath` and waits for
+// it; `usage` receives what it used. True when it ran and exited with 0.
+bool runProgram(std::vector<std::string> arguments, const std::string& outputPath, rusage& usage);
+
+// The same with the output thrown away.
+bool runQuietly(std::vector<std::string> arguments, rusage& usage);
 
 // Peak resident memory of this process so far, in MiB.
 double peakResidentMiB();

@@ -9,16 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,27 +33,10 @@ struct ChildFigures
 // wall time stays negative when it cannot be started or does not exit with 0.
 ChildFigures runChild(std::vector<std::string> arguments, const std::string& outputPath)
 {
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) {
-        pointers.push_back(argument.data());
-    }
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ChildFigures figures;
     const double started = wallSeconds();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return figures;
-    }
-    int status = 0;
     rusage usage = {};
-    ::wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!runProgram(std::move(arguments), outputPath, usage)) {
         return figures;
     }
     figures.wallSeconds = wallSeconds() - started;
