@@ -59,7 +59,7 @@ std::int32_t OutputNames::createFile(const std::string& wanted, platform::Output
     return EEXIST;
 }
 
-std::string OutputNames::freeName(const std::string& wanted)
+std::string OutputNames::makeUniquePath(const std::string& wanted)
 {
     for (int counter = nextCounter(wanted); counter <= maxCounter; ++counter) {
         std::string candidate = countedName(wanted, counter);

@@ -26,13 +26,13 @@ public:
     // creating the file at `path` (the name it tried), or EEXIST when every name is taken.
     std::int32_t createFile(const std::string& wanted, platform::OutputFile& file, std::string& path);
 
-    // For a file that someone else creates (the data source's copies): the first name for
-    // `wanted` at which nothing exists now, empty when every name is taken. The creator must
-    // create it exclusively; when it finds the name taken after all, call passOver(wanted) and
-    // ask again.
-    std::string freeName(const std::string& wanted);
-    // The name that freeName last gave for `wanted` is taken: the creator found it taken, or
-    // wrote it (which saves the next file of that name one try).
+    // The unique path for a file that someone else creates (the data source's copies): the
+    // first name for `wanted` at which nothing exists now, empty when every name is taken. The
+    // creator must create it exclusively; when it finds the name taken after all, call
+    // passOver(wanted) and ask again.
+    std::string makeUniquePath(const std::string& wanted);
+    // The name that makeUniquePath last gave for `wanted` is taken: the creator found it taken,
+    // or wrote it (which saves the next file of that name one try).
     void passOver(const std::string& wanted);
 
 private:

@@ -200,7 +200,7 @@ std::int32_t RecoverRun::copyToFreeName(const std::string& wanted, const CopyToP
         return progress ? progress(percent, error, destination) : 0;
     };
     for (;;) {
-        const std::string destination = m_names.freeName(wanted);
+        const std::string destination = m_names.makeUniquePath(wanted);
         if (destination.empty()) {
             return EEXIST;
         }

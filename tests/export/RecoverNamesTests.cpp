@@ -151,13 +151,14 @@ TEST(OutputNames, CountersBeforeTheExtensionOfTheLastComponent)
     EXPECT_EQ(path, temp / "IMG_0001.JPG");
     EXPECT_EQ(names.createFile(temp / "IMG_0001.JPG", file, path), 0);
     EXPECT_EQ(path, temp / "IMG_0001(1).JPG");
-    EXPECT_EQ(names.freeName(temp / "IMG_0001.JPG"), temp / "IMG_0001(2).JPG");
+    EXPECT_EQ(names.makeUniquePath(temp / "IMG_0001.JPG"), temp / "IMG_0001(2).JPG");
     writeFile(temp / "notes", "x");
-    EXPECT_EQ(names.freeName(temp / "notes"), temp / "notes(1)");
+    EXPECT_EQ(names.makeUniquePath(temp / "notes"), temp / "notes(1)");
     std::filesystem::create_directories(temp / "v1.2/IMG");
-    EXPECT_EQ(names.freeName(temp / "v1.2/IMG"), temp / "v1.2/IMG(1)") << "a dot in a folder is no extension";
+    EXPECT_EQ(names.makeUniquePath(temp / "v1.2/IMG"), temp / "v1.2/IMG(1)")
+        << "a dot in a folder is no extension";
     writeFile(temp / "Unknown(495).txt", "x");
-    EXPECT_EQ(names.freeName(temp / "Unknown(495).txt"), temp / "Unknown(495)(1).txt");
+    EXPECT_EQ(names.makeUniquePath(temp / "Unknown(495).txt"), temp / "Unknown(495)(1).txt");
     EXPECT_EQ(countedName("a/.profile", 3), "a/(3).profile");
     EXPECT_EQ(countedName("x.tar.gz", 1000000), "x.tar(1000000).gz");
 }
@@ -177,7 +178,7 @@ TEST(OutputNames, HundredsOfFilesOfOneNameGetTheNamesOfASearchFromOne)
         std::string path;
         if (index % 3 == 2) {
             // A copy by the data source: it creates the name it is given.
-            path = names.freeName(wanted);
+            path = names.makeUniquePath(wanted);
             writeFile(path, "ours");
         } else {
             platform::OutputFile file;
@@ -204,14 +205,14 @@ TEST(OutputNames, AFileThatAppearsAfterTheChoiceIsNeverReplaced)
     EXPECT_EQ(readFile(temp / "x(2).txt"), "someone else's");
 
     // A copy that finds its name taken when it creates it asks for the next one.
-    EXPECT_EQ(names.freeName(temp / "y.txt"), temp / "y.txt");
+    EXPECT_EQ(names.makeUniquePath(temp / "y.txt"), temp / "y.txt");
     writeFile(temp / "y.txt", "appeared");
     names.passOver(temp / "y.txt");
-    EXPECT_EQ(names.freeName(temp / "y.txt"), temp / "y(1).txt");
+    EXPECT_EQ(names.makeUniquePath(temp / "y.txt"), temp / "y(1).txt");
 
     // A dangling link is something: it is neither followed nor replaced.
     ASSERT_EQ(::symlink((temp / "elsewhere").c_str(), (temp / "link.txt").c_str()), 0);
-    EXPECT_EQ(names.freeName(temp / "link.txt"), temp / "link(1).txt");
+    EXPECT_EQ(names.makeUniquePath(temp / "link.txt"), temp / "link(1).txt");
     ASSERT_EQ(names.createFile(temp / "link.txt", file, path), 0);
     EXPECT_EQ(path, temp / "link(1).txt");
     EXPECT_FALSE(std::filesystem::exists(temp / "elsewhere"));
