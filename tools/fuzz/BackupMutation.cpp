@@ -53,8 +53,12 @@ struct BackupFile
 std::vector<BackupFile> regularFiles(const std::string& folder)
 {
     std::vector<BackupFile> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.is_symlink()) {
+    std::error_code error;
+    // The error-code forms throughout: a link to itself must not end the walk.
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        if (!fs::is_regular_file(entry.symlink_status(error))) {
             continue;
         }
         const std::string name = entry.path().filename().string();
@@ -80,8 +84,16 @@ std::vector<BackupFile> regularFiles(const std::string& folder)
 }
 
 // Replaces a file by something that is no regular file, or deletes or empties it.
-const char* changeFileKind(const fs::path& path, Random& random)
+const char* changeFileKind(const fs::path& path, Random& random, bool knownFaults)
 {
+    if (knownFaults && below(random, 3) == 0) {
+        static constexpr const char* targets[] = {"../../../../outside-the-backup", "/dev/zero",
+                                                  "/etc/hostname"};
+        const char* target = targets[below(random, std::size(targets))];
+        fs::remove(path);
+        fs::create_symlink(below(random, 4) == 0 ? path.filename().string() : target, path);
+        return "replaced-by-symbolic-link";
+    }
     switch (below(random, 4)) {
     case 0:
         fs::remove(path);
@@ -104,7 +116,7 @@ const char* changeFileKind(const fs::path& path, Random& random)
 
 } // namespace
 
-std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& random)
+std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& random, bool knownFaults)
 {
     std::vector<std::string> log;
     const std::size_t rounds = 1 + below(random, 3);
@@ -130,8 +142,8 @@ std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& r
             }
             if (!pool.empty()) {
                 const BackupFile& file = *pool[below(random, pool.size())];
-                log.push_back(fs::relative(file.path, folder).string() + ": " +
-                              changeFileKind(file.path, random));
+                log.push_back(file.path.lexically_relative(folder).string() + ": " +
+                              changeFileKind(file.path, random, knownFaults));
             }
             continue;
         }
@@ -141,7 +153,7 @@ std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& r
             continue;
         }
         const BackupFile& file = *pool[below(random, pool.size())];
-        const std::string relative = fs::relative(file.path, folder).string();
+        const std::string relative = file.path.lexically_relative(folder).string();
         std::string bytes = readBytes(file.path);
         const char* applied = nullptr;
         switch (file.kind) {
@@ -150,7 +162,7 @@ std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& r
             const std::size_t times = 1 + below(random, 3);
             std::string names;
             for (std::size_t time = 0; time < times; ++time) {
-                if (const char* name = mutateDatabase(bytes, random, limit)) {
+                if (const char* name = mutateDatabase(bytes, random, limit, knownFaults)) {
                     names += (names.empty() ? "" : ", ") + std::string(name);
                 }
             }
@@ -180,8 +192,14 @@ std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& r
 void copyTree(const std::string& from, const std::string& to)
 {
     fs::create_directories(to);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
-        const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(from, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error) {
+            throw fs::filesystem_error("cannot copy", from, error);
+        }
+        const fs::directory_entry& entry = *it;
+        const fs::path target = fs::path(to) / entry.path().lexically_relative(from);
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status)) {
             fs::copy_symlink(entry.path(), target);

@@ -12,7 +12,9 @@
 namespace lumidex::fuzz {
 
 // Mutates the backup in `folder` in place and returns one line per change ("path: mutation").
-std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& random);
+// `knownFaults` adds the database mutations of known faults (see mutateDatabase) and stored
+// files replaced by symbolic links (to a file outside the backup, to a device, to themselves).
+std::vector<std::string> mutateBackupFolder(const std::string& folder, Random& random, bool knownFaults);
 
 // Copies a folder tree, FIFOs and symbolic links as they are (not what they point to). Throws
 // when something cannot be copied.

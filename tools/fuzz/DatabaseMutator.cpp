@@ -462,8 +462,9 @@ std::size_t rowCount(MemoryDatabase& database, const std::string& table)
 // numbers at and beyond the 32- and 64-bit ends, infinities, dates before 1 and after 9999 (as
 // seconds and nanoseconds since 2001), empty and odd blobs, invalid UTF-8 (a cut sequence, a
 // surrogate, a code point above U+10FFFF, an overlong form), a NUL inside text, markup, format
-// directives, long text, and texts that name things: separators, "Me", dots and slashes.
-constexpr std::array<std::string_view, 52> hostileValues = {
+// directives, long text, control characters, and texts that name things: separators, "Me",
+// dots and slashes, a name longer than a file name may be.
+constexpr std::array<std::string_view, 56> hostileValues = {
     "'abc'",
     "''",
     "' 42'",
@@ -491,6 +492,7 @@ constexpr std::array<std::string_view, 52> hostileValues = {
     "-978307200",
     "-978307201",
     "-63113904000",
+    "-100000000000",
     "-62167219201",
     "253402300800",
     "9223372036",
@@ -516,6 +518,9 @@ constexpr std::array<std::string_view, 52> hostileValues = {
     "'Me'",
     "'..'",
     "'../x'",
+    "char(9, 10, 13, 27, 127, 8238)",
+    "printf('%.*c', 300, 'n')",
+    "'C:\\x'",
 };
 
 // Expressions over a column's own value; "@" stands for the column.
@@ -738,6 +743,36 @@ bool borrowRootPage(MemoryDatabase& database, Random& random, const std::string&
         database.changes() > 0 && database.execute("PRAGMA writable_schema = OFF;");
 }
 
+// Known faults, mended elsewhere, that stop every run they are in: a view in place of the table
+// whose rows never end (a recursive query joined to the table's rows), or one whose rows hold a
+// value of hundreds of megabytes, made only when it is read.
+bool endlessView(MemoryDatabase& database, Random& random, const std::string& table,
+                 const std::vector<Column>&)
+{
+    const std::string renamed = fuzzName(random, table);
+    return database.executeAll({"ALTER TABLE " + quoted(table) + " RENAME TO " + quoted(renamed) + ";",
+                                "CREATE VIEW " + quoted(table) +
+                                    " AS WITH RECURSIVE endless(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM "
+                                    "endless) SELECT " +
+                                    quoted(renamed) + ".* FROM " + quoted(renamed) + ", endless;"});
+}
+
+bool hugeValueView(MemoryDatabase& database, Random& random, const std::string& table,
+                   const std::vector<Column>& columns)
+{
+    const std::string renamed = fuzzName(random, table);
+    const std::size_t huge = below(random, columns.size());
+    std::vector<std::string> projection;
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        projection.push_back(
+            (index == huge ? std::string("printf('%.*c', 400000000, 'x')") : quoted(columns[index].name)) +
+            " AS " + quoted(columns[index].name));
+    }
+    return database.executeAll({"ALTER TABLE " + quoted(table) + " RENAME TO " + quoted(renamed) + ";",
+                                "CREATE VIEW " + quoted(table) + " AS SELECT " + joined(projection) +
+                                    " FROM " + quoted(renamed) + ";"});
+}
+
 bool applyTableMutation(std::string& bytes, Random& random, std::size_t maximumSize, TableMutation mutation)
 {
     MemoryDatabase database;
@@ -772,9 +807,10 @@ struct MutationKind
     const char* name;
     unsigned weight;
     bool (*apply)(std::string&, Random&, std::size_t maximumSize);
+    bool knownFault = false;
 };
 
-constexpr std::array<MutationKind, 16> mutationKinds = {{
+constexpr std::array<MutationKind, 18> mutationKinds = {{
     {"page-bytes", 14, flipPageBytes},
     {"database-header", 3, changeDatabaseHeader},
     {"truncate", 4, truncateDatabase},
@@ -791,25 +827,30 @@ constexpr std::array<MutationKind, 16> mutationKinds = {{
     {"drop-table", 2, sqlMutation<dropTable>},
     {"rebuild-table", 3, sqlMutation<rebuildTable>},
     {"borrow-root-page", 3, sqlMutation<borrowRootPage>},
+    {"endless-view", 3, sqlMutation<endlessView>, true},
+    {"huge-value-view", 3, sqlMutation<hugeValueView>, true},
 }};
 
 } // namespace
 
-const char* mutateDatabase(std::string& database, Random& random, std::size_t maximumSize)
+const char* mutateDatabase(std::string& database, Random& random, std::size_t maximumSize, bool knownFaults)
 {
+    const auto weightOf = [knownFaults](const MutationKind& kind) {
+        return kind.knownFault && !knownFaults ? 0u : kind.weight;
+    };
     unsigned totalWeight = 0;
     for (const MutationKind& kind : mutationKinds) {
-        totalWeight += kind.weight;
+        totalWeight += weightOf(kind);
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         unsigned point = static_cast<unsigned>(random() % totalWeight);
         const MutationKind* chosen = &mutationKinds.front();
         for (const MutationKind& kind : mutationKinds) {
-            if (point < kind.weight) {
+            if (point < weightOf(kind)) {
                 chosen = &kind;
                 break;
             }
-            point -= kind.weight;
+            point -= weightOf(kind);
         }
         std::string mutated = database;
         if (chosen->apply(mutated, random, maximumSize) && mutated.size() <= maximumSize &&

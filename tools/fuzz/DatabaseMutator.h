@@ -19,7 +19,10 @@ using Random = std::mt19937_64;
 // Applies one randomly chosen mutation to `database` (the bytes of an SQLite 3 file) whose result
 // is at most `maximumSize` bytes long. Returns the mutation's name, or nullptr when none could be
 // applied (for example to bytes that are no database at all); the bytes are then unchanged.
-// The same bytes and the same random state give the same result.
-const char* mutateDatabase(std::string& database, Random& random, std::size_t maximumSize);
+// The same bytes and the same random state give the same result. `knownFaults` adds the
+// mutations that reach faults known to stop every run (a view with endless rows, a view with a
+// value of hundreds of megabytes): off while those are being mended, on to check the mends.
+const char* mutateDatabase(std::string& database, Random& random, std::size_t maximumSize,
+                           bool knownFaults = false);
 
 } // namespace lumidex::fuzz

@@ -28,7 +28,7 @@ FolderSnapshot snapshotFolder(const std::string& root, const std::vector<std::st
     for (auto it =
              fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), root, error).string();
+        const std::string relative = it->path().lexically_relative(root).string();
         if (std::find(skipped.begin(), skipped.end(), relative) != skipped.end()) {
             it.disable_recursion_pending();
             continue;

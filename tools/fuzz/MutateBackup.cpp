@@ -4,10 +4,11 @@
 // backup or writes outside the output folder as a reproducer.
 //
 //   mutate-backup --work DIR [--seconds N] [--iterations N] [--seed N] [--timeout S] [--keep N]
-//                 [--cli PATH] [--verbose]
+//                 [--cli PATH] [--known] [--verbose]
 //       mutates for N seconds (default 60) or N iterations; reproducers go to DIR/findings/,
 //       at most --keep (default 3) per distinct fault, and a summary to DIR/summary.txt;
-//       --verbose prints every iteration's mutations
+//       --known adds the mutations of known faults (see mutateBackupFolder), --verbose prints
+//       every iteration's mutations
 //   mutate-backup --replay REPRODUCER [--timeout S] [--cli PATH]
 //       runs the checks again on a kept reproducer (its backup/ folder); exit status 1 when a
 //       fault still shows
@@ -45,12 +46,13 @@ struct Options
     double timeout = 60;
     unsigned keep = 3;
     bool verbose = false;
+    bool knownFaults = false;
 };
 
 int usage()
 {
     std::fputs("usage: mutate-backup --work DIR [--seconds N] [--iterations N] [--seed N] [--timeout S]\n"
-               "                     [--keep N] [--cli PATH] [--verbose]\n"
+               "                     [--keep N] [--cli PATH] [--known] [--verbose]\n"
                "       mutate-backup --replay REPRODUCER [--timeout S] [--cli PATH]\n",
                stderr);
     return 2;
@@ -68,8 +70,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
     Options options;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
-        if (argument == "--verbose") {
-            options.verbose = true;
+        if (argument == "--verbose" || argument == "--known") {
+            (argument == "--verbose" ? options.verbose : options.knownFaults) = true;
             continue;
         }
         if (index + 1 >= argc) {
@@ -193,7 +195,8 @@ int mutate(const Options& options)
         const fs::path input = work / "run" / "input";
         fs::remove_all(work / "run");
         copyTree(sample.folder, input.string());
-        const std::vector<std::string> mutations = mutateBackupFolder(input.string(), random);
+        const std::vector<std::string> mutations =
+            mutateBackupFolder(input.string(), random, options.knownFaults);
         if (options.verbose) {
             std::printf("%llu %s:", static_cast<unsigned long long>(iteration),
                         fs::path(sample.folder).filename().c_str());
