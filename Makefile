@@ -1,11 +1,14 @@
 # Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
 # its own build folder; `make test TSAN=1` builds with ThreadSanitizer into build-tsan/ and runs
-# the thread tests there. Every target first installs the Debian packages that are missing.
+# the thread tests there. `make fuzz` fuzzes every parser of a backup for FUZZ_SECONDS per target
+# (scripts/fuzz). Every target first installs the Debian packages that are missing.
 
 SANITIZE ?= 0
 TSAN ?= 0
 JOBS ?= 2
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 
 ifeq ($(TSAN),1)
 BUILD_DIR ?= build-tsan
@@ -21,7 +24,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_EXTRA :=
 endif
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench fuzz format clean
 
 all: build
 
@@ -48,8 +51,11 @@ endif
 bench: build
 	@./scripts/run-bench $(BUILD_DIR)
 
+fuzz:
+	@./scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-sanitize build-tsan
+	@rm -rf build build-sanitize build-tsan build-fuzz

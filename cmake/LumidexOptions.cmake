@@ -9,7 +9,7 @@ target_include_directories(lumidex_options INTERFACE ${PROJECT_SOURCE_DIR})
 add_library(lumidex_tool_options INTERFACE)
 target_compile_options(lumidex_tool_options INTERFACE -Wall -Wextra -Werror)
 
-if(LUMIDEX_SANITIZE AND LUMIDEX_TSAN)
+if((LUMIDEX_SANITIZE OR LUMIDEX_FUZZ) AND LUMIDEX_TSAN)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined; choose one")
 endif()
 if(LUMIDEX_TSAN)
@@ -17,11 +17,20 @@ if(LUMIDEX_TSAN)
     target_link_options(lumidex_options INTERFACE -fsanitize=thread)
 endif()
 
-if(LUMIDEX_SANITIZE)
+if(LUMIDEX_SANITIZE OR LUMIDEX_FUZZ)
     set(LUMIDEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                 -fno-omit-frame-pointer)
     target_compile_options(lumidex_options INTERFACE ${LUMIDEX_SANITIZER_FLAGS})
     target_link_options(lumidex_options INTERFACE ${LUMIDEX_SANITIZER_FLAGS})
+endif()
+
+# The fuzzing build compiles every module with libFuzzer's coverage instrumentation, so that the
+# fuzz targets see which branches of the parsers an input reached; only clang has libFuzzer.
+if(LUMIDEX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "LUMIDEX_FUZZ needs clang (configure with CC=clang-14 CXX=clang++-14)")
+    endif()
+    target_compile_options(lumidex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # lumidex_add_module(NAME SOURCES... DEPENDS targets...): a static library of one module.

@@ -6,6 +6,7 @@
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/ContactMatching.h"
+#include "records/DateText.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 
@@ -53,7 +54,7 @@ int appendCallRow(std::vector<CallRecord>& calls, int columnCount, char** values
             call.address = columnText(value);
             break;
         case 3:
-            call.dateText = columnText(value);
+            call.dateText = dateTextOfSqlColumn(value);
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 namespace lumidex {
 
@@ -45,6 +46,26 @@ std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
     putDigits(15, local.tm_min, 2);
     putDigits(18, local.tm_sec, 2);
     return text;
+}
+
+std::string dateTextOfSqlColumn(const char* value)
+{
+    if (!value) {
+        return {};
+    }
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    const std::string_view text(value);
+    if (text.size() != shape.size()) {
+        return {};
+    }
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const bool fits =
+            shape[index] == 'd' ? text[index] >= '0' && text[index] <= '9' : text[index] == shape[index];
+        if (!fits) {
+            return {};
+        }
+    }
+    return std::string(text);
 }
 
 } // namespace lumidex

@@ -7,6 +7,7 @@
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/ContactMatching.h"
+#include "records/DateText.h"
 #include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
@@ -43,7 +44,8 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         const char* value = values[column];
         if (column == 7) {
             // The seconds form applies to short raw dates, and to missing ones.
-            message.dateText = columnText(rawDateLength > longestSecondsDate ? nanosecondDate : value);
+            message.dateText =
+                dateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
             continue;
         }
         if (!value) {
@@ -76,7 +78,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         }
     }
     if (columnCount <= 7) {
-        message.dateText = columnText(nanosecondDate);
+        message.dateText = dateTextOfSqlColumn(nanosecondDate);
     }
     if (message.text.empty()) {
         messages.pop_back();

@@ -51,7 +51,7 @@ int appendNoteRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCou
                 note.body = columnText(value);
                 break;
             case 2:
-                note.dateText = columnText(value);
+                note.dateText = dateTextOfSqlColumn(value);
                 break;
             default:
                 break;

@@ -327,7 +327,10 @@ void fillMediaTitles(MessagesByChat& messages, const std::vector<WhatsAppMedia>&
 // usually stored as they arrive) is handed over whole.
 void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
 {
-    for (auto& [chatSession, chat] : messages) {
+    // A named reference rather than a structured binding: clang 14, which the fuzzing build
+    // uses, cannot capture a binding in a lambda.
+    for (auto& [chatSession, chatMessages] : messages) {
+        std::vector<WhatsAppMessage>& chat = chatMessages;
         const std::vector<std::size_t> order =
             orderIgnoringCase(chat.size(), [&chat](std::size_t position) -> std::string_view {
                 return chat[position].dateText;

@@ -1,0 +1,129 @@
+// fuzz-seeds OUT_DIR: writes the seed corpus of every fuzz target into OUT_DIR/<target>/, made
+// by the fixture builders (real iOS schemas, synthetic people): the files of the two sample
+// backups, plus small hand-made manifests, Info.plist variants and media headers. Nothing of it
+// is committed; the fuzz script makes it afresh.
+#include "store/Manifest.h"
+#include "store/WellKnownDatabases.h"
+#include "tests/fixtures/InfoPlistWriter.h"
+#include "tests/fixtures/ManifestWriters.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+#include "tools/fuzz/SampleBackups.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace lumidex;
+
+class Seeds
+{
+public:
+    explicit Seeds(std::string root)
+        : m_root(std::move(root))
+    { }
+
+    void add(const std::string& target, const std::string& name, const std::string& bytes)
+    {
+        fixtures::writeFile(m_root + "/" + target + "/" + name, bytes);
+    }
+
+    // Copies a file of a backup; one that the backup does not have is left out.
+    void copy(const std::string& target, const std::string& name, const std::string& path)
+    {
+        if (std::filesystem::is_regular_file(path)) {
+            add(target, name, fixtures::readFile(path));
+        }
+    }
+
+private:
+    std::string m_root;
+};
+
+void addBackupSeeds(Seeds& seeds, const fuzz::SampleBackup& backup)
+{
+    const std::string tag = backup.manifestDatabase ? "current" : "older";
+    const StoredFiles files {backup.folder, false, backup.manifestDatabase};
+    seeds.copy("info_plist", tag, backup.folder + "/Info.plist");
+    seeds.copy(backup.manifestDatabase ? "manifest_db" : "mbdb", tag,
+               backup.folder + (backup.manifestDatabase ? "/Manifest.db" : "/Manifest.mbdb"));
+    seeds.copy("messages", tag, wellKnownDatabasePath(files, WellKnownDatabase::Messages));
+    seeds.copy("address_book", tag, wellKnownDatabasePath(files, WellKnownDatabase::Contacts));
+    seeds.copy("call_history", tag, callHistoryDatabasePath(files));
+    seeds.copy("notes", tag, wellKnownDatabasePath(files, WellKnownDatabase::Notes));
+    seeds.copy("note_store", tag, wellKnownDatabasePath(files, WellKnownDatabase::NoteStore));
+    LoadedManifest manifest;
+    loadManifestFromFolder(backup.folder, manifest);
+    if (const std::string chats = findWhatsAppChatDatabase(manifest.entries, files); !chats.empty()) {
+        seeds.copy("whatsapp", tag, chats);
+    }
+}
+
+void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
+{
+    using namespace fixtures;
+    MbdbRecord photo;
+    photo.domain = "CameraRollDomain";
+    photo.path = "Media/DCIM/100APPLE/IMG_0001.JPG";
+    photo.dataHash = std::string(20, 'h');
+    photo.size = 2048;
+    photo.properties = {{"com.apple.assetsd.UUID", "0F1E2D3C"}, {"com.apple.assetsd.dbRebuildUuid", ""}};
+    MbdbRecord link;
+    link.domain = "HomeDomain";
+    link.path = "Library/Caches/Current";
+    link.linkTarget = "Library/Caches/Snapshots";
+    link.mode = modeSymbolicLink;
+    MbdbRecord folder;
+    folder.domain = "MediaDomain";
+    folder.path = "Library/SMS/Attachments";
+    folder.mode = modeDirectory;
+    MbdbRecord noPath;
+    noPath.domain = "HomeDomain";
+    seeds.add("mbdb", "records", mbdbBytes({photo, link, folder, noPath}));
+    seeds.add("mbdb", "empty", mbdbBytes({}));
+
+    seeds.add("info_plist", "defaults", infoPlistText({}));
+    InfoPlistFields marked;
+    marked.displayName = "Tom &amp; Jerry&apos;s &lt;iPhone&gt; \xC3\xA9";
+    marked.lastBackupDate = "2099-12-31T23:59:59Z";
+    seeds.add("info_plist", "entities", infoPlistText(marked));
+
+    for (const char* type : {"mpeg", "mp4", "rmvb", "wmv", "avi", "3gp", "mp3", "mid", "wav", "mov", "gif",
+                             "bmp", "jpg", "png", "ico", "heic"}) {
+        seeds.add("file_type", type, sampleOfType(type).substr(0, 600));
+    }
+
+    const std::string manifest = scratch + "/Manifest.db";
+    writeManifestDatabase(manifest,
+                          {{"3d0d7e5fb2ce288813306e4d4636395e047a3d28", "HomeDomain", "Library/SMS/sms.db"},
+                           {std::nullopt, "CameraRollDomain", "Media/DCIM/100APPLE/IMG_0002.PNG"},
+                           {"0123456789abcdef0123456789abcdef01234567", std::nullopt, std::nullopt},
+                           {"fedcba9876543210fedcba9876543210fedcba98", "MediaDomain", "Library/SMS",
+                            ManifestFlags::Directory}});
+    seeds.copy("manifest_db", "rows", manifest);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: fuzz-seeds OUT_DIR\n", stderr);
+        return 2;
+    }
+    try {
+        Seeds seeds(argv[1]);
+        fixtures::TempFolder scratch;
+        for (const fuzz::SampleBackup& backup : fuzz::writeSampleBackups(scratch.path())) {
+            addBackupSeeds(seeds, backup);
+        }
+        addHandMadeSeeds(seeds, scratch.path());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fuzz-seeds: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

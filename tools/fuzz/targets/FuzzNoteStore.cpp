@@ -1,0 +1,16 @@
+// Fuzz target: the reader of the newer note store on a mutated file.
+#include "records/NoteReader.h"
+#include "tools/fuzz/OutputChecks.h"
+#include "tools/fuzz/ScratchFiles.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace lumidex;
+    const std::string path = fuzz::writeScratchFile("NoteStore.sqlite", data, size);
+    std::vector<NoteRecord> notes;
+    readNoteStore(path, notes);
+    fuzz::expectValidNotes(notes);
+    return 0;
+}
