@@ -107,8 +107,8 @@ void expectValidChats(const WhatsAppChatMap& chats)
             expect(message.chatSession == chatSession, "a WhatsApp message lies in its chat");
             expect(!message.text.empty(), "a stored WhatsApp message has a text");
             for (const std::string* text :
-                 {&message.text, &message.senderName, &message.pushName, &message.memberNames,
-                  &message.memberJids, &message.partnerName}) {
+                 {&message.text, &message.senderName, &message.pushName, &message.memberNames(),
+                  &message.memberJids(), &message.partnerName()}) {
                 expectValidText(*text, "WhatsApp text is UTF-8");
             }
             expectDateText(message.dateText, "WhatsApp date is date text");
