@@ -2,6 +2,7 @@
 // from a fixed address book.
 #include "records/CallHistoryReader.h"
 #include "tools/fuzz/FixedAddressBook.h"
+#include "tools/fuzz/FuzzReadLimits.h"
 #include "tools/fuzz/OutputChecks.h"
 #include "tools/fuzz/ScratchFiles.h"
 
@@ -10,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace lumidex;
+    const ReadScope limits(nullptr, fuzz::fuzzReadLimits());
     const std::string path = fuzz::writeScratchFile("CallHistory.storedata", data, size);
     std::vector<CallRecord> calls;
     readCallHistory(path, fuzz::fixedAddressBookPath(), calls);
