@@ -17,8 +17,9 @@ namespace lumidex {
 namespace {
 
 // Bounds the work of reading around damage: each round either reads rows or steps past at
-// least one rowid, so a manifest with damage everywhere still ends.
-constexpr int maximumSalvageRounds = 100000;
+// least one damaged row or page, so a manifest with damage everywhere still ends within a few
+// seconds; real damage is a handful of pages.
+constexpr int maximumSalvageRounds = 1000;
 
 // Adds the entry of one row (fileID, domain, relativePath); a row without a proper file id
 // names no stored file and is skipped.
