@@ -2,6 +2,10 @@
 // saving rules just as the local calendar time of the machine does.
 #include "records/DateText.h"
 
+#include "records/ColumnValues.h"
+
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <string_view>
@@ -46,6 +50,54 @@ std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
     putDigits(15, local.tm_min, 2);
     putDigits(18, local.tm_sec, 2);
     return text;
+}
+
+namespace {
+
+// Whether the text is a number in exponent form ("1.0e+20", "2.5e-05"): digits, a point, signs
+// and one exponent mark, and nothing else (hexadecimal "0x1E" is not one).
+bool isExponentForm(std::string_view text)
+{
+    bool hasExponent = false;
+    for (const char character : text) {
+        if (character == 'e' || character == 'E') {
+            hasExponent = true;
+        } else if (!(character >= '0' && character <= '9') && character != '.' && character != '+' &&
+                   character != '-') {
+            return false;
+        }
+    }
+    return hasExponent;
+}
+
+} // namespace
+
+std::string localDateTextOfColumn(const char* value)
+{
+    if (!value) {
+        return {};
+    }
+    const std::string_view text(value);
+    if (text == "Inf" || text == "-Inf" || text == "+Inf") {
+        return {};
+    }
+    if (isExponentForm(text)) {
+        // from_chars, not strtod: the program's locale may want a decimal comma.
+        double seconds = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (parsed.ec == std::errc::result_out_of_range) {
+            return {};
+        }
+        if (parsed.ec == std::errc()) {
+            // Beyond this the conversion to an integer is undefined, and every such moment is
+            // far outside the calendar anyway.
+            if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.0e18) {
+                return {};
+            }
+            return localDateTextFromAppleSeconds(static_cast<std::int64_t>(seconds));
+        }
+    }
+    return localDateTextFromAppleSeconds(columnInteger64(value));
 }
 
 std::string dateTextOfSqlColumn(const char* value)

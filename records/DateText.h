@@ -19,6 +19,13 @@ void refreshLocalTimeZone();
 // (before year 0 or after 9999): never a wrapped or garbled date.
 std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001);
 
+// The local date text of a column that holds seconds since 2001, as SQLite hands its text over;
+// empty text for NULL. Integers and other text are read by their leading digits (see
+// columnInteger64). A real number of 1e15 and more, or below 1e-4, SQLite writes in exponent
+// form ("1.0e+20"), and an infinity as "Inf": those are read whole, so that a moment far outside
+// the calendar gives empty text rather than the date of its first digit.
+std::string localDateTextOfColumn(const char* value);
+
 // The column that SQLite's datetime() made, when it is date text; empty text for NULL and for
 // anything of another shape. datetime() writes the years before 1 with a minus sign
 // ("-1168-02-16 14:13:12"): a moment that has no date text here, so no date rather than a

@@ -31,7 +31,7 @@ int appendNoteRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCou
         if (store == NoteStore::Older) {
             switch (column) {
             case 0:
-                note.dateText = localDateTextFromAppleSeconds(columnInteger64(value));
+                note.dateText = localDateTextOfColumn(value);
                 break;
             case 1:
                 note.title = columnText(value);

@@ -115,7 +115,7 @@ int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
             message.isFromMe = columnInteger(value);
             break;
         case 3:
-            message.dateText = localDateTextFromAppleSeconds(columnInteger64(value));
+            message.dateText = localDateTextOfColumn(value);
             break;
         case 4:
             message.pushName = columnText(value);

@@ -3,6 +3,7 @@
 // snapshot taken before and after the run sees them.
 #include "tools/fuzz/BackupCheck.h"
 
+#include "export/RecoverNames.h"
 #include "tools/fuzz/BackupMutation.h"
 #include "tools/fuzz/ChildProcess.h"
 #include "tools/fuzz/FolderSnapshot.h"
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace lumidex::fuzz {
@@ -82,6 +85,42 @@ Finding classify(const std::string& step, const ChildOutcome& outcome, const std
     return {};
 }
 
+// The files below the output folder that lie where no category puts one: each category folder
+// holds its files at one depth (Message also holds sms.csv beside its conversation folders), so a
+// name that climbed out of its folder, or split into folders, shows as a wrong depth or top.
+std::string misplacedFiles(const fs::path& out)
+{
+    namespace folder = recoverFolder;
+    static const std::map<std::string_view, std::set<std::size_t>> depths = {
+        {folder::cameraRoll, {2}},
+        {folder::photoStream, {2}},
+        {folder::messageAttachments, {2}},
+        {folder::whatsAppAttachments, {2}},
+        {folder::appPhotos, {3}},
+        {folder::appVideos, {3}},
+        {folder::messages, {2, 3}},
+        {folder::whatsAppMessages, {3}},
+        {folder::contacts, {3}},
+        {folder::callHistory, {2}},
+        {folder::notes, {2}},
+    };
+    std::string misplaced;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(out, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (fs::is_directory(it->symlink_status(error))) {
+            continue;
+        }
+        const fs::path relative = it->path().lexically_relative(out);
+        const std::size_t depth = static_cast<std::size_t>(std::distance(relative.begin(), relative.end()));
+        const auto allowed = depths.find(relative.begin()->string());
+        if (allowed == depths.end() || !allowed->second.contains(depth)) {
+            misplaced += relative.string() + "\n";
+        }
+    }
+    return misplaced;
+}
+
 std::map<std::string, std::string> environmentFor(const fs::path& appData)
 {
     return {
@@ -129,6 +168,9 @@ CheckResult checkBackup(const CheckSetup& setup, const std::string& backup, cons
     result.recoverError = readText((logs / "recover.err").string());
     if (Finding finding = classify("recover", recover, result.recoverError); !finding.signature.empty()) {
         result.findings.push_back(std::move(finding));
+    }
+    if (const std::string misplaced = misplacedFiles(out); !misplaced.empty()) {
+        result.findings.push_back({"recover: a file outside its category folder", misplaced});
     }
 
     const std::string backupPrefix = "a/b/backup";

@@ -1,8 +1,8 @@
 // One check of a backup for the whole-backup driver: `lumidex-cli scan --json` and then
 // `recover` run on a copy of it under the sanitizer build, and what went wrong: a crash, a
 // sanitizer report (memory error, undefined behaviour, leak), a hang past the time limit, an
-// unexpected exit status, scan output that is no JSON, a change to the backup, or a file
-// written outside the output folder.
+// unexpected exit status, scan output that is no JSON, a change to the backup, a file written
+// outside the output folder, or one outside its category folder in it.
 #pragma once
 
 #include <string>
