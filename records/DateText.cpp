@@ -17,12 +17,11 @@ void refreshLocalTimeZone()
     ::tzset();
 }
 
-std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
+namespace {
+
+// The local date text of a moment given in seconds since 1970 (UTC).
+std::string localDateTextFromUnixSeconds(std::int64_t unixSeconds)
 {
-    if (secondsSince2001 > std::numeric_limits<std::int64_t>::max() - appleEpochOffsetSeconds) {
-        return {};
-    }
-    const std::int64_t unixSeconds = secondsSince2001 + appleEpochOffsetSeconds;
     if (unixSeconds > std::numeric_limits<std::time_t>::max() ||
         unixSeconds < std::numeric_limits<std::time_t>::min()) {
         return {};
@@ -50,6 +49,16 @@ std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
     putDigits(15, local.tm_min, 2);
     putDigits(18, local.tm_sec, 2);
     return text;
+}
+
+} // namespace
+
+std::string localDateTextFromAppleSeconds(std::int64_t secondsSince2001)
+{
+    if (secondsSince2001 > std::numeric_limits<std::int64_t>::max() - appleEpochOffsetSeconds) {
+        return {};
+    }
+    return localDateTextFromUnixSeconds(secondsSince2001 + appleEpochOffsetSeconds);
 }
 
 namespace {
@@ -118,6 +127,31 @@ std::string dateTextOfSqlColumn(const char* value)
         }
     }
     return std::string(text);
+}
+
+std::string localDateTextOfSqlColumn(const char* value)
+{
+    const std::string utcText = dateTextOfSqlColumn(value);
+    if (utcText.empty()) {
+        return {};
+    }
+    const auto number = [&utcText](std::size_t from, std::size_t digits) {
+        int result = 0;
+        for (std::size_t index = from; index < from + digits; ++index) {
+            result = result * 10 + (utcText[index] - '0');
+        }
+        return result;
+    };
+    std::tm utc {};
+    utc.tm_year = number(0, 4) - 1900;
+    utc.tm_mon = number(5, 2) - 1;
+    utc.tm_mday = number(8, 2);
+    utc.tm_hour = number(11, 2);
+    utc.tm_min = number(14, 2);
+    utc.tm_sec = number(17, 2);
+    // timegm normalises what datetime() never writes (a 61st second, a 31st of June); the
+    // moment it names is still the one meant.
+    return localDateTextFromUnixSeconds(static_cast<std::int64_t>(::timegm(&utc)));
 }
 
 } // namespace lumidex

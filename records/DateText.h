@@ -32,4 +32,9 @@ std::string localDateTextOfColumn(const char* value);
 // wrong one.
 std::string dateTextOfSqlColumn(const char* value);
 
+// The same UTC date text turned into the machine's local time of that moment, daylight saving
+// included; empty text where dateTextOfSqlColumn gives empty text, or where the local time has
+// no date text.
+std::string localDateTextOfSqlColumn(const char* value);
+
 } // namespace lumidex

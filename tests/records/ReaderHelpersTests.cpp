@@ -100,6 +100,20 @@ TEST(DateText, AppleSecondsBecomeLocalDateText)
     EXPECT_EQ(localDateTextFromAppleSeconds(741000000), "2024-06-25 11:20:00") << "summer time applies";
 }
 
+TEST(DateText, SqlUtcTextBecomesLocalTextOfThatMoment)
+{
+    const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(localDateTextOfSqlColumn("2024-01-15 09:30:00"), "2024-01-15 10:30:00");
+    EXPECT_EQ(localDateTextOfSqlColumn("2024-06-25 09:20:00"), "2024-06-25 11:20:00")
+        << "summer time applies";
+    EXPECT_EQ(localDateTextOfSqlColumn("2024-03-31 00:59:59"), "2024-03-31 01:59:59");
+    EXPECT_EQ(localDateTextOfSqlColumn("2024-03-31 01:00:00"), "2024-03-31 03:00:00") << "the switch itself";
+    EXPECT_EQ(localDateTextOfSqlColumn("9999-12-31 23:30:00"), "") << "local year 10000 has no text";
+    for (const char* bad : {static_cast<const char*>(nullptr), "", "-1168-02-16 14:13:12", "2024-01-15"}) {
+        EXPECT_EQ(localDateTextOfSqlColumn(bad), "");
+    }
+}
+
 TEST(DateText, UnrepresentableTimesGiveEmptyText)
 {
     const ScopedTimeZone utc("UTC0");
