@@ -8,6 +8,7 @@
 #include "records/ReaderStatements.h"
 #include "records/TableColumns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -235,13 +236,9 @@ std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contact
     const std::int32_t valued = queryStoredValues(database, rows, stored);
     showStoredValues(rows, stored);
     // Only the persons with a number are contacts, as with the search table.
-    std::size_t kept = rows.first;
-    for (std::size_t index = rows.first; index < contacts.size(); ++index) {
-        if (!contacts[index].phone.empty()) {
-            contacts[kept++] = std::move(contacts[index]);
-        }
-    }
-    contacts.resize(kept);
+    contacts.erase(std::remove_if(contacts.begin() + static_cast<std::ptrdiff_t>(rows.first), contacts.end(),
+                                  [](const ContactRecord& contact) { return contact.phone.empty(); }),
+                   contacts.end());
     return persons != result::Success ? persons : valued;
 }
 

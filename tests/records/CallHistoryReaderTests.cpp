@@ -133,6 +133,19 @@ TEST(CallHistoryReader, TheCallTableOfIos7AndEarlierIsRead)
     EXPECT_EQ(list[4].direction, CallDirection::Incoming);
 }
 
+TEST(CallHistoryReader, AnIos5AddressBookNamesTheCalls)
+{
+    TempFolder folder;
+    writeCallTableOnly(folder / "call_history.db", calls());
+    writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::PersonOnly, people());
+    std::vector<CallRecord> list;
+    EXPECT_EQ(readCallHistory(folder / "call_history.db", folder / "ab.sqlitedb", list), result::Success);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[1].contactName, "Short");
+    EXPECT_EQ(list[2].contactName, "Ann Lee");
+    EXPECT_EQ(list[4].contactName, "Ann Lee");
+}
+
 TEST(CallHistoryReader, DirectionComesFromZoriginatedWhereTheTableHasIt)
 {
     struct Case
