@@ -224,8 +224,7 @@ std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contact
     if (!person.tableExists()) {
         return searched;
     }
-    contacts.resize(rows.first);
-    rows.personIds.clear();
+    // Both search statements failed at their start, as the table is missing: no row came yet.
     rows.keepWithoutPhone = true;
     const std::int32_t persons = queryPersonTable(database, person, rows);
     if (endsReading(persons)) {
