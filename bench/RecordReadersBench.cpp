@@ -126,7 +126,7 @@ void registerReaders()
         const std::string book = databasePath(addressBook);
         std::vector<lumidex::ContactRecord> contacts;
         measure(
-            state, {{book, statements::addressBookNewer}},
+            state, {{book, statements::addressBookNewer}, {book, statements::addressBookStoredValues}},
             [&] {
                 lumidex::readContacts(book, contacts);
                 return contacts.size();
@@ -138,7 +138,7 @@ void registerReaders()
         const std::string book = databasePath(addressBook);
         std::vector<lumidex::CallRecord> list;
         measure(
-            state, {{calls, statements::calls}, {book, statements::addressBookNewer}},
+            state, {{calls, statements::callsWithOrigin}, {book, statements::addressBookNewer}},
             [&] {
                 lumidex::readCallHistory(calls, book, list);
                 return list.size();

@@ -1,5 +1,7 @@
 #include "cli/ScanJson.h"
 
+#include "export/CallStatus.h"
+
 namespace lumidex::cli {
 
 namespace {
@@ -105,6 +107,7 @@ void writeCalls(JsonWriter& json, const std::vector<CallRecord>& calls)
         json.key("dateText").string(call.dateText);
         json.key("duration").integer(call.duration);
         json.key("isDeleted").integer(call.isDeleted);
+        json.key("outgoing").boolean(shownAsOutgoing(call));
         json.endObject();
     }
     json.endArray();

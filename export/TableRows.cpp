@@ -1,6 +1,6 @@
 #include "export/TableRows.h"
 
-#include "export/DurationText.h"
+#include "export/CallStatus.h"
 #include "export/HtmlTemplate.h"
 #include "export/PageText.h"
 
@@ -31,13 +31,8 @@ std::string contactRow(const ContactRecord& contact)
 
 std::string callRow(const CallRecord& call)
 {
-    // A length the database stored as no real length shows as nothing.
-    const std::string duration = call.duration == unknownDuration ? ""
-        : call.duration != 0                                      ? durationText(call.duration)
-        : call.answered                                           ? "Missed"
-                                                                  : "Canceled";
     return row({htmlEscape(call.contactName), htmlEscape(call.address), htmlEscape(call.dateText),
-                call.answered ? "Incoming" : "Outgoing", duration});
+                callDirectionText(call), callOutcomeText(call)});
 }
 
 std::string noteRow(const NoteRecord& note)

@@ -11,7 +11,7 @@ namespace lumidex {
 // Contacts: name, phones (one per line, joined by "<br />"), email, address, home page, social
 // profile, organization.
 std::string contactRow(const ContactRecord& contact);
-// Calls: name, number, date, "Incoming" or "Outgoing", duration or "Missed" / "Canceled".
+// Calls: name, number, date, direction and outcome (export/CallStatus.h).
 std::string callRow(const CallRecord& call);
 // Notes: title, date, body.
 std::string noteRow(const NoteRecord& note);

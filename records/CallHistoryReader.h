@@ -1,5 +1,6 @@
-// The call-history reader: the calls of a backup's call-history database (table ZCALLRECORD),
-// named from its address book.
+// The call-history reader: the calls of a backup's call-history database (table ZCALLRECORD, or
+// the `call` table of iOS 7 and earlier where there is no ZCALLRECORD), named from its address
+// book.
 #pragma once
 
 #include "records/Records.h"
@@ -12,7 +13,8 @@ namespace lumidex {
 
 // Replaces `calls` with the calls that have an address, names each from the address book
 // (only addresses longer than four characters can match) and sorts them from the oldest to
-// the newest.
+// the newest. Dates are the machine's local time of each call; the direction is known where
+// the database keeps it (ZORIGINATED, or the `call` table's flags).
 // Returns 0; the open code of the call database (then `calls` keeps what it held, is still
 // named and sorted, and no address book is read) or of the address book; 1006 when the address
 // book's newer column layout failed. A failing call statement alone does not change the result:

@@ -12,7 +12,8 @@ std::vector<std::string_view> phoneTexts(const std::vector<ContactRecord>& conta
     std::vector<std::string_view> phones;
     phones.reserve(contacts.size());
     for (const ContactRecord& contact : contacts) {
-        phones.emplace_back(contact.phone);
+        // The search text writes each number in several spellings, so more handles find it.
+        phones.emplace_back(contact.phoneSearchText.empty() ? contact.phone : contact.phoneSearchText);
     }
     return phones;
 }

@@ -1,5 +1,6 @@
 // Naming the other party of a message or call from the address book: the first contact, in
-// list order, whose phone text contains the handle as an exact, case-sensitive substring.
+// list order, whose phone search text (or, without one, phone text) contains the handle as an
+// exact, case-sensitive substring.
 // Nothing is normalised, so "+44 7700" and "+447700" are different texts.
 #pragma once
 

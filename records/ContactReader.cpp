@@ -1,4 +1,5 @@
-// Contacts from the address book's full-text table.
+// Contacts from the address book: the search table's persons with the numbers, e-mail addresses
+// and URLs that ABMultiValue stores for them.
 #include "records/ContactReader.h"
 
 #include "records/AddressBookQuery.h"
@@ -14,7 +15,7 @@ std::int32_t readContacts(const std::string& addressBookPath, std::vector<Contac
         return opened;
     }
     std::vector<ContactRecord> stored;
-    const std::int32_t result = queryAddressBook(database, stored);
+    const std::int32_t result = queryAddressBookWithStoredValues(database, stored);
     for (ContactRecord& contact : stored) {
         if (contact.name.empty()) {
             contact.name = "No Name";

@@ -10,7 +10,9 @@
 namespace lumidex {
 
 // Replaces `contacts` with every address-book person that has a phone text, sorted by name
-// without regard to case; a person without a name is called "No Name".
+// without regard to case; a person without a name is called "No Name". Numbers, e-mail
+// addresses and URLs are the stored ones, one a line, where the address book has them
+// (queryAddressBookWithStoredValues).
 // Returns 0; the open code when the address book cannot be opened (`contacts` untouched);
 // 1006 when the newer column layout's statement failed, also when the older layout then
 // delivered every person; 2 or 1007 when a stop or a read limit ended the reading (the persons

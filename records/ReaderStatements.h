@@ -39,9 +39,17 @@ inline constexpr const char* addressBookNewer =
 inline constexpr const char* addressBookOlder =
     "select c0First, c1Last,c6Organization,c15Phone,c16Email,c19URL,docid from "
     "ABPersonFullTextSearch_content;";
+// The phone numbers (property 3), e-mail addresses (4) and URLs (22) as the person entered them,
+// in stored order; record_id is the person's ABPerson ROWID, the search table's docid.
+inline constexpr const char* addressBookStoredValues =
+    "SELECT record_id, property, value FROM ABMultiValue WHERE property IN (3, 4, 22) ORDER BY rowid;";
 
 inline constexpr const char* calls = "SELECT ZANSWERED, ZDURATION, ZADDRESS, datetime(ZDATE + 978307200, "
                                      "'unixepoch') AS DateString FROM ZCALLRECORD ORDER BY ZDATE DESC;";
+// The same where ZCALLRECORD has ZORIGINATED (1 when the user placed the call).
+inline constexpr const char* callsWithOrigin =
+    "SELECT ZANSWERED, ZDURATION, ZADDRESS, datetime(ZDATE + 978307200, 'unixepoch') AS DateString, "
+    "ZORIGINATED FROM ZCALLRECORD ORDER BY ZDATE DESC;";
 
 inline constexpr const char* notes =
     "SELECT ZNOTE.ZCREATIONDATE ,ZNOTE.ZTITLE, ZNOTEBODY.ZCONTENT from ZNOTE LEFT JOIN ZNOTEBODY ON ZBODY = "

@@ -35,14 +35,25 @@ struct ContactRecord
     std::string addressText; // no reader fills it
     std::string socialText;  // no reader fills it
     std::string homePage;
-    std::string phone; // may hold several numbers in one text
+    std::string phone; // may hold several numbers in one text, one a line when stored apart
     std::string organization;
     std::string name; // first name directly followed by last name
+    // The address book's search text of the numbers (each in several spellings), for naming
+    // messages and calls; empty when only `phone` was read.
+    std::string phoneSearchText {};
 };
 
 // A call length that the database stored as no real length (below zero, beyond a month, not a
 // number): shown as nothing rather than as a wrong length.
 constexpr std::int32_t unknownDuration = -1;
+
+// Who placed a call, where the database says so.
+enum class CallDirection
+{
+    Unknown,
+    Incoming,
+    Outgoing
+};
 
 // One call-history entry.
 struct CallRecord
@@ -50,9 +61,10 @@ struct CallRecord
     std::int32_t isDeleted = 0;
     std::int32_t answered = 0;
     std::int32_t duration = 0; // whole seconds, or unknownDuration
-    std::string dateText;      // UTC date text
+    std::string dateText;      // local date text
     std::string address;       // never empty in a stored record
     std::string contactName;   // matched address-book name; empty when none matched
+    CallDirection direction = CallDirection::Unknown;
 };
 
 // One note of either note store.

@@ -95,9 +95,9 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
               (std::set<std::string> {"isFromMe", "pk", "dateText", "senderName", "pushName", "text"}));
     EXPECT_EQ(keysOf(categories["Contacts"][0]),
               (std::set<std::string> {"name", "phone", "email", "homePage", "organization", "isDeleted"}));
-    EXPECT_EQ(
-        keysOf(categories["Call History"][0]),
-        (std::set<std::string> {"contactName", "address", "dateText", "answered", "duration", "isDeleted"}));
+    EXPECT_EQ(keysOf(categories["Call History"][0]),
+              (std::set<std::string> {"contactName", "address", "dateText", "answered", "duration",
+                                      "isDeleted", "outgoing"}));
     EXPECT_EQ(keysOf(categories["Notes"][0]),
               (std::set<std::string> {"title", "dateText", "body", "isDeleted"}));
 

@@ -3,6 +3,7 @@
 // built the whole tree first.
 #include "cli/JsonWriter.h"
 #include "cli/ScanJson.h"
+#include "export/CallStatus.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -217,7 +218,8 @@ json categoriesTree(const ScanResults& results)
                          {"dateText", call.dateText},
                          {"answered", call.answered},
                          {"duration", call.duration},
-                         {"isDeleted", call.isDeleted}});
+                         {"isDeleted", call.isDeleted},
+                         {"outgoing", shownAsOutgoing(call)}});
     }
     json notes = json::array();
     for (const NoteRecord& note : results.notes) {
@@ -280,7 +282,9 @@ ScanResults trickyResults()
     }
     results.contacts = {{0, text(), text(), text(), text(), text(), text(), text()},
                         {1, text(), "", "", text(), text(), text(), text()}};
-    results.calls = {{0, 1, 3600, text(), text(), text()}, {1, 0, 0, text(), text(), text()}};
+    results.calls = {{0, 1, 3600, text(), text(), text()},
+                     {1, 0, 0, text(), text(), text()},
+                     {0, 0, 0, text(), text(), text(), CallDirection::Incoming}};
     results.notes = {{0, text(), text(), text()}, {1, text(), text(), text()}};
     return results;
 }

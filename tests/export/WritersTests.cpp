@@ -1,6 +1,7 @@
 // Byte-exact tests of the templates, the conversation files, the buffered writer and the table
 // rows, and of conversation files that fail.
 #include "export/BufferedWriter.h"
+#include "export/CallStatus.h"
 #include "export/ChatWriters.h"
 #include "export/HtmlTemplate.h"
 #include "export/RecoverNames.h"
@@ -309,6 +310,49 @@ TEST(BufferedWriter, TheSameBytesInFewerWritesAndTheFirstErrorKept)
     EXPECT_EQ(small.close(), ENOSPC);
 }
 
+TEST(CallStatus, DirectionAndOutcomeOfEveryKindOfCall)
+{
+    struct Case
+    {
+        CallDirection direction;
+        std::int32_t answered;
+        std::int32_t duration;
+        bool outgoing;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        // The stored direction decides; a missed call is an incoming one not answered.
+        {CallDirection::Incoming, 0, 0, false, "Missed"},
+        {CallDirection::Incoming, 0, 12, false, "Missed"},
+        {CallDirection::Incoming, 0, unknownDuration, false, "Missed"},
+        {CallDirection::Incoming, 1, 0, false, "0 Sec"},
+        {CallDirection::Incoming, 1, 75, false, "1 Min 15 Sec"},
+        {CallDirection::Incoming, 1, unknownDuration, false, ""},
+        {CallDirection::Outgoing, 0, 0, true, "Canceled"},
+        {CallDirection::Outgoing, 1, 0, true, "Canceled"},
+        {CallDirection::Outgoing, 0, 3600, true, "1 Hour 0 Min"},
+        {CallDirection::Outgoing, 1, unknownDuration, true, ""},
+        // Without a direction: answered means incoming, no length missed or canceled.
+        {CallDirection::Unknown, 1, 0, false, "Missed"},
+        {CallDirection::Unknown, 0, 0, true, "Canceled"},
+        {CallDirection::Unknown, 1, 5, false, "5 Sec"},
+        {CallDirection::Unknown, 0, 5, true, "5 Sec"},
+        {CallDirection::Unknown, -3, 0, false, "Missed"},
+        {CallDirection::Unknown, 0, unknownDuration, true, ""},
+    };
+    for (const Case& item : cases) {
+        CallRecord call;
+        call.direction = item.direction;
+        call.answered = item.answered;
+        call.duration = item.duration;
+        const std::string label = std::to_string(static_cast<int>(item.direction)) + "/" +
+            std::to_string(item.answered) + "/" + std::to_string(item.duration);
+        EXPECT_EQ(shownAsOutgoing(call), item.outgoing) << label;
+        EXPECT_EQ(callDirectionText(call), item.outgoing ? "Outgoing" : "Incoming") << label;
+        EXPECT_EQ(callOutcomeText(call), item.outcome) << label;
+    }
+}
+
 TEST(TableRows, CellsInTheirOrder)
 {
     EXPECT_EQ(contactRow(
@@ -325,6 +369,8 @@ TEST(TableRows, CellsInTheirOrder)
     EXPECT_EQ(callRow({0, 1, unknownDuration, "d", "+4", ""}),
               "\t<tr><td></td><td>+4</td><td>d</td><td>Incoming</td><td></td></tr>\r\n")
         << "a length that was no real length shows as nothing";
+    EXPECT_EQ(callRow({0, 0, 0, "d", "+5", "", CallDirection::Incoming}),
+              "\t<tr><td></td><td>+5</td><td>d</td><td>Incoming</td><td>Missed</td></tr>\r\n");
     EXPECT_EQ(noteRow({0, "2020-01-01 00:00:00", "Shopping & more", "milk\neggs"}),
               "\t<tr><td>Shopping &amp; more</td><td>2020-01-01 00:00:00</td><td>milk\neggs</td></tr>\r\n");
 }

@@ -1,10 +1,13 @@
 // Tests of the contacts reader on both column layouts of the address book's full-text table.
 #include "platform/ResultCodes.h"
+#include "records/ContactMatching.h"
 #include "records/ContactReader.h"
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace lumidex {
 namespace {
@@ -77,6 +80,136 @@ TEST(ContactReader, OlderLayoutGivesTheSameListAndNoFailure)
         EXPECT_EQ(older[index].homePage, newer[index].homePage);
         EXPECT_EQ(older[index].organization, newer[index].organization);
     }
+}
+
+TEST(ContactReader, ShowsTheStoredNumbersNotTheSearchSpellings)
+{
+    // The search table's text of every number in several spellings was what the list showed.
+    TempFolder folder;
+    const std::string spellings = "+261 33 21 705 60 +261332170560 00261332170560 0332170560";
+    writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Newer,
+                     {{.first = "Hery",
+                       .phone = spellings,
+                       .email = "hery@example.mg hery@work.example.mg",
+                       .url = "example.mg",
+                       .phones = {"+261 33 21 705 60", "034 11 222 33", "+261 33 21 705 60"},
+                       .emails = {"hery@example.mg", "hery@work.example.mg"},
+                       .urls = {"https://example.mg"}},
+                      {.first = "Kept", .phone = "0161 496 0000 01614960000", .phones = {sqlNull}}});
+    std::vector<ContactRecord> contacts;
+    EXPECT_EQ(readContacts(folder / "ab.sqlitedb", contacts), result::Success);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[0].phone, "+261 33 21 705 60\n034 11 222 33") << "stored order, each once";
+    EXPECT_EQ(contacts[0].email, "hery@example.mg\nhery@work.example.mg");
+    EXPECT_EQ(contacts[0].homePage, "https://example.mg");
+    EXPECT_EQ(contacts[0].phoneSearchText, spellings);
+    EXPECT_EQ(contacts[1].phone, "0161 496 0000 01614960000") << "no stored number: the search text";
+    EXPECT_EQ(contacts[1].email, "");
+
+    ContactNameMatcher matcher(contacts);
+    EXPECT_EQ(matcher.nameFor("+261332170560"), "Hery") << "the spellings still name a handle";
+    EXPECT_EQ(matcher.nameFor("034 11 222 33"), "") << "matching reads the search text only";
+}
+
+TEST(ContactReader, WithoutMultiValuesTheSearchTextStays)
+{
+    TempFolder folder;
+    writeAddressBook(folder / "full.sqlitedb", AddressBookLayout::Newer, people());
+    {
+        SqliteWriter writer(folder / "bare.sqlitedb");
+        createAddressBookSchema(writer, AddressBookLayout::Newer);
+        for (const AddressBookPerson& person : people()) {
+            addAddressBookPerson(writer, AddressBookLayout::Newer, person);
+        }
+        writer.execute("DROP TABLE ABMultiValue;");
+        writer.commit();
+    }
+    std::vector<ContactRecord> full;
+    std::vector<ContactRecord> bare;
+    EXPECT_EQ(readContacts(folder / "full.sqlitedb", full), result::Success);
+    EXPECT_EQ(readContacts(folder / "bare.sqlitedb", bare), result::Success);
+    ASSERT_EQ(bare.size(), full.size());
+    for (std::size_t index = 0; index < full.size(); ++index) {
+        EXPECT_EQ(bare[index].phone, full[index].phone);
+        EXPECT_EQ(bare[index].email, full[index].email);
+        EXPECT_EQ(bare[index].homePage, full[index].homePage);
+    }
+}
+
+TEST(ContactReader, AddressBookOfIos4And5IsReadFromPersonAndMultiValue)
+{
+    // Without ABPersonFullTextSearch_content both statements failed and nobody was listed.
+    TempFolder folder;
+    writeAddressBook(folder / "newer.sqlitedb", AddressBookLayout::Newer, people());
+    writeAddressBook(folder / "old.sqlitedb", AddressBookLayout::PersonOnly, people());
+    std::vector<ContactRecord> newer;
+    std::vector<ContactRecord> old;
+    EXPECT_EQ(readContacts(folder / "newer.sqlitedb", newer), result::Success);
+    EXPECT_EQ(readContacts(folder / "old.sqlitedb", old), result::Success);
+    ASSERT_EQ(old.size(), newer.size());
+    for (std::size_t index = 0; index < newer.size(); ++index) {
+        EXPECT_EQ(old[index].name, newer[index].name);
+        EXPECT_EQ(old[index].phone, newer[index].phone);
+        EXPECT_EQ(old[index].email, newer[index].email);
+        EXPECT_EQ(old[index].homePage, newer[index].homePage);
+        EXPECT_EQ(old[index].organization, newer[index].organization);
+    }
+}
+
+TEST(ContactReader, DamagedMultiValuesNeverCostThePerson)
+{
+    TempFolder folder;
+    {
+        SqliteWriter writer(folder / "ab.sqlitedb");
+        createAddressBookSchema(writer, AddressBookLayout::Newer);
+        addAddressBookPerson(
+            writer, AddressBookLayout::Newer,
+            {.first = "Neg", .phone = "search 1", .phones = {"111"}, .rowId = std::int64_t {-7}});
+        addAddressBookPerson(writer, AddressBookLayout::Newer,
+                             {.first = "Big",
+                              .phone = "search 2",
+                              .phones = {"222"},
+                              .rowId = std::numeric_limits<std::int64_t>::max()});
+        addAddressBookPerson(
+            writer, AddressBookLayout::Newer,
+            {.first = "Typed", .phone = "search 3", .phones = {sqlNull}, .rowId = std::int64_t {3}});
+        struct Row
+        {
+            SqlValue recordId;
+            SqlValue property;
+            SqlValue value;
+        };
+        const Row rows[] = {
+            {std::int64_t {12345}, phoneProperty, "nobody's"},
+            {std::string("3"), phoneProperty, "text id"},
+            {std::string("3x"), phoneProperty, "text id with a tail"},
+            {3.5, phoneProperty, "real id"},
+            {sqlNull, phoneProperty, "no id"},
+            {std::int64_t {3}, std::string("phone"), "text property"},
+            {std::int64_t {3}, sqlNull, "no property"},
+            {std::int64_t {3}, std::int64_t {99}, "other property"},
+            {std::int64_t {3}, phoneProperty, ""},
+            {std::int64_t {3}, phoneProperty, SqlBlob {"blob \xff number"}},
+            {std::int64_t {3}, phoneProperty, std::int64_t {333}},
+            {std::int64_t {3}, phoneProperty, SqlBlob {"blob \xff number"}},
+            {std::int64_t {-7}, urlProperty, 1.5},
+        };
+        for (const Row& row : rows) {
+            addMultiValueRow(writer, row.recordId, row.property, row.value);
+        }
+        writer.commit();
+    }
+    std::vector<ContactRecord> contacts;
+    EXPECT_EQ(readContacts(folder / "ab.sqlitedb", contacts), result::Success);
+    ASSERT_EQ(contacts.size(), 3u);
+    EXPECT_EQ(contacts[0].name, "Big");
+    EXPECT_EQ(contacts[0].phone, "222");
+    EXPECT_EQ(contacts[1].name, "Neg");
+    EXPECT_EQ(contacts[1].phone, "111");
+    EXPECT_EQ(contacts[1].homePage, "1.5");
+    EXPECT_EQ(contacts[2].name, "Typed");
+    // A text id that is a whole number is the person's id as SQLite would compare it.
+    EXPECT_EQ(contacts[2].phone, "text id\nblob \uFFFD number\n333");
 }
 
 TEST(ContactReader, AFileThatCannotOpenLeavesTheListAlone)
