@@ -231,7 +231,9 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
             read = readWhatsAppChats(database, chats);
         }
         if (files.holds(entry->fileId)) {
-            m_readings.push_back({ItemKind::WhatsApp, storedFileName(*entry), read});
+            // A store that cannot be reached (its folder is a link) is there but unread.
+            m_readings.push_back(
+                {ItemKind::WhatsApp, storedFileName(*entry), database.empty() ? ELOOP : read});
         }
     }
     const std::int32_t answer = advance(m_stepWeight);

@@ -297,6 +297,32 @@ TEST_F(LocalBackupRecoveryTest, LinksOutOfTheBackupAreNeverFollowed)
     EXPECT_FALSE(fs::exists(temp / "out/Contacts.csv"));
 }
 
+// A database behind a link is there but is not read: it is unread, not absent.
+TEST_F(LocalBackupRecoveryTest, ADatabaseBehindALinkIsUnread)
+{
+    BackupBuilder backup = makeBackup("linked");
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    const std::string smsPath = backup.storedPath(storedFileId("HomeDomain", "Library/SMS/sms.db"));
+    const std::string chatsFolder =
+        fs::path(backup.storedPath(
+                     storedFileId("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite")))
+            .parent_path();
+    fs::rename(smsPath, temp / "foreign.db");
+    fs::create_symlink(temp / "foreign.db", smsPath);
+    fs::rename(chatsFolder, temp / "other-folder");
+    fs::create_symlink(temp / "other-folder", chatsFolder);
+
+    auto run = scan(backup.folder());
+    const std::vector<DatabaseReading> unread = run->unreadDatabases();
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].file, "HomeDomain/Library/SMS/sms.db");
+    EXPECT_EQ(unread[0].result, ELOOP);
+    EXPECT_EQ(unread[1].file, "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite");
+    EXPECT_EQ(unread[1].result, ELOOP);
+    EXPECT_EQ(run->categoryResult(ItemKind::WhatsApp), 0) << "the step's result stays as it was";
+}
+
 TEST_F(LocalBackupRecoveryTest, ADamagedManifestStillGivesWhatItNames)
 {
     BackupBuilder backup = makeBackup("damaged");
