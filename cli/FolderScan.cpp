@@ -5,8 +5,6 @@
 #include "platform/ResultCodes.h"
 #include "store/LocalBackupRecovery.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -89,15 +87,11 @@ void FolderScan::reportIncompleteReading() const
                      "files it no longer names are missing\n",
                      m_command.c_str());
     }
-    for (const ItemKind kind : allItemKinds) {
-        const auto code = m_run->categoryResult(kind);
-        // A database the backup does not hold (it cannot be opened) is no fault of the reading.
-        if (!code || *code == result::Success || *code == result::Stopped || *code == SQLITE_CANTOPEN) {
-            continue;
-        }
-        std::fprintf(stderr, "lumidex-cli %s: %s could not be read completely: %s (result %d)\n",
-                     m_command.c_str(), std::string(itemKindName(kind)).c_str(),
-                     readingFailureText(*code).c_str(), *code);
+    for (const DatabaseReading& unread : m_run->unreadDatabases()) {
+        std::fprintf(stderr, "lumidex-cli %s: %s could not be read completely: %s: %s (result %d)\n",
+                     m_command.c_str(), std::string(itemKindName(unread.kind)).c_str(),
+                     terminalText(unread.file).c_str(), readingFailureText(unread.result).c_str(),
+                     unread.result);
     }
 }
 

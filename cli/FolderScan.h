@@ -32,8 +32,8 @@ public:
     const std::vector<std::int32_t>& progress() const { return m_progress; }
 
 private:
-    // Says on stderr what the scan could not read: a damaged manifest, and each category whose
-    // database was there but could not be read whole.
+    // Says on stderr what the scan could not read: a damaged manifest, and each database that
+    // was there but could not be read whole (the scan's unread list), one line each.
     void reportIncompleteReading() const;
 
     std::string m_command;

@@ -55,6 +55,20 @@ void writeCategoryResults(JsonWriter& json, const ScanRun& run)
     writeObject(json, std::move(members));
 }
 
+// [{"category", "file", "result"}, ...]: the databases the backup holds that could not be read
+// whole, in reading order.
+void writeUnread(JsonWriter& json, const ScanRun& run)
+{
+    json.beginArray();
+    for (const DatabaseReading& unread : run.unreadDatabases()) {
+        writeObject(json,
+                    {{"category", [&unread](JsonWriter& out) { out.string(itemKindName(unread.kind)); }},
+                     {"file", [&unread](JsonWriter& out) { out.string(unread.file); }},
+                     {"result", [&unread](JsonWriter& out) { out.integer(unread.result); }}});
+    }
+    json.endArray();
+}
+
 } // namespace
 
 int runScan(const std::vector<std::string>& arguments)
@@ -82,6 +96,7 @@ int runScan(const std::vector<std::string>& arguments)
               [&](JsonWriter& out) { out.boolean(folderScan.run().source().manifestDamaged()); }},
              {"categoryResults", [&](JsonWriter& out) { writeCategoryResults(out, folderScan.run()); }},
              {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
+             {"unread", [&](JsonWriter& out) { writeUnread(out, folderScan.run()); }},
              {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});
         json.finish();
     } else {

@@ -51,12 +51,15 @@ std::string transcriptLine(std::string_view word, std::string_view value)
     return line;
 }
 
+// A named party shows its address in parentheses; without an address (the owner's own WhatsApp
+// messages, stores without push names) the name stands alone rather than beside "()".
 template <typename Message>
 std::string transcriptBlock(const Message& message)
 {
     std::string sender = std::string(partyAddress(message));
     if (isNamed(partyName(message))) {
-        sender = std::string(partyName(message)) + "(" + sender + ")";
+        sender = sender.empty() ? std::string(partyName(message))
+                                : std::string(partyName(message)) + "(" + sender + ")";
     }
     return withCrLf(transcriptLine(message.isFromMe ? "To" : "From", sender) +
                     transcriptLine("Data", message.dateText) + transcriptLine("Content", message.text) +

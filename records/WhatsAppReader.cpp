@@ -1,20 +1,24 @@
 // Four statements, each on its own connection: sessions (0 Z_PK, 1 ZPARTNERNAME,
 // 2 ZCONTACTJID), members (0 ZCHATSESSION, 1 ZCONTACTNAME, 2 ZMEMBERJID), messages (0 Z_PK,
 // 1 ZISFROMME, 2 ZCHATSESSION, 3 ZMESSAGEDATE, 4 ZPUSHNAME, 5 ZTEXT) and media items
-// (0 ZMESSAGE, 1 ZTITLE). Then members are joined into sessions, sessions into messages, and
-// media titles stand in for missing texts.
+// (0 ZMESSAGE, 1 ZTITLE). A store of another app version that lacks ZPUSHNAME, ZTITLE or
+// ZCONTACTNAME is read again with NULL in that column's place. Then members are joined into
+// sessions, sessions into messages, and media titles stand in for missing texts.
 #include "records/WhatsAppReader.h"
 
 #include "platform/ResultCodes.h"
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/DateText.h"
+#include "records/PresentColumns.h"
 #include "records/ReaderStatements.h"
 #include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
 #include <map>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -155,20 +159,51 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
     return 0;
 }
 
-// Opens the database anew, runs one statement into `rows` and closes it again. Returns the
-// open code, 1006 when the statement failed, 2 or 1007 when a stop or a read limit ended it, or 0.
+// A statement of the reader with the columns it reads, in its order. Only the columns that fill a
+// field alone are optional: without a key or a JID, a row has no place in the joins.
+struct TableStatement
+{
+    const char* text;
+    std::string_view table;
+    std::span<const SelectedColumn> columns;
+};
+
+constexpr SelectedColumn sessionColumns[] = {{"Z_PK"}, {"ZPARTNERNAME"}, {"ZCONTACTJID"}};
+constexpr SelectedColumn memberColumns[] = {{"ZCHATSESSION"}, {"ZCONTACTNAME", true}, {"ZMEMBERJID"}};
+constexpr SelectedColumn messageColumns[] = {{"Z_PK"},         {"ZISFROMME"},       {"ZCHATSESSION"},
+                                             {"ZMESSAGEDATE"}, {"ZPUSHNAME", true}, {"ZTEXT"}};
+constexpr SelectedColumn mediaColumns[] = {{"ZMESSAGE"}, {"ZTITLE", true}};
+
+constexpr TableStatement sessionStatement {statements::whatsAppSessions, "ZWACHATSESSION", sessionColumns};
+constexpr TableStatement memberStatement {statements::whatsAppMembers, "ZWAGROUPMEMBER", memberColumns};
+constexpr TableStatement messageStatement {statements::whatsAppMessages, "ZWAMESSAGE", messageColumns};
+constexpr TableStatement mediaStatement {statements::whatsAppMedia, "ZWAMEDIAITEM", mediaColumns};
+
+// Opens the database anew, runs one statement into `rows` and closes it again. When the
+// statement fails, a table that only lacks optional columns is read again without them. Returns
+// the open code, 1006 when the statement failed, 2 or 1007 when a stop or a read limit ended it,
+// or 0.
 template <typename Rows>
-std::int32_t readTable(const std::string& path, const char* statement, Rows& rows,
+std::int32_t readTable(const std::string& path, const TableStatement& statement, Rows& rows,
                        int (*appendRow)(Rows&, int, char**))
 {
     BackupDatabase database;
     if (const std::int32_t opened = database.open(path); opened != 0) {
         return opened;
     }
-    return statementResult(
-        database.exec(statement, [&rows, appendRow](int columnCount, char** values, char**) {
-            return appendRow(rows, columnCount, values);
-        }));
+    const auto onRow = [&rows, appendRow](int columnCount, char** values, char**) {
+        return appendRow(rows, columnCount, values);
+    };
+    const std::int32_t read = statementResult(database.exec(statement.text, onRow));
+    if (read != result::SqlFailed) {
+        return read;
+    }
+    const std::string overPresentColumns =
+        statementOverPresentColumns(database, statement.table, statement.columns);
+    if (overPresentColumns.empty()) {
+        return read;
+    }
+    return statementResult(database.exec(overPresentColumns, onRow));
 }
 
 // Join 1: each session collects the JIDs and names of its members in statement order. A member
@@ -357,18 +392,23 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
 {
     refreshLocalTimeZone();
     ChatTables tables;
-    std::int32_t cut = result::Success; // the first stop or reached limit, which outranks the media's
-    for (const std::int32_t read :
-         {readTable(chatStoragePath, statements::whatsAppSessions, tables.sessions, appendSessionRow),
-          readTable(chatStoragePath, statements::whatsAppMembers, tables.members, appendMemberRow),
-          readTable(chatStoragePath, statements::whatsAppMessages, tables.messages, appendMessageRow)}) {
-        if (endsReading(read) && cut == result::Success) {
-            cut = read;
+    const std::int32_t sessions =
+        readTable(chatStoragePath, sessionStatement, tables.sessions, appendSessionRow);
+    const std::int32_t members = readTable(chatStoragePath, memberStatement, tables.members, appendMemberRow);
+    const std::int32_t messages =
+        readTable(chatStoragePath, messageStatement, tables.messages, appendMessageRow);
+    const std::int32_t media = readTable(chatStoragePath, mediaStatement, tables.media, appendMediaRow);
+    // The first stop or reached limit outranks the media's result; messages that cannot be read
+    // at all leave the store unread even when its media items could be.
+    std::int32_t result = media;
+    for (const std::int32_t read : {media, messages, members, sessions}) {
+        if (endsReading(read)) {
+            result = read;
         }
     }
-    const std::int32_t media =
-        readTable(chatStoragePath, statements::whatsAppMedia, tables.media, appendMediaRow);
-    const std::int32_t result = cut != result::Success ? cut : media;
+    if (result == result::Success && messages == result::SqlFailed) {
+        result = messages;
+    }
 
     joinMembersIntoSessions(tables.sessions, tables.members);
     // Media titles neither need nor change what the session join gives, so they go first and the

@@ -13,10 +13,12 @@ namespace lumidex {
 // message that has a text (or a media title in its place) to its chat in `chats`, each chat
 // in ascending date order; what the map holds already stays. Dates are in local time. The
 // messages of a chat share one WhatsAppChatNames.
-// Returns what the media-item statement gave: 0, its open code, or 1006 when it failed.
-// Failures of the other statements only leave their part empty, except a stop or a reached
-// read limit (2 or 1007), which is the result whichever statement it ended; the rows read
-// before it are joined and kept.
+// A store of another app version whose tables lack a field's column (ZPUSHNAME, ZTITLE,
+// ZCONTACTNAME) is read with that field empty.
+// Returns what the media-item statement gave: 0, its open code, or 1006 when it failed; 1006
+// also when the messages could not be read. Failures of the session and member statements only
+// leave their part empty, except a stop or a reached read limit (2 or 1007), which is the result
+// whichever statement it ended; the rows read before it are joined and kept.
 std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatMap& chats);
 
 } // namespace lumidex

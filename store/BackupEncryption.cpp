@@ -1,11 +1,14 @@
-// The probe reads the first bytes of the contacts database, the one file every backup has and
-// the sync software enciphers when backup encryption is on.
+// Manifest.plist is where the sync software records the choice. The probe, for backups without
+// it, reads the first bytes of the contacts database, the one file every backup has and the sync
+// software enciphers when backup encryption is on; a damaged or emptied address book would
+// otherwise make a plain backup look encrypted, and every photo and message unreachable.
 #include "store/BackupEncryption.h"
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "store/Manifest.h"
+#include "store/PropertyListFile.h"
 
 #include <array>
 #include <cctype>
@@ -21,6 +24,10 @@ constexpr const char* contactsDatabaseFileId = "31bb7ba8914766d4ba40d6dfb6113c8b
 
 bool isBackupEncrypted(const std::string& folder)
 {
+    const PropertyList manifest = readPropertyListFile(platform::joinPath(folder, "Manifest.plist"));
+    if (const std::optional<bool> declared = dictionaryBoolean(manifest, "IsEncrypted")) {
+        return *declared;
+    }
     const bool databaseLayout = platform::pathExists(platform::joinPath(folder, "Manifest.db"));
     const std::string probe = hashedFilePath(folder, contactsDatabaseFileId, false, databaseLayout);
     platform::InputFile file;

@@ -1,5 +1,6 @@
-// The Info.plist is not parsed as a property list: the sync software always writes each key
-// line followed by its value line, and reading lines keeps a damaged file readable.
+// An XML Info.plist is not parsed as a property list: the sync software always writes each key
+// line followed by its value line, and reading lines keeps a damaged file readable. Other tools
+// write it as a binary list ("bplist00"), which is parsed with libplist.
 #include "store/InfoPlist.h"
 
 #include "platform/Files.h"
@@ -8,8 +9,11 @@
 #include "platform/Text.h"
 #include "store/BackupEncryption.h"
 #include "store/LocalTime.h"
+#include "store/PropertyListFile.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace lumidex {
@@ -23,8 +27,10 @@ constexpr std::size_t maximumLineLength = 2048; // a line buffer of this size, t
 class LineReader
 {
 public:
-    explicit LineReader(platform::InputFile& file)
+    // `start` holds the file's first bytes, already read from it.
+    LineReader(platform::InputFile& file, std::string_view start)
         : m_file(file)
+        , m_filled(start.copy(m_buffer.data(), m_buffer.size()))
     { }
 
     bool next(std::string& line)
@@ -57,8 +63,8 @@ private:
 
     platform::InputFile& m_file;
     std::array<char, 65536> m_buffer {};
-    std::size_t m_position = 0;
     std::size_t m_filled = 0;
+    std::size_t m_position = 0;
 };
 
 // A line as a C string sees it: binary content after a NUL byte is not part of the text.
@@ -120,17 +126,10 @@ std::string backupDateText(std::string value)
     return utcToLocalText(value);
 }
 
-} // namespace
-
-std::int32_t readInfoPlist(const std::string& folder, BackupSummary& summary)
+// Reads the key and value lines of an XML Info.plist into `read`.
+void readXmlFields(platform::InputFile& file, std::string_view start, BackupSummary& read)
 {
-    platform::InputFile file;
-    if (file.open(platform::joinPath(folder, "Info.plist"), platform::LinkPolicy::Refuse) != 0) {
-        return result::Missing;
-    }
-
-    BackupSummary read;
-    LineReader lines(file);
+    LineReader lines(file, start);
     std::string line;
     std::string valueLine;
     while (lines.next(line)) {
@@ -168,6 +167,59 @@ std::int32_t readInfoPlist(const std::string& folder, BackupSummary& summary)
         if (isSerial) {
             break;
         }
+    }
+}
+
+// A string value as the XML reading would give it: up to its first NUL byte.
+std::string visibleString(const PropertyList& root, const char* key)
+{
+    const std::string value = dictionaryString(root, key).value_or("");
+    return std::string(visibleText(value));
+}
+
+// Reads the same keys of a binary Info.plist, whose first bytes `start` holds, into `read`. A
+// file larger than a property list may be, or one that does not parse, leaves them empty.
+void readBinaryFields(platform::InputFile& file, std::string_view start, BackupSummary& read)
+{
+    if (file.size() > maximumPropertyListBytes) {
+        return;
+    }
+    std::string bytes(start);
+    bytes.resize(std::max<std::size_t>(static_cast<std::size_t>(file.size()), start.size()));
+    std::size_t count = 0;
+    if (file.readFully(bytes.data() + start.size(), bytes.size() - start.size(), count) != 0) {
+        return;
+    }
+    bytes.resize(start.size() + count);
+    const PropertyList root = parsePropertyList(bytes);
+    read.displayName = platform::toValidUtf8(visibleString(root, "Display Name"));
+    if (const std::optional<std::int64_t> date = dictionaryDate(root, "Last Backup Date")) {
+        read.lastBackupDate = unixSecondsToLocalText(*date);
+    }
+    read.phoneNumber = visibleString(root, "Phone Number");
+    read.serialNumber = visibleString(root, "Serial Number");
+}
+
+} // namespace
+
+std::int32_t readInfoPlist(const std::string& folder, BackupSummary& summary)
+{
+    platform::InputFile file;
+    if (file.open(platform::joinPath(folder, "Info.plist"), platform::LinkPolicy::Refuse) != 0) {
+        return result::Missing;
+    }
+    std::array<char, 8> head {};
+    std::size_t headLength = 0;
+    if (file.readFully(head.data(), head.size(), headLength) != 0) {
+        headLength = 0;
+    }
+    const std::string_view start(head.data(), headLength);
+
+    BackupSummary read;
+    if (isBinaryPropertyList(start)) {
+        readBinaryFields(file, start, read);
+    } else {
+        readXmlFields(file, start, read);
     }
     read.encrypted = isBackupEncrypted(folder);
     read.folderPath = folder;

@@ -7,10 +7,12 @@
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
+#include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
+#include "records/TableProbe.h"
 #include "records/WhatsAppReader.h"
 #include "store/BackupReader.h"
 #include "store/Decryption.h"
@@ -95,6 +97,7 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
     m_manifestDamaged = false;
     report(0);
     m_fileList.clear();
+    m_readings.clear();
 
     const std::string backupFolder = m_reader->currentBackup().folderPath;
     std::string decryptedFolder;
@@ -146,6 +149,7 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
     const std::int32_t read =
         readMessages(progress, wellKnownDatabasePath(files, WellKnownDatabase::Messages),
                      wellKnownDatabasePath(files, WellKnownDatabase::Contacts), conversations);
+    noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
     advance(m_stepWeight / 2);
     return read;
 }
@@ -164,8 +168,10 @@ std::int32_t CLocalBuckupRecovery::scanMessageAttachments(std::vector<Attachment
 
 std::int32_t CLocalBuckupRecovery::scanContacts(std::vector<ContactRecord>& contacts)
 {
+    const StoredFiles files = storedFiles();
     const std::int32_t read =
-        readContacts(wellKnownDatabasePath(storedFiles(), WellKnownDatabase::Contacts), contacts);
+        readContacts(wellKnownDatabasePath(files, WellKnownDatabase::Contacts), contacts);
+    noteReading(ItemKind::Contacts, files, WellKnownDatabase::Contacts, read);
     advance(m_stepWeight / 2);
     return read;
 }
@@ -173,8 +179,17 @@ std::int32_t CLocalBuckupRecovery::scanContacts(std::vector<ContactRecord>& cont
 std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& calls)
 {
     const StoredFiles files = storedFiles();
-    const std::int32_t read = readCallHistory(
-        callHistoryDatabasePath(files), wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls);
+    const WellKnownDatabase callDatabase = callHistoryDatabase(files);
+    const std::int32_t read =
+        readCallHistory(wellKnownDatabasePath(files, callDatabase),
+                        wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls);
+    // The reader passes over a call statement that fails, and its other failures are the address
+    // book's: the call database itself counts as read when it holds the newer or the older call
+    // table.
+    const std::int32_t reading = endsReading(read)
+        ? read
+        : probeTables(wellKnownDatabasePath(files, callDatabase), {"ZCALLRECORD", "call"});
+    noteReading(ItemKind::CallHistory, files, callDatabase, reading);
     advance(m_stepWeight / 2);
     return read;
 }
@@ -184,8 +199,10 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
     const StoredFiles files = storedFiles();
     const std::size_t before = notes.size();
     std::int32_t read = readNotes(wellKnownDatabasePath(files, WellKnownDatabase::Notes), notes);
+    noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
     if (notes.size() == before) {
         read = readNoteStore(wellKnownDatabasePath(files, WellKnownDatabase::NoteStore), notes);
+        noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
     }
     advance(m_stepWeight / 2);
     return read;
@@ -206,10 +223,18 @@ std::int32_t CLocalBuckupRecovery::scanAppFiles(std::vector<AppFileItem>& appFil
 
 std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
 {
-    const std::string database = findWhatsAppChatDatabase(m_reader->manifest(), storedFiles());
+    const StoredFiles files = storedFiles();
     std::int32_t read = result::Success;
-    if (!database.empty()) {
-        read = readWhatsAppChats(database, chats);
+    if (const ManifestEntry* entry = findWhatsAppChatEntry(m_reader->manifest())) {
+        const std::string database = files.reachablePathOf(entry->fileId);
+        if (!database.empty()) {
+            read = readWhatsAppChats(database, chats);
+        }
+        if (files.holds(entry->fileId)) {
+            // A store that cannot be reached (its folder is a link) is there but unread.
+            m_readings.push_back(
+                {ItemKind::WhatsApp, storedFileName(*entry), database.empty() ? ELOOP : read});
+        }
     }
     const std::int32_t answer = advance(m_stepWeight);
     return answer != 0 ? answer : read;
@@ -241,6 +266,14 @@ std::int32_t CLocalBuckupRecovery::copyMessagesDatabase(const std::string& desti
 std::int32_t CLocalBuckupRecovery::copyContactsDatabase(const std::string& destination)
 {
     return copyDatabase(WellKnownDatabase::Contacts, destination);
+}
+
+void CLocalBuckupRecovery::noteReading(ItemKind kind, const StoredFiles& files, WellKnownDatabase database,
+                                       std::int32_t result)
+{
+    if (files.holds(wellKnownFileId(database))) {
+        m_readings.push_back({kind, std::string(wellKnownFileName(database)), result});
+    }
 }
 
 std::int32_t CLocalBuckupRecovery::copyDatabase(WellKnownDatabase database,

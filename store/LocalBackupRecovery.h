@@ -36,6 +36,7 @@ public:
     std::int32_t copyMessagesDatabase(const std::string& destination) override;
     std::int32_t copyContactsDatabase(const std::string& destination) override;
     bool manifestDamaged() const override { return m_manifestDamaged; }
+    std::vector<DatabaseReading> databaseReadings() const override { return m_readings; }
 
     // The progress reached so far (0 to 100) and the points of one scan step.
     std::int32_t progressDone() const { return m_progressDone; }
@@ -52,6 +53,9 @@ private:
     StoredFiles storedFiles() const;
     // A byte copy of a well-known database into a new file; 0 or the system's code.
     std::int32_t copyDatabase(WellKnownDatabase database, const std::string& destination) const;
+    // Keeps how reading a well-known database ended, when the backup holds it.
+    void noteReading(ItemKind kind, const StoredFiles& files, WellKnownDatabase database,
+                     std::int32_t result);
 
     BackupReader* m_reader = nullptr;
     ProgressCallback m_progress;
@@ -60,6 +64,7 @@ private:
     bool m_decrypted = false;
     bool m_manifestDamaged = false;
     std::vector<std::string> m_fileList;
+    std::vector<DatabaseReading> m_readings;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments.
     std::vector<MediaFileItem> m_whatsAppAttachments;
 };

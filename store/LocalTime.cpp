@@ -1,12 +1,12 @@
-// UTC to local date text with plain calendar arithmetic, so that no time_t range or C library
-// time-zone state limits which years convert.
+// UTC to local date text with plain calendar arithmetic, so that no tm_year range limits which
+// years convert; the C library gives only the zone's offset at the moment (localtime_r's
+// tm_gmtoff), which carries its daylight saving rules.
 #include "store/LocalTime.h"
 
-#include "platform/TimeZone.h"
-
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 #include <optional>
 
 namespace lumidex {
@@ -80,14 +80,30 @@ void civilFromDays(std::int64_t days, std::int64_t& year, std::int64_t& month, s
     year = yearOfEra + era * 400 + (month <= 2);
 }
 
-} // namespace
-
-std::string utcToLocalText(std::string_view text)
+// The UTC calendar text of seconds since 1970.
+std::string dateTextOfSeconds(std::int64_t seconds)
 {
-    return utcToLocalText(text, platform::standardTimeZoneBiasMinutes());
+    std::int64_t days = seconds / 86400;
+    std::int64_t secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    std::int64_t day = 0;
+    civilFromDays(days, year, month, day);
+
+    char formatted[128];
+    std::snprintf(formatted, sizeof formatted, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
+                  static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
+                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
+                  static_cast<long long>(secondOfDay % 60));
+    return formatted;
 }
 
-std::string utcToLocalText(std::string_view text, long biasMinutes)
+// Seconds since 1970 of the UTC date text; nothing when it does not parse or is no real time.
+std::optional<std::int64_t> utcSecondsOfText(std::string_view text)
 {
     const auto monthAt = after(text, '-', 0);
     const auto dayAt = monthAt ? after(text, '-', *monthAt) : std::nullopt;
@@ -95,7 +111,7 @@ std::string utcToLocalText(std::string_view text, long biasMinutes)
     const auto minuteAt = hourAt ? after(text, ':', *hourAt) : std::nullopt;
     const auto secondAt = minuteAt ? after(text, ':', *minuteAt) : std::nullopt;
     if (!secondAt) {
-        return {};
+        return std::nullopt;
     }
     const long year = leadingNumber(text);
     const long month = leadingNumber(text.substr(*monthAt));
@@ -107,28 +123,42 @@ std::string utcToLocalText(std::string_view text, long biasMinutes)
     // The range of a system calendar time: years 1601 to 30827.
     if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+} // namespace
+
+std::string utcToLocalText(std::string_view text)
+{
+    const std::optional<std::int64_t> seconds = utcSecondsOfText(text);
+    return seconds ? unixSecondsToLocalText(*seconds) : std::string();
+}
+
+std::string utcToLocalText(std::string_view text, long biasMinutes)
+{
+    const std::optional<std::int64_t> seconds = utcSecondsOfText(text);
+    return seconds ? dateTextOfSeconds(*seconds - static_cast<std::int64_t>(biasMinutes) * 60)
+                   : std::string();
+}
+
+std::string unixSecondsToLocalText(std::int64_t seconds)
+{
+    // Far beyond any calendar text, and where adding the offset could overflow.
+    constexpr std::int64_t limit = std::int64_t {1} << 50;
+    if (seconds > limit || seconds < -limit || seconds > std::numeric_limits<std::time_t>::max() ||
+        seconds < std::numeric_limits<std::time_t>::min()) {
         return {};
     }
-    std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-    seconds -= static_cast<std::int64_t>(biasMinutes) * 60;
-
-    std::int64_t days = seconds / 86400;
-    std::int64_t secondOfDay = seconds % 86400;
-    if (secondOfDay < 0) {
-        secondOfDay += 86400;
-        --days;
+    // The zone as TZ names it now: the C library reads it again only when asked.
+    ::tzset();
+    const auto moment = static_cast<std::time_t>(seconds);
+    std::tm local {};
+    if (!::localtime_r(&moment, &local)) {
+        return {};
     }
-    std::int64_t localYear = 0;
-    std::int64_t localMonth = 0;
-    std::int64_t localDay = 0;
-    civilFromDays(days, localYear, localMonth, localDay);
-
-    char formatted[128];
-    std::snprintf(formatted, sizeof formatted, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
-                  static_cast<long long>(localYear), static_cast<long long>(localMonth),
-                  static_cast<long long>(localDay), static_cast<long long>(secondOfDay / 3600),
-                  static_cast<long long>(secondOfDay / 60 % 60), static_cast<long long>(secondOfDay % 60));
-    return formatted;
+    return dateTextOfSeconds(seconds + local.tm_gmtoff);
 }
 
 } // namespace lumidex

@@ -6,6 +6,7 @@
 #include "records/Progress.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
+#include "store/ItemKind.h"
 #include "store/MediaItems.h"
 
 #include <cstdint>
@@ -15,6 +16,15 @@
 namespace lumidex {
 
 class BackupReader;
+
+// A database that a scan step read: the category it fills, its stored file as the backup names
+// it (domain, "/", path: "HomeDomain/Library/SMS/sms.db"), and the reader's result.
+struct DatabaseReading
+{
+    ItemKind kind = ItemKind::Messages;
+    std::string file;
+    std::int32_t result = 0;
+};
 
 // Calling order: attach, setProgressCallback, then on one worker thread open and the scan
 // steps; the copy operations only after the scan has finished. Every operation returns a
@@ -50,6 +60,10 @@ public:
     // would have named are missing from the categories. A source without a manifest of its own
     // to read has none damaged.
     virtual bool manifestDamaged() const { return false; }
+
+    // The databases that the scan steps have read so far, in reading order. A database that the
+    // backup does not hold is not read and not listed; a source that reads none lists none.
+    virtual std::vector<DatabaseReading> databaseReadings() const { return {}; }
 };
 
 } // namespace lumidex

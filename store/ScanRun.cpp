@@ -156,6 +156,7 @@ void ScanRun::work()
             {
                 std::lock_guard lock(m_statisticsLock);
                 filled = countStep(step, last);
+                collectUnread(last);
             }
             if (m_events.stepFinished) {
                 m_events.stepFinished(step, filled);
@@ -228,6 +229,25 @@ std::optional<std::int32_t> ScanRun::categoryResult(ItemKind kind) const
 {
     std::lock_guard lock(m_statisticsLock);
     return m_categoryResults[static_cast<std::size_t>(kind)];
+}
+
+std::vector<DatabaseReading> ScanRun::unreadDatabases() const
+{
+    std::lock_guard lock(m_statisticsLock);
+    return m_unread;
+}
+
+void ScanRun::collectUnread(std::int32_t stepResult)
+{
+    const std::vector<DatabaseReading> readings = m_source->databaseReadings();
+    if (stepResult != result::Stopped) {
+        for (std::size_t index = m_readingsSeen; index < readings.size(); ++index) {
+            if (readings[index].result != result::Success && readings[index].result != result::Stopped) {
+                m_unread.push_back(readings[index]);
+            }
+        }
+    }
+    m_readingsSeen = readings.size();
 }
 
 std::vector<ItemKind> ScanRun::countStep(ScanStep step, std::int32_t stepResult)

@@ -88,6 +88,11 @@ public:
     // the step has run.
     std::optional<std::int32_t> categoryResult(ItemKind kind) const;
 
+    // The databases that the backup holds but the finished steps could not read whole (not a
+    // database, an unknown schema, a failed statement, a read limit), in reading order. A
+    // database the backup lacks is not among them, nor the one whose reading a stop ended.
+    std::vector<DatabaseReading> unreadDatabases() const;
+
     // A category's results may be read once its step's event has come (the worker does not
     // touch them afterwards) or after the scan has finished.
     const ScanResults& results() const { return m_results; }
@@ -106,15 +111,19 @@ private:
     std::int32_t onProgress(std::int32_t value);
     std::int32_t runStep(ScanStep step);
     std::vector<ItemKind> countStep(ScanStep step, std::int32_t stepResult);
+    // Keeps the step's readings that did not read their database whole, unless a stop ended it.
+    void collectUnread(std::int32_t stepResult);
 
     std::unique_ptr<IPhoneRecoveryParse> m_source;
     std::string m_password;
     ScanEvents m_events;
     ScanResults m_results;
 
-    mutable std::mutex m_statisticsLock; // the counters and the category results
+    mutable std::mutex m_statisticsLock; // the counters, the category results and the unread list
     CStatisticsObj m_statistics;
     std::array<std::optional<std::int32_t>, allItemKinds.size() + 1> m_categoryResults;
+    std::vector<DatabaseReading> m_unread;
+    std::size_t m_readingsSeen = 0; // worker thread only
 
     ReportGate m_gate;
     ReadStop m_readStop;

@@ -3,6 +3,7 @@
 #include "store/StoredFiles.h"
 
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 
 namespace lumidex {
@@ -17,6 +18,15 @@ std::string StoredFiles::reachablePathOf(std::string_view fileId) const
         return {};
     }
     return path;
+}
+
+bool StoredFiles::holds(std::string_view fileId) const
+{
+    if (!isFileId(fileId)) {
+        return false;
+    }
+    const std::string path = pathOf(fileId);
+    return platform::pathExists(path) || platform::isSymbolicLink(path);
 }
 
 } // namespace lumidex

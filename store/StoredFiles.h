@@ -24,6 +24,10 @@ struct StoredFiles
     // two-level folder (if any) is not a symbolic link. Empty otherwise, so that every open of it
     // fails. A file that is missing keeps its path: the caller reports it as missing.
     std::string reachablePathOf(std::string_view fileId) const;
+
+    // Whether anything is at the stored file's path, a link or a file of the wrong kind included:
+    // a file that is there but cannot be read is not one the backup lacks.
+    bool holds(std::string_view fileId) const;
 };
 
 } // namespace lumidex

@@ -27,27 +27,53 @@ std::string_view wellKnownFileId(WellKnownDatabase database)
     return {};
 }
 
+std::string_view wellKnownFileName(WellKnownDatabase database)
+{
+    switch (database) {
+    case WellKnownDatabase::Messages:
+        return "HomeDomain/Library/SMS/sms.db";
+    case WellKnownDatabase::Contacts:
+        return "HomeDomain/Library/AddressBook/AddressBook.sqlitedb";
+    case WellKnownDatabase::CallHistory:
+        return "HomeDomain/Library/CallHistoryDB/CallHistory.storedata";
+    case WellKnownDatabase::OldCallHistory:
+        return "WirelessDomain/Library/CallHistory/call_history.db";
+    case WellKnownDatabase::Notes:
+        return "HomeDomain/Library/Notes/notes.sqlite";
+    case WellKnownDatabase::NoteStore:
+        return "AppDomainGroup-group.com.apple.notes/NoteStore.sqlite";
+    case WellKnownDatabase::WhatsAppChats:
+        return "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite";
+    case WellKnownDatabase::OldWhatsAppChats:
+        return "AppDomain-net.whatsapp.WhatsApp/Documents/ChatStorage.sqlite";
+    }
+    return {};
+}
+
 std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database)
 {
     return files.reachablePathOf(wellKnownFileId(database));
 }
 
-std::string callHistoryDatabasePath(const StoredFiles& files)
+WellKnownDatabase callHistoryDatabase(const StoredFiles& files)
 {
-    std::string newer = wellKnownDatabasePath(files, WellKnownDatabase::CallHistory);
-    if (platform::isRegularFile(newer)) {
-        return newer;
-    }
-    return wellKnownDatabasePath(files, WellKnownDatabase::OldCallHistory);
+    return platform::isRegularFile(wellKnownDatabasePath(files, WellKnownDatabase::CallHistory))
+        ? WellKnownDatabase::CallHistory
+        : WellKnownDatabase::OldCallHistory;
 }
 
-std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest, const StoredFiles& files)
+std::string callHistoryDatabasePath(const StoredFiles& files)
 {
-    std::string chatDatabase;
+    return wellKnownDatabasePath(files, callHistoryDatabase(files));
+}
+
+const ManifestEntry* findWhatsAppChatEntry(const std::vector<ManifestEntry>& manifest)
+{
+    const ManifestEntry* chatDatabase = nullptr;
     int finds = 0;
     for (const ManifestEntry& entry : manifest) {
         if (entry.domainPath.ends_with("ChatStorage.sqlite")) {
-            chatDatabase = files.reachablePathOf(entry.fileId);
+            chatDatabase = &entry;
             ++finds;
         } else if (entry.domainPath.ends_with("Contacts.sqlite")) {
             ++finds;
@@ -57,6 +83,25 @@ std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest,
         }
     }
     return chatDatabase;
+}
+
+std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest, const StoredFiles& files)
+{
+    const ManifestEntry* entry = findWhatsAppChatEntry(manifest);
+    return entry ? files.reachablePathOf(entry->fileId) : std::string();
+}
+
+std::string storedFileName(const ManifestEntry& entry)
+{
+    for (const WellKnownDatabase database :
+         {WellKnownDatabase::WhatsAppChats, WellKnownDatabase::OldWhatsAppChats, WellKnownDatabase::Messages,
+          WellKnownDatabase::Contacts, WellKnownDatabase::CallHistory, WellKnownDatabase::OldCallHistory,
+          WellKnownDatabase::Notes, WellKnownDatabase::NoteStore}) {
+        if (entry.fileId == wellKnownFileId(database)) {
+            return std::string(wellKnownFileName(database));
+        }
+    }
+    return entry.domainPath;
 }
 
 } // namespace lumidex

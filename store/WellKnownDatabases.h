@@ -26,10 +26,14 @@ enum class WellKnownDatabase
 // The hashed name (SHA-1 of domain and path) under which the database is stored.
 std::string_view wellKnownFileId(WellKnownDatabase database);
 
+// The database as the backup names it: domain, "/", path ("HomeDomain/Library/SMS/sms.db").
+std::string_view wellKnownFileName(WellKnownDatabase database);
+
 // The path of the database's stored file in the backup (it may not exist).
 std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database);
 
 // The newer call-history database when its file exists, otherwise the older one.
+WellKnownDatabase callHistoryDatabase(const StoredFiles& files);
 std::string callHistoryDatabasePath(const StoredFiles& files);
 
 // Walks the manifest in order for the WhatsApp chat database: every entry ending in
@@ -37,5 +41,12 @@ std::string callHistoryDatabasePath(const StoredFiles& files);
 // "Contacts.sqlite" counts as a find too, and the walk stops at the second find. Entries of the
 // databases' journals (-wal, -shm) are not databases and are passed over. Empty when none.
 std::string findWhatsAppChatDatabase(const std::vector<ManifestEntry>& manifest, const StoredFiles& files);
+
+// The manifest entry of that database, found the same way; null when none.
+const ManifestEntry* findWhatsAppChatEntry(const std::vector<ManifestEntry>& manifest);
+
+// How the backup names a stored file to the user: domain, "/", path for the well-known databases,
+// the manifest's domain-and-path text for any other.
+std::string storedFileName(const ManifestEntry& entry);
 
 } // namespace lumidex

@@ -6,7 +6,9 @@
 #include "tests/fixtures/HostileDatabases.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/SqliteWriter.h"
 #include "tests/fixtures/TempFolder.h"
+#include "tests/fixtures/WhatsAppDatabase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace lumidex {
@@ -47,10 +50,11 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json scan = json::parse(result.standardOutput);
-    EXPECT_EQ(
-        keysOf(scan),
-        (std::set<std::string> {"result", "manifestDamaged", "categoryResults", "progress", "categories"}));
+    EXPECT_EQ(keysOf(scan),
+              (std::set<std::string> {"result", "manifestDamaged", "categoryResults", "progress", "unread",
+                                      "categories"}));
     EXPECT_EQ(scan["result"], 0);
+    EXPECT_EQ(scan["unread"], json::array()) << "every database read";
     EXPECT_EQ(scan["manifestDamaged"], false);
     for (const auto& [name, code] : scan["categoryResults"].items()) {
         EXPECT_EQ(code, 0) << name;
@@ -136,6 +140,58 @@ TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)
     EXPECT_NE(result.standardError.find("manifest is damaged"), std::string::npos) << result.standardError;
     EXPECT_NE(result.standardError.find("Messages could not be read completely"), std::string::npos)
         << result.standardError;
+}
+
+// A backup whose messages database is no database, whose call database has an unknown schema
+// and whose WhatsApp store cannot give its messages: the scan said nothing of the last two.
+TEST_F(CliScanTest, EveryDatabaseThatIsThereButUnreadIsListedOnce)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", "not a database at all");
+    const std::string calls = backup.addFile("WirelessDomain", "Library/CallHistory/call_history.db", "");
+    const std::string chats =
+        backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite", "");
+    backup.write();
+    {
+        SqliteWriter writer(backup.storedPath(calls));
+        writer.execute("CREATE TABLE calls_of_another_schema (id INTEGER PRIMARY KEY, number TEXT);");
+        writer.commit();
+    }
+    ChatStorage storage;
+    storage.sessions = {{.pk = 1, .partnerName = "Bob", .contactJid = "1@s.whatsapp.net"}};
+    storage.messages = {{.pk = 1, .chatSession = 1, .date = 600000000.0, .text = "hi"}};
+    storage.missing = {"ZWAMESSAGE"};
+    writeChatStorage(backup.storedPath(chats), storage);
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
+    const json scan = json::parse(result.standardOutput);
+    EXPECT_EQ(scan["unread"], json::parse(R"([
+                  {"category": "Messages", "file": "HomeDomain/Library/SMS/sms.db", "result": 1006},
+                  {"category": "Call History", "file": "WirelessDomain/Library/CallHistory/call_history.db",
+                   "result": 1006},
+                  {"category": "WhatsApp",
+                   "file": "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite", "result": 1006}
+              ])"));
+    EXPECT_FALSE(scan["categories"]["Camera Roll"].empty()) << "the rest is read";
+
+    std::vector<std::string> lines;
+    std::istringstream errors(result.standardError);
+    for (std::string line; std::getline(errors, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u) << result.standardError;
+    EXPECT_EQ(lines[0],
+              "lumidex-cli scan: Messages could not be read completely: HomeDomain/Library/SMS/sms.db: the "
+              "database is damaged or of a form this program does not read (result 1006)");
+    EXPECT_NE(lines[1].find("Call History could not be read completely: "
+                            "WirelessDomain/Library/CallHistory/call_history.db"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find("WhatsApp could not be read completely: "
+                            "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"),
+              std::string::npos);
 }
 
 TEST_F(CliScanTest, FoldersThatAreNoBackupOrCannotBeOpened)

@@ -200,6 +200,30 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
             .starts_with("\xEF\xBB\xBF      From: Ben Carter(+4477)\r\n      Data: 2024-02-21 19:00:00\r\n"));
 }
 
+// The owner's own WhatsApp messages have no push name, nor has any message of a store without
+// ZPUSHNAME: their transcript lines read "Me()" and "Alice()".
+TEST_F(WritersTest, ATranscriptLineNeverShowsEmptyParentheses)
+{
+    writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
+    HtmlTemplate whatsAppTemplate;
+    ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    const auto chat = std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Alice", "1", "Alice"});
+    const std::vector<WhatsAppMessage> whatsApp = {
+        {0, 0, 3, 2, "2024-02-21 19:00:00", "Alice", "Hello", "", chat},
+        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "Hi", "", chat}};
+    writeWhatsAppConversation(whatsApp[0], whatsApp, temp / "wa", whatsAppTemplate, names, recorder());
+    EXPECT_EQ(readFile(temp / "wa/Alice(1).txt"),
+              "\xEF\xBB\xBF"
+              "      From: Alice\r\n      Data: 2024-02-21 19:00:00\r\n"
+              "   Content: Hello\r\n\r\n"
+              "        To: Me\r\n      Data: 2024-02-21 19:10:00\r\n"
+              "   Content: Hi\r\n\r\n");
+
+    const std::vector<MessageRecord> messages = {message(0, "2024-01-01 00:00:00", "one", "Anna", "")};
+    writeMessageConversation(messages[0], messages, temp / "Anna-T", chatTemplate, names, recorder());
+    EXPECT_TRUE(readFile(temp / "Anna-T/Anna.txt").starts_with("\xEF\xBB\xBF      From: Anna\r\n"));
+}
+
 TEST_F(WritersTest, ATranscriptOrCsvCutShortIsAFailureWithItsOwnPath)
 {
     std::vector<MessageRecord> messages;

@@ -1,15 +1,46 @@
 // Tests of the WhatsApp reader on ChatStorage.sqlite fixtures.
 #include "platform/ResultCodes.h"
+#include "records/DateText.h"
 #include "records/WhatsAppReader.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tests/fixtures/WhatsAppDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace lumidex {
 namespace {
 
 using namespace fixtures;
+
+// Sets TZ for one test and puts the previous zone back.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        ::setenv("TZ", zone, 1);
+        refreshLocalTimeZone();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_previous.empty()) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", m_previous.c_str(), 1);
+        }
+        refreshLocalTimeZone();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::string m_previous;
+};
 
 // A one-to-one chat (1) and two group chats (2, 3) whose messages interleave in the table.
 ChatStorage chatStorage()
@@ -161,6 +192,116 @@ TEST(WhatsAppReader, OnlyTheMediaStatementDecidesTheResult)
     ASSERT_EQ(chats.size(), 1u) << "missing session and member tables leave only the names empty";
     EXPECT_EQ(texts(chats.at(4)), std::vector<std::string> {"hello"});
     EXPECT_EQ(chats.at(4).front().senderName, "");
+}
+
+// Stores of other app versions lack columns that the reader's statements name. The whole
+// statement used to fail: without ZPUSHNAME no message at all was listed (and the result was
+// still 0), without ZCONTACTNAME no group had members, without ZTITLE the result was 1006.
+TEST(WhatsAppReader, AStoreWithoutAnOptionalColumnLeavesOnlyThatFieldEmpty)
+{
+    struct Case
+    {
+        const char* missing;
+        std::vector<std::string> climbingTexts;
+        const char* annSender; // the sender of Ann's group message
+        const char* climbingMemberJids;
+        const char* climbingMemberNames;
+        const char* directPushName;
+    };
+    const std::string climbingJids = "447700900123@s.whatsapp.net,447700900333@s.whatsapp.net";
+    const std::vector<Case> cases = {
+        {"ZWAMESSAGE.ZPUSHNAME",
+         {"Who climbs?", "Me!", "Summit photo"},
+         "Climbing",
+         climbingJids.c_str(),
+         "Ann",
+         ""},
+        {"ZWAMEDIAITEM.ZTITLE", {"Who climbs?", "Me!"}, "Ann", climbingJids.c_str(), "Ann", "Bob"},
+        {"ZWAGROUPMEMBER.ZCONTACTNAME",
+         {"Who climbs?", "Me!", "Summit photo"},
+         "",
+         climbingJids.c_str(),
+         "Climbing",
+         "Bob"},
+        {"ZWAGROUPMEMBER",
+         {"Who climbs?", "Me!", "Summit photo"},
+         "Climbing",
+         "447700900000-1600000000@g.us",
+         "Climbing",
+         "Bob"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        ChatStorage storage = chatStorage();
+        storage.missing = {c.missing};
+        writeChatStorage(folder / "ChatStorage.sqlite", storage);
+        WhatsAppChatMap chats;
+        EXPECT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::Success) << c.missing;
+        ASSERT_EQ(chats.size(), 4u) << c.missing;
+        EXPECT_EQ(texts(chats.at(1)), std::vector<std::string> {"Hi there"}) << c.missing;
+        const auto& climbing = chats.at(2);
+        EXPECT_EQ(texts(climbing), c.climbingTexts) << c.missing;
+        EXPECT_EQ(climbing[0].senderName, "Me") << c.missing;
+        EXPECT_EQ(climbing[0].dateText, "2020-01-06 10:40:00") << c.missing;
+        EXPECT_EQ(climbing[1].senderName, c.annSender) << c.missing;
+        EXPECT_EQ(climbing[1].memberJids(), c.climbingMemberJids) << c.missing;
+        EXPECT_EQ(climbing[1].memberNames(), c.climbingMemberNames) << c.missing;
+        EXPECT_EQ(chats.at(1).front().pushName, c.directPushName) << c.missing;
+    }
+}
+
+TEST(WhatsAppReader, WrongTypesAndNullsInTheOptionalColumnsReadAsText)
+{
+    TempFolder folder;
+    ChatStorage storage;
+    storage.sessions = {{.pk = 1, .partnerName = "Bob", .contactJid = "1@s.whatsapp.net"}};
+    storage.messages = {
+        {.pk = 1, .chatSession = 1, .date = 600000000.0, .pushName = std::int64_t {42}, .text = "number"},
+        {.pk = 2, .chatSession = 1, .date = 600000001.0, .pushName = SqlBlob {"\xFF\x00x"}, .text = "blob"},
+        {.pk = 3, .chatSession = 1, .date = 600000002.0, .pushName = sqlNull, .text = sqlNull},
+    };
+    storage.media = {{.message = 3, .title = 3.5}};
+    writeChatStorage(folder / "ChatStorage.sqlite", storage);
+    WhatsAppChatMap chats;
+    EXPECT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::Success);
+    ASSERT_EQ(chats.at(1).size(), 3u);
+    EXPECT_EQ(chats.at(1)[0].pushName, "42");
+    EXPECT_EQ(chats.at(1)[1].pushName, "\xEF\xBF\xBD") << "a blob is text up to its NUL, made valid UTF-8";
+    EXPECT_EQ(chats.at(1)[2].text, "3.5") << "a real number as media title";
+}
+
+// A store whose messages cannot be read at all is a store the scan has not read, whatever its
+// media items say; it used to give 0 and an empty category.
+TEST(WhatsAppReader, MessagesThatCannotBeReadAreAFailure)
+{
+    for (const char* missing : {"ZWAMESSAGE.ZTEXT", "ZWAMESSAGE"}) {
+        TempFolder folder;
+        ChatStorage storage = chatStorage();
+        storage.missing = {missing};
+        writeChatStorage(folder / "ChatStorage.sqlite", storage);
+        WhatsAppChatMap chats;
+        EXPECT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::SqlFailed) << missing;
+        EXPECT_TRUE(chats.empty()) << missing;
+    }
+}
+
+// Dates are the local time of their moment, daylight saving included.
+TEST(WhatsAppReader, DatesAreLocalWithSummerTime)
+{
+    TempFolder folder;
+    ChatStorage storage;
+    storage.sessions = {{.pk = 1, .partnerName = "Bob", .contactJid = "1@s.whatsapp.net"}};
+    storage.messages = {
+        {.pk = 1, .chatSession = 1, .date = 726000000.0, .text = "winter"}, // 2024-01-03 18:40:00 UTC
+        {.pk = 2, .chatSession = 1, .date = 741000000.0, .text = "summer"}, // 2024-06-25 09:20:00 UTC
+    };
+    writeChatStorage(folder / "ChatStorage.sqlite", storage);
+    const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    WhatsAppChatMap chats;
+    ASSERT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::Success);
+    ASSERT_EQ(chats.at(1).size(), 2u);
+    EXPECT_EQ(chats.at(1)[0].dateText, "2024-01-03 19:40:00");
+    EXPECT_EQ(chats.at(1)[1].dateText, "2024-06-25 11:20:00");
 }
 
 } // namespace

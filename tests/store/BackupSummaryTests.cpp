@@ -1,4 +1,5 @@
-// Tests of reading Info.plist into a summary, the date conversion and the encryption probe.
+// Tests of reading Info.plist into a summary, the date conversion, and whether a backup is
+// encrypted (Manifest.plist, else the probe).
 #include "platform/ResultCodes.h"
 #include "store/BackupEncryption.h"
 #include "store/InfoPlist.h"
@@ -9,12 +10,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumidex {
 namespace {
 
 using namespace fixtures;
+
+// Sets TZ for one test and puts the previous zone back.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        ::setenv("TZ", zone, 1);
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_previous.empty()) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", m_previous.c_str(), 1);
+        }
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::string m_previous;
+};
+
+constexpr const char* berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 std::string plistWith(const std::string& body)
 {
@@ -153,6 +187,52 @@ TEST_F(InfoPlistTest, AFolderWithoutAReadableInfoPlistLeavesTheTargetUntouched)
     EXPECT_EQ(target.folderPath, "");
 }
 
+// Tools other than the sync software write Info.plist as a binary property list; none of its
+// fields used to be read.
+TEST_F(InfoPlistTest, ABinaryInfoPlistGivesTheSameSummaryAsTheXmlOne)
+{
+    InfoPlistFields fields;
+    fields.displayName = "Zoë’s iPhone 📱";
+    fields.lastBackupDate = "2016-05-10T08:30:12Z";
+    fields.phoneNumber = "+33 6 12 34 56 78";
+    fields.serialNumber = "F2LQ0TEST001";
+    const BackupSummary xml = readText(infoPlistText(fields));
+    const BackupSummary binary = readText(infoPlistBinary(fields));
+    EXPECT_EQ(binary.displayName, "Zoë’s iPhone 📱");
+    EXPECT_EQ(binary.lastBackupDate, "2016-05-10 08:30:12");
+    EXPECT_EQ(binary.phoneNumber, xml.phoneNumber);
+    EXPECT_EQ(binary.serialNumber, xml.serialNumber);
+    EXPECT_EQ(binary.folderPath, xml.folderPath);
+
+    fields.lastBackupDate = "not a date";
+    EXPECT_EQ(readText(infoPlistBinary(fields)).lastBackupDate, "") << "no date value, no date";
+}
+
+// A truncated binary list opens as a folder with empty fields (PropertyListTests.cpp holds the
+// damaged and hostile ones).
+TEST_F(InfoPlistTest, ABinaryInfoPlistThatDoesNotParseLeavesTheFieldsEmpty)
+{
+    const std::string whole = infoPlistBinary({});
+    for (const std::size_t length : {std::size_t {8}, whole.size() / 2, whole.size() - 1}) {
+        const BackupSummary summary = readText(whole.substr(0, length));
+        EXPECT_EQ(summary.displayName, "") << length;
+        EXPECT_EQ(summary.serialNumber, "") << length;
+        EXPECT_EQ(summary.folderPath, temp / "backup") << length;
+    }
+}
+
+TEST_F(InfoPlistTest, TheBackupDateIsLocalWithSummerTime)
+{
+    const ScopedTimeZone zone(berlin);
+    InfoPlistFields fields;
+    fields.lastBackupDate = "2016-07-10T08:30:12Z";
+    EXPECT_EQ(readText(infoPlistText(fields)).lastBackupDate, "2016-07-10 10:30:12")
+        << "summer: an hour more than the standard offset";
+    EXPECT_EQ(readText(infoPlistBinary(fields)).lastBackupDate, "2016-07-10 10:30:12");
+    fields.lastBackupDate = "2016-01-10T08:30:12Z";
+    EXPECT_EQ(readText(infoPlistText(fields)).lastBackupDate, "2016-01-10 09:30:12");
+}
+
 TEST(UtcToLocalText, ConvertsWithTheStandardBias)
 {
     struct Case
@@ -195,6 +275,24 @@ TEST(UtcToLocalText, UsesTheSystemZoneWhenNoBiasIsGiven)
     ::tzset();
 }
 
+TEST(UtcToLocalText, TheSystemZoneAppliesDaylightSavingOfThatMoment)
+{
+    const ScopedTimeZone zone(berlin);
+    for (const auto& [utc, local] : std::vector<std::pair<const char*, const char*>> {
+             {"2024-01-15 09:30:00", "2024-01-15 10:30:00"},
+             {"2024-06-25 09:20:00", "2024-06-25 11:20:00"},
+             {"2024-03-31 00:59:59", "2024-03-31 01:59:59"},
+             {"2024-03-31 01:00:00", "2024-03-31 03:00:00"},
+             {"2024-10-27 00:59:59", "2024-10-27 02:59:59"},
+             {"2024-10-27 01:00:00", "2024-10-27 02:00:00"},
+             {"1601-01-01 00:00:00", "1601-01-01 01:00:00"},
+             {"30827-12-31 23:59:59", "30828-01-01 00:59:59"},
+         }) {
+        EXPECT_EQ(utcToLocalText(utc), local) << utc;
+    }
+    EXPECT_EQ(utcToLocalText("2016-02-30 00:00:00"), "");
+}
+
 TEST(IsBackupEncrypted, ProbesTheContactsDatabase)
 {
     TempFolder temp;
@@ -235,6 +333,71 @@ TEST(IsBackupEncrypted, OldBackupsKeepTheContactsDatabaseWithAnMddataSuffix)
     EXPECT_FALSE(isBackupEncrypted(temp / "plain"));
     std::filesystem::create_directories(temp / ("folder/" + id));
     EXPECT_FALSE(isBackupEncrypted(temp / "folder")) << "a folder in the file's place is not a database";
+}
+
+// Manifest.plist says whether the backup is encrypted; the probe of the contacts database decides
+// only where it cannot. The probe alone called a plain backup with a damaged or emptied address
+// book encrypted (every photo and message unreachable), and an encrypted backup without a
+// readable address book plain.
+TEST(IsBackupEncrypted, ManifestPlistDecidesWhereItSays)
+{
+    TempFolder temp;
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> manifest;
+        std::optional<std::string> addressBook;
+        bool encrypted;
+    };
+    const std::string emptyDictionary = plistWith("");
+    const std::string binaryManifest = manifestPlist(false, true);
+    const std::vector<Case> cases = {
+        {"plain_damaged_address_book", manifestPlist(false, false), sampleEncryptedBytes(), false},
+        {"plain_empty_address_book", manifestPlist(false, true), std::string(), false},
+        {"encrypted_without_address_book", manifestPlist(true, false), std::nullopt, true},
+        {"encrypted_binary_with_sqlite_address_book", manifestPlist(true, true), sampleSqliteHeader(), true},
+        {"flag_as_string", plistWith("\t<key>IsEncrypted</key>\n\t<string>false</string>\n"),
+         sampleEncryptedBytes(), true},
+        {"flag_as_integer", plistWith("\t<key>IsEncrypted</key>\n\t<integer>0</integer>\n"),
+         sampleEncryptedBytes(), true},
+        {"flag_missing", emptyDictionary, sampleEncryptedBytes(), true},
+        {"truncated_binary", binaryManifest.substr(0, binaryManifest.size() - 8), sampleEncryptedBytes(),
+         true},
+        {"not_a_plist", std::string("IsEncrypted = false"), sampleEncryptedBytes(), true},
+        {"empty_file", std::string(), sampleEncryptedBytes(), true},
+        {"array_root", std::string("<plist><array><false/></array></plist>"), sampleEncryptedBytes(), true},
+    };
+    for (const Case& c : cases) {
+        BackupBuilder backup(temp / c.name, ManifestFormat::Database);
+        if (c.manifest) {
+            backup.manifestPlistBytes(*c.manifest);
+        }
+        if (c.addressBook) {
+            backup.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", *c.addressBook);
+        }
+        backup.write();
+        EXPECT_EQ(isBackupEncrypted(temp / c.name), c.encrypted) << c.name;
+    }
+}
+
+TEST(IsBackupEncrypted, AManifestPlistThatIsALinkFolderOrTooLargeIsNotRead)
+{
+    TempFolder temp;
+    writeFile(temp / "outside.plist", manifestPlist(false, false));
+    const auto build = [&](const char* name) {
+        BackupBuilder backup(temp / name, ManifestFormat::Database);
+        backup.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", sampleEncryptedBytes());
+        backup.write();
+        return backup.folder();
+    };
+    std::filesystem::create_symlink(temp / "outside.plist", build("link") + "/Manifest.plist");
+    std::filesystem::create_directories(build("folder") + "/Manifest.plist");
+    const std::string large = build("large") + "/Manifest.plist";
+    writeFile(large, manifestPlist(false, false));
+    std::filesystem::resize_file(large, (32u << 20) + 1);
+    for (const char* name : {"link", "folder", "large"}) {
+        EXPECT_TRUE(isBackupEncrypted(temp / name)) << name << ": the probe decides";
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/SqliteWriter.h"
 #include "tests/fixtures/TempFolder.h"
+#include "tests/fixtures/WhatsAppDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,48 @@ TEST_F(LocalBackupRecoveryTest, DamagedBackupsGiveFewerItemsNotFailures)
     EXPECT_TRUE(run->results().messages.empty());
 }
 
+// A database that is there but cannot be read is named, with its result and its name in the
+// backup; one the backup lacks is not. The call-history and WhatsApp readers said nothing of a
+// call database of an unknown schema or a chat store whose messages could not be read.
+TEST_F(LocalBackupRecoveryTest, TheUnreadListNamesEveryDatabaseThatIsThereButCannotBeRead)
+{
+    BackupBuilder backup = makeBackup("unread");
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", "not a database at all");
+    const std::string calls = backup.addFile("WirelessDomain", "Library/CallHistory/call_history.db", "");
+    const std::string chats =
+        backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite", "");
+    backup.write();
+    {
+        SqliteWriter writer(backup.storedPath(calls));
+        writer.execute("CREATE TABLE calls_of_another_schema (id INTEGER PRIMARY KEY, number TEXT);");
+        writer.commit();
+    }
+    ChatStorage storage;
+    storage.sessions = {{.pk = 1, .partnerName = "Bob", .contactJid = "1@s.whatsapp.net"}};
+    storage.messages = {{.pk = 1, .chatSession = 1, .date = 600000000.0, .text = "hi"}};
+    storage.missing = {"ZWAMESSAGE.ZTEXT"};
+    writeChatStorage(backup.storedPath(chats), storage);
+
+    auto run = scan(backup.folder());
+    EXPECT_EQ(run->result(), 0);
+    const std::vector<DatabaseReading> unread = run->unreadDatabases();
+    ASSERT_EQ(unread.size(), 3u);
+    EXPECT_EQ(unread[0].kind, ItemKind::Messages);
+    EXPECT_EQ(unread[0].file, "HomeDomain/Library/SMS/sms.db");
+    EXPECT_EQ(unread[0].result, result::SqlFailed);
+    EXPECT_EQ(unread[1].kind, ItemKind::CallHistory);
+    EXPECT_EQ(unread[1].file, "WirelessDomain/Library/CallHistory/call_history.db");
+    EXPECT_EQ(unread[1].result, result::SqlFailed);
+    EXPECT_EQ(unread[2].kind, ItemKind::WhatsApp);
+    EXPECT_EQ(unread[2].file, "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite");
+    EXPECT_EQ(unread[2].result, result::SqlFailed);
+
+    BackupBuilder whole = makeBackup("whole");
+    addDemoDatabases(whole, DemoDatabaseSet::Modern);
+    whole.write();
+    EXPECT_TRUE(scan(whole.folder())->unreadDatabases().empty()) << "every database read";
+}
+
 TEST_F(LocalBackupRecoveryTest, ABackupFolderThatDisappearsDuringTheScan)
 {
     BackupBuilder backup = makeBackup("vanishing");
@@ -251,6 +295,32 @@ TEST_F(LocalBackupRecoveryTest, LinksOutOfTheBackupAreNeverFollowed)
     EXPECT_EQ(source.copyFile(backup.storedPath(photoId), temp / "out/IMG_0001.JPG", {}), ELOOP);
     EXPECT_FALSE(fs::exists(temp / "out/sms.csv"));
     EXPECT_FALSE(fs::exists(temp / "out/Contacts.csv"));
+}
+
+// A database behind a link is there but is not read: it is unread, not absent.
+TEST_F(LocalBackupRecoveryTest, ADatabaseBehindALinkIsUnread)
+{
+    BackupBuilder backup = makeBackup("linked");
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    const std::string smsPath = backup.storedPath(storedFileId("HomeDomain", "Library/SMS/sms.db"));
+    const std::string chatsFolder =
+        fs::path(backup.storedPath(
+                     storedFileId("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite")))
+            .parent_path();
+    fs::rename(smsPath, temp / "foreign.db");
+    fs::create_symlink(temp / "foreign.db", smsPath);
+    fs::rename(chatsFolder, temp / "other-folder");
+    fs::create_symlink(temp / "other-folder", chatsFolder);
+
+    auto run = scan(backup.folder());
+    const std::vector<DatabaseReading> unread = run->unreadDatabases();
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].file, "HomeDomain/Library/SMS/sms.db");
+    EXPECT_EQ(unread[0].result, ELOOP);
+    EXPECT_EQ(unread[1].file, "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite");
+    EXPECT_EQ(unread[1].result, ELOOP);
+    EXPECT_EQ(run->categoryResult(ItemKind::WhatsApp), 0) << "the step's result stays as it was";
 }
 
 TEST_F(LocalBackupRecoveryTest, ADamagedManifestStillGivesWhatItNames)

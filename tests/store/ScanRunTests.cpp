@@ -40,6 +40,9 @@ public:
     std::map<std::string, std::int32_t> readResults;
     std::promise<void> readerStarted; // the first reader
     bool readerSignalled = false;
+    // The databases each step reads, by its name, and every reading so far.
+    std::map<std::string, std::vector<DatabaseReading>> stepReadings;
+    std::vector<DatabaseReading> readings;
 
     std::int32_t attach(BackupReader*) override { return 0; }
     std::int32_t setProgressCallback(ProgressCallback callback) override
@@ -105,6 +108,7 @@ public:
     }
     std::int32_t copyMessagesDatabase(const std::string&) override { return 0; }
     std::int32_t copyContactsDatabase(const std::string&) override { return 0; }
+    std::vector<DatabaseReading> databaseReadings() const override { return readings; }
 
 private:
     std::int32_t report(std::int32_t value)
@@ -121,6 +125,9 @@ private:
     std::int32_t step(const std::string& name, bool reportsDuringWork = true)
     {
         calls.push_back(name);
+        if (const auto read = stepReadings.find(name); read != stepReadings.end()) {
+            readings.insert(readings.end(), read->second.begin(), read->second.end());
+        }
         if (const auto reader = readers.find(name); reader != readers.end()) {
             if (!readerSignalled) {
                 readerSignalled = true;
@@ -222,6 +229,37 @@ TEST(ScanRun, RunsEveryStepInOrderAndKeepsTheResultsInListOrder)
         EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::Contacts, 0)].extra, 1);
         return 0;
     });
+}
+
+TEST(ScanRun, TheUnreadListHoldsTheDatabasesThatCouldNotBeReadWhole)
+{
+    auto source = std::make_unique<ScriptedSource>();
+    const std::string sms = "HomeDomain/Library/SMS/sms.db";
+    const std::string calls = "WirelessDomain/Library/CallHistory/call_history.db";
+    source->stepReadings = {
+        {"messages", {{ItemKind::Messages, sms, result::SqlFailed}}},
+        {"contacts", {{ItemKind::Contacts, "HomeDomain/Library/AddressBook/AddressBook.sqlitedb", 0}}},
+        {"calls", {{ItemKind::CallHistory, calls, result::ReadLimitReached}}},
+        {"notes", {{ItemKind::Notes, "HomeDomain/Library/Notes/notes.sqlite", result::Stopped}}},
+        {"whatsAppChats", {{ItemKind::WhatsApp, "AppDomain-x/ChatStorage.sqlite", result::SqlFailed}}},
+    };
+    // The stop ends the WhatsApp step: what it could not read is the stop's doing, not the store's.
+    source->readers["whatsAppChats"] = [] { return result::Stopped; };
+    Recorded recorded;
+    ScanRun run(std::move(source), "", recordInto(recorded));
+    EXPECT_TRUE(run.unreadDatabases().empty());
+    run.start();
+    run.waitUntilFinished();
+    EXPECT_EQ(run.result(), result::Stopped);
+
+    const std::vector<DatabaseReading> unread = run.unreadDatabases();
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].kind, ItemKind::Messages);
+    EXPECT_EQ(unread[0].file, sms);
+    EXPECT_EQ(unread[0].result, result::SqlFailed);
+    EXPECT_EQ(unread[1].kind, ItemKind::CallHistory);
+    EXPECT_EQ(unread[1].file, calls);
+    EXPECT_EQ(unread[1].result, result::ReadLimitReached);
 }
 
 TEST(ScanRun, TheBarFollowsThePagesRules)
