@@ -73,9 +73,10 @@ TEST(NoteReader, NewerStoreListsNotesButNotFoldersOrAccounts)
         });
     std::vector<NoteRecord> notes;
     EXPECT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success);
-    EXPECT_EQ(titles(notes), (std::vector<std::string> {"Later", "Shopping", ""}))
-        << "sorted by the creation date text, whatever order the statement gave";
-    EXPECT_EQ(notes[1].body, "Milk & eggs");
+    EXPECT_EQ(titles(notes), (std::vector<std::string> {"Shopping", "Later", ""}))
+        << "a note's creation date in this layout is ZCREATIONDATE1, ahead of ZCREATIONDATE";
+    EXPECT_EQ(notes[0].body, "Milk & eggs");
+    EXPECT_EQ(notes[0].dateText, "2023-03-08 20:26:40");
     EXPECT_EQ(notes[1].dateText, "2020-01-06 10:40:00");
     EXPECT_EQ(notes[2].body, "snippet only");
 }

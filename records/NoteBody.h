@@ -1,0 +1,21 @@
+// The full text of a note in the note store. ZICNOTEDATA.ZDATA holds it as a gzip stream of a
+// protocol-buffer document: field 2 (the document) holds field 3 (the note), which holds field 2,
+// the note's text as typed, in UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumidex {
+
+// The note text of an inflated or compressed note body. Returns nothing when the data is not a
+// gzip stream, inflates to more than inflatedSizeLimit, is not a well-formed document down to
+// the text, or holds no text field; bytes that are not UTF-8 become U+FFFD.
+std::optional<std::string> noteTextOfBody(std::string_view compressed);
+
+// The same for the body as SQLite's hex() wrote it (upper- or lower-case digits). Returns nothing
+// for anything else, including an odd number of digits.
+std::optional<std::string> noteTextOfHexBody(std::string_view hexDigits);
+
+} // namespace lumidex
