@@ -3,8 +3,10 @@
 #include "records/NoteBody.h"
 
 #include "platform/Text.h"
-#include "records/GzipData.h"
 #include "records/ProtobufMessage.h"
+
+#include <array>
+#include <cstdint>
 
 namespace lumidex {
 
@@ -14,47 +16,47 @@ constexpr std::uint32_t documentField = 2;
 constexpr std::uint32_t noteField = 3;
 constexpr std::uint32_t textField = 2;
 
-int hexDigitValue(char digit)
-{
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
+// The value of each byte as a hex digit, or 16 for a byte that is none; a table, because every
+// body passes through here twice its size in digits.
+constexpr std::array<std::uint8_t, 256> hexDigitValues = [] {
+    std::array<std::uint8_t, 256> values {};
+    values.fill(16);
+    for (int digit = 0; digit < 10; ++digit) {
+        values['0' + digit] = static_cast<std::uint8_t>(digit);
     }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
+    for (int digit = 0; digit < 6; ++digit) {
+        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+        values['a' + digit] = static_cast<std::uint8_t>(10 + digit);
     }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return -1;
-}
+    return values;
+}();
 
-std::optional<std::string> bytesOfHex(std::string_view digits)
+// `digits` as bytes into `bytes`; false for anything but pairs of hex digits.
+bool bytesOfHex(std::string_view digits, std::string& bytes)
 {
     if (digits.size() % 2 != 0) {
-        return std::nullopt;
+        return false;
     }
-    std::string bytes;
-    bytes.reserve(digits.size() / 2);
-    for (std::size_t index = 0; index < digits.size(); index += 2) {
-        const int high = hexDigitValue(digits[index]);
-        const int low = hexDigitValue(digits[index + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
+    bytes.resize(digits.size() / 2);
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        const std::uint8_t high = hexDigitValues[static_cast<unsigned char>(digits[2 * index])];
+        const std::uint8_t low = hexDigitValues[static_cast<unsigned char>(digits[2 * index + 1])];
+        if ((high | low) > 15) {
+            return false;
         }
-        bytes += static_cast<char>(high * 16 + low);
+        bytes[index] = static_cast<char>(high << 4 | low);
     }
-    return bytes;
+    return true;
 }
 
 } // namespace
 
-std::optional<std::string> noteTextOfBody(std::string_view compressed)
+std::optional<std::string> NoteBodyDecoder::textOfBody(std::string_view compressed)
 {
-    const std::optional<std::string> inflated = inflateStream(compressed);
-    if (!inflated) {
+    if (!m_inflater.inflate(compressed, m_inflated)) {
         return std::nullopt;
     }
-    const std::optional<std::string_view> document = lengthDelimitedField(*inflated, documentField);
+    const std::optional<std::string_view> document = lengthDelimitedField(m_inflated, documentField);
     const std::optional<std::string_view> note =
         document ? lengthDelimitedField(*document, noteField) : std::nullopt;
     const std::optional<std::string_view> text = note ? lengthDelimitedField(*note, textField) : std::nullopt;
@@ -64,10 +66,24 @@ std::optional<std::string> noteTextOfBody(std::string_view compressed)
     return platform::toValidUtf8(*text);
 }
 
+std::optional<std::string> NoteBodyDecoder::textOfHexBody(std::string_view hexDigits)
+{
+    if (!bytesOfHex(hexDigits, m_bytes)) {
+        return std::nullopt;
+    }
+    return textOfBody(m_bytes);
+}
+
+std::optional<std::string> noteTextOfBody(std::string_view compressed)
+{
+    NoteBodyDecoder decoder;
+    return decoder.textOfBody(compressed);
+}
+
 std::optional<std::string> noteTextOfHexBody(std::string_view hexDigits)
 {
-    const std::optional<std::string> bytes = bytesOfHex(hexDigits);
-    return bytes ? noteTextOfBody(*bytes) : std::nullopt;
+    NoteBodyDecoder decoder;
+    return decoder.textOfHexBody(hexDigits);
 }
 
 } // namespace lumidex

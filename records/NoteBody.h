@@ -3,19 +3,35 @@
 // the note's text as typed, in UTF-8.
 #pragma once
 
+#include "records/GzipData.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumidex {
 
-// The note text of an inflated or compressed note body. Returns nothing when the data is not a
-// gzip stream, inflates to more than inflatedSizeLimit, is not a well-formed document down to
-// the text, or holds no text field; bytes that are not UTF-8 become U+FFFD.
-std::optional<std::string> noteTextOfBody(std::string_view compressed);
+// Decodes the bodies of one store, one after the other, with one inflater.
+class NoteBodyDecoder
+{
+public:
+    // The note text of a compressed note body. Returns nothing when the data is not a gzip (or
+    // zlib) stream, inflates to more than inflatedSizeLimit, is not a well-formed document down
+    // to the text, or holds no text field; bytes that are not UTF-8 become U+FFFD.
+    std::optional<std::string> textOfBody(std::string_view compressed);
 
-// The same for the body as SQLite's hex() wrote it (upper- or lower-case digits). Returns nothing
-// for anything else, including an odd number of digits.
+    // The same for the body as SQLite's hex() wrote it (upper- or lower-case digits). Returns
+    // nothing for anything else, including an odd number of digits.
+    std::optional<std::string> textOfHexBody(std::string_view hexDigits);
+
+private:
+    StreamInflater m_inflater;
+    std::string m_bytes;
+    std::string m_inflated;
+};
+
+// The same with a decoder of their own.
+std::optional<std::string> noteTextOfBody(std::string_view compressed);
 std::optional<std::string> noteTextOfHexBody(std::string_view hexDigits);
 
 } // namespace lumidex

@@ -57,7 +57,8 @@ void appendOlderRow(std::vector<NoteRecord>& notes, int columnCount, char** valu
 
 // A locked note shows the lock instead of its body; the full text, plain as typed, replaces the
 // snippet where it can be read.
-void appendNewerRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCount, char** values)
+void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRecord>& notes, int columnCount,
+                    char** values)
 {
     const auto column = [columnCount, values](int index) {
         return index < columnCount ? values[index] : nullptr;
@@ -73,7 +74,7 @@ void appendNewerRow(NoteStore store, std::vector<NoteRecord>& notes, int columnC
             note.body = std::string(lockedNoteBody);
             bodyIsStoredMarkup = false;
         } else if (const char* data = column(3)) {
-            if (std::optional<std::string> text = noteTextOfHexBody(data)) {
+            if (std::optional<std::string> text = bodies.textOfHexBody(data)) {
                 note.body = std::move(*text);
                 bodyIsStoredMarkup = false;
             }
@@ -83,12 +84,13 @@ void appendNewerRow(NoteStore store, std::vector<NoteRecord>& notes, int columnC
     keepNote(note, bodyIsStoredMarkup, notes);
 }
 
-int appendNoteRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCount, char** values)
+int appendNoteRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRecord>& notes, int columnCount,
+                  char** values)
 {
     if (store == NoteStore::Older) {
         appendOlderRow(notes, columnCount, values);
     } else {
-        appendNewerRow(store, notes, columnCount, values);
+        appendNewerRow(store, bodies, notes, columnCount, values);
     }
     return 0;
 }
@@ -116,9 +118,10 @@ std::int32_t readStore(NoteStore store, const std::string& path, std::vector<Not
         store = chosen.extended ? NoteStore::NewerExtended : NoteStore::Newer;
     }
     std::vector<NoteRecord> stored;
-    const std::int32_t queried =
-        statementResult(database.exec(statement, [store, &stored](int columnCount, char** values, char**) {
-            return appendNoteRow(store, stored, columnCount, values);
+    NoteBodyDecoder bodies;
+    const std::int32_t queried = statementResult(
+        database.exec(statement, [store, &bodies, &stored](int columnCount, char** values, char**) {
+            return appendNoteRow(store, bodies, stored, columnCount, values);
         }));
     database.close();
     if (queried != 0 && stored.empty()) {

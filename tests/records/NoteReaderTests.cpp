@@ -160,13 +160,13 @@ TEST(NoteReader, NoteStoreOfEachLayoutGivesCreationDatesAndFullTextNewestFirst)
                 {.title = "Shopping",
                  .snippet = "Milk",
                  .creationDate = 600000000,
-                 .data = noteBodyData("Shopping\n\n\nMilk &amp; eggs\n")},
+                 .data = noteBodyBlob("Shopping\n\n\nMilk &amp; eggs\n")},
                 {.title = "Newest", .snippet = "kept &amp; cleaned", .creationDate = 700000000.5},
-                {.title = "Undated", .snippet = "x", .data = noteBodyData("Undated")},
+                {.title = "Undated", .snippet = "x", .data = noteBodyBlob("Undated")},
                 {.title = sqlNull,
                  .snippet = sqlNull,
                  .creationDate = 650000000,
-                 .data = noteBodyData("Untitled, but a note")},
+                 .data = noteBodyBlob("Untitled, but a note")},
             });
         std::vector<NoteRecord> notes;
         ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success) << item.name;
@@ -215,7 +215,7 @@ TEST(NoteReader, LockedNotesShowTheirTitleAndTheLockNeverTheirBody)
                                  {.title = "Diary",
                                   .snippet = "would be the secret",
                                   .creationDate = 1,
-                                  .data = noteBodyData("the secret"),
+                                  .data = noteBodyBlob("the secret"),
                                   .passwordProtected = 1},
                              });
         std::vector<NoteRecord> notes;
@@ -370,7 +370,7 @@ TEST(NoteReader, OddValuesInTheNewColumnsNeverLoseANote)
             SqliteWriter writer(folder / "NoteStore.sqlite");
             createLayoutNoteStoreSchema(writer, NoteStoreLayout::Ios15);
             addLayoutNote(writer, NoteStoreLayout::Ios15,
-                          {.title = "t", .snippet = "the snippet", .data = noteBodyData("full text")});
+                          {.title = "t", .snippet = "the snippet", .data = noteBodyBlob("full text")});
             writer.execute(item.change);
             writer.commit();
         }
@@ -388,7 +388,7 @@ TEST(NoteReader, RowsThatAreNoNotesStayOutEvenWithNoteMarks)
     {
         SqliteWriter writer(folder / "NoteStore.sqlite");
         createLayoutNoteStoreSchema(writer, NoteStoreLayout::Ios15);
-        addLayoutNote(writer, NoteStoreLayout::Ios15, {.title = "the note", .data = noteBodyData("text")});
+        addLayoutNote(writer, NoteStoreLayout::Ios15, {.title = "the note", .data = noteBodyBlob("text")});
         writer.execute("UPDATE ZICCLOUDSYNCINGOBJECT SET ZISPASSWORDPROTECTED = 1, ZMARKEDFORDELETION = 1 "
                        "WHERE Z_PK < 10;");
         writer.commit();
@@ -405,7 +405,7 @@ TEST(NoteReader, AStoreWithoutTitlesFailsAsBefore)
         SqliteWriter writer(folder / "NoteStore.sqlite");
         createLayoutNoteStoreSchema(writer, NoteStoreLayout::Ios15);
         addLayoutNote(writer, NoteStoreLayout::Ios15,
-                      {.title = "t", .snippet = "s", .data = noteBodyData("x")});
+                      {.title = "t", .snippet = "s", .data = noteBodyBlob("x")});
         writer.execute("ALTER TABLE ZICCLOUDSYNCINGOBJECT DROP COLUMN ZTITLE1;");
         writer.commit();
     }
