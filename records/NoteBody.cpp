@@ -56,14 +56,7 @@ std::optional<std::string> NoteBodyDecoder::textOfBody(std::string_view compress
     if (!m_inflater.inflate(compressed, m_inflated)) {
         return std::nullopt;
     }
-    const std::optional<std::string_view> document = lengthDelimitedField(m_inflated, documentField);
-    const std::optional<std::string_view> note =
-        document ? lengthDelimitedField(*document, noteField) : std::nullopt;
-    const std::optional<std::string_view> text = note ? lengthDelimitedField(*note, textField) : std::nullopt;
-    if (!text) {
-        return std::nullopt;
-    }
-    return platform::toValidUtf8(*text);
+    return noteTextOfDocument(m_inflated);
 }
 
 std::optional<std::string> NoteBodyDecoder::textOfHexBody(std::string_view hexDigits)
@@ -72,6 +65,18 @@ std::optional<std::string> NoteBodyDecoder::textOfHexBody(std::string_view hexDi
         return std::nullopt;
     }
     return textOfBody(m_bytes);
+}
+
+std::optional<std::string> noteTextOfDocument(std::string_view inflated)
+{
+    const std::optional<std::string_view> document = lengthDelimitedField(inflated, documentField);
+    const std::optional<std::string_view> note =
+        document ? lengthDelimitedField(*document, noteField) : std::nullopt;
+    const std::optional<std::string_view> text = note ? lengthDelimitedField(*note, textField) : std::nullopt;
+    if (!text) {
+        return std::nullopt;
+    }
+    return platform::toValidUtf8(*text);
 }
 
 std::optional<std::string> noteTextOfBody(std::string_view compressed)

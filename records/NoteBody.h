@@ -30,7 +30,10 @@ private:
     std::string m_inflated;
 };
 
-// The same with a decoder of their own.
+// The note text of an inflated document, as textOfBody reads it after inflating.
+std::optional<std::string> noteTextOfDocument(std::string_view inflated);
+
+// The same as the decoder's, with a decoder of their own.
 std::optional<std::string> noteTextOfBody(std::string_view compressed);
 std::optional<std::string> noteTextOfHexBody(std::string_view hexDigits);
 
