@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "records/ProtobufMessage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -53,7 +54,12 @@ bool bytesOfHex(std::string_view digits, std::string& bytes)
 
 std::optional<std::string> NoteBodyDecoder::textOfBody(std::string_view compressed)
 {
-    if (!m_inflater.inflate(compressed, m_inflated)) {
+    // What a body that fails inflated counts too: a store of gzip bombs would otherwise take
+    // hours of inflating to the cap, one after the other.
+    const bool inflated =
+        m_inflater.inflate(compressed, m_inflated, std::min(inflatedSizeLimit, m_inflatedLeft));
+    m_inflatedLeft -= std::min(m_inflated.size(), m_inflatedLeft);
+    if (!inflated) {
         return std::nullopt;
     }
     return noteTextOfDocument(m_inflated);

@@ -5,16 +5,28 @@
 
 #include "records/GzipData.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumidex {
 
-// Decodes the bodies of one store, one after the other, with one inflater.
+// What all the bodies of one store may inflate to together: a few kilobytes of compressed data
+// can make a 64 MiB text, and a store can hold thousands of them. Real stores inflate to a few
+// megabytes.
+constexpr std::size_t noteBodiesInflatedLimit = 256u << 20;
+
+// Decodes the bodies of one store, one after the other, with one inflater. Once the bodies,
+// read or not, have inflated to `inflatedLimit` together, further bodies are not read (nothing is
+// returned): memory and time stay bounded however many bombs a store holds.
 class NoteBodyDecoder
 {
 public:
+    explicit NoteBodyDecoder(std::size_t inflatedLimit = noteBodiesInflatedLimit)
+        : m_inflatedLeft(inflatedLimit)
+    { }
+
     // The note text of a compressed note body. Returns nothing when the data is not a gzip (or
     // zlib) stream, inflates to more than inflatedSizeLimit, is not a well-formed document down
     // to the text, or holds no text field; bytes that are not UTF-8 become U+FFFD.
@@ -28,6 +40,7 @@ private:
     StreamInflater m_inflater;
     std::string m_bytes;
     std::string m_inflated;
+    std::size_t m_inflatedLeft;
 };
 
 // The note text of an inflated document, as textOfBody reads it after inflating.

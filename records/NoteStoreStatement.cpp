@@ -91,8 +91,9 @@ std::string bodyData(const ColumnSet& notes, const ColumnSet& noteData)
         return "NULL";
     }
     return "CASE WHEN " + lockedMark(notes) +
-        " THEN NULL ELSE (SELECT CASE WHEN length(d.ZDATA) <= " + std::to_string(noteBodyStoredLimit) +
-        " THEN hex(d.ZDATA) END FROM ZICNOTEDATA AS d WHERE " + match + " LIMIT 1) END";
+        " THEN NULL ELSE (SELECT CASE WHEN typeof(d.ZDATA) = 'blob' AND length(d.ZDATA) <= " +
+        std::to_string(noteBodyStoredLimit) + " THEN hex(d.ZDATA) END FROM ZICNOTEDATA AS d WHERE " + match +
+        " LIMIT 1) END";
 }
 
 std::string deletedMark(const ColumnSet& notes)

@@ -17,12 +17,14 @@ struct NoteStoreStatement
     std::string text;
     // False: statements::noteStore as it stands (title, snippet, UTC date text, ordering date).
     // True: title, snippet, UTC creation date text, hex(ZDATA) of the full text (NULL for a
-    // locked note, a missing body, or one beyond noteBodyStoredLimit), the locked mark, the
-    // deleted mark, and whether the row points to note data.
+    // locked note, a missing body, a body that is no blob, or one beyond noteBodyStoredLimit),
+    // the locked mark, the deleted mark, and whether the row points to note data.
     bool extended = false;
 };
 
-// The longest stored body that is inflated; a longer one keeps the snippet.
+// The longest stored body that is inflated; a longer one keeps the snippet. Its hex digits stay
+// well below the longest value that a statement may hand over (ReadLimits::valueBytes), and
+// typeof() and length() read only the row's header, so a huge body never ends the reading.
 constexpr long long noteBodyStoredLimit = 16ll << 20;
 
 // The extended statement when ZICCLOUDSYNCINGOBJECT has ZTITLE1 and ZSNIPPET. Its creation date

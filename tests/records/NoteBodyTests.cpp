@@ -144,6 +144,25 @@ TEST(NoteBody, TakesTheTextOfTheDocumentOrNothing)
     }
 }
 
+TEST(NoteBody, ADecoderStopsOnceItsBodiesInflatedToTheirLimitTogether)
+{
+    const std::string body = noteBodyData(std::string(1000, 'a'));
+    NoteBodyDecoder decoder(2500);
+    EXPECT_TRUE(decoder.textOfBody(body));
+    EXPECT_TRUE(decoder.textOfBody(body));
+    EXPECT_EQ(decoder.textOfBody(body), std::nullopt) << "a third would pass 2,500 bytes";
+    EXPECT_EQ(decoder.textOfBody(noteBodyData("")), std::nullopt) << "nothing more is read";
+
+    // Bodies that fail count with what they inflated.
+    const std::string notADocument = gzipped(std::string(2000, '\0'));
+    const std::string small = noteBodyData("x");
+    NoteBodyDecoder bombs(3000);
+    EXPECT_EQ(bombs.textOfBody(notADocument), std::nullopt);
+    EXPECT_EQ(bombs.textOfBody(small), "x");
+    EXPECT_EQ(bombs.textOfBody(notADocument), std::nullopt);
+    EXPECT_EQ(bombs.textOfBody(small), std::nullopt);
+}
+
 TEST(NoteBody, ReadsTheHexThatSqliteWrites)
 {
     const std::string data = noteBodyData("x");

@@ -3,6 +3,7 @@
 #include "records/DateText.h"
 #include "records/GzipData.h"
 #include "records/NoteReader.h"
+#include "records/NoteStoreStatement.h"
 #include "tests/fixtures/NotesDatabases.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -320,6 +321,25 @@ TEST(NoteReader, UnreadableBodiesKeepTheSnippet)
         ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success) << item.what;
         ASSERT_EQ(notes.size(), 1u) << item.what;
         EXPECT_EQ(notes[0].body, "the snippet") << item.what;
+    }
+}
+
+TEST(NoteReader, BodiesTooLongToReadKeepTheSnippetAndEndNothing)
+{
+    for (const std::size_t size :
+         {static_cast<std::size_t>(noteBodyStoredLimit) + 1, std::size_t {65} << 20}) {
+        TempFolder folder;
+        std::string huge = noteBodyData("the start");
+        huge.resize(size, 'x');
+        writeLayoutNoteStore(
+            folder / "NoteStore.sqlite", NoteStoreLayout::Ios15,
+            {{.title = "huge", .snippet = "the snippet", .creationDate = 2, .data = SqlBlob {huge}},
+             {.title = "next", .creationDate = 1, .data = noteBodyBlob("read")}});
+        std::vector<NoteRecord> notes;
+        ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success) << size;
+        ASSERT_EQ(titles(notes), (std::vector<std::string> {"huge", "next"})) << size;
+        EXPECT_EQ(notes[0].body, "the snippet") << size;
+        EXPECT_EQ(notes[1].body, "read") << size;
     }
 }
 
