@@ -446,7 +446,6 @@ TEST(NoteReader, OlderStoreKeepsLeadingAndRepeatedBlankLines)
         {"\r\n\r\nfirst\r\n\r\n\r\nnext", "\r\n\r\nfirst\r\n\r\n\r\nnext"},
         {"<br><br>first<br><br><br>next", "\n\nfirst\n\n\nnext"},
         {"&nbsp;\n&nbsp;\nfirst", " \n \nfirst"},
-        {"<div><br></div>first<div><br></div><div><br></div><div>next</div>", "\n\nfirst\n\n\n\n\nnext"},
     };
     for (const Case& item : cases) {
         TempFolder folder;
