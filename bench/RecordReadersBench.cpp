@@ -13,6 +13,7 @@
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
+#include "records/NoteStoreStatement.h"
 #include "records/ReadControl.h"
 #include "records/ReaderStatements.h"
 #include "records/WhatsAppReader.h"
@@ -107,6 +108,16 @@ const std::string notesDb = "HomeDomain-Library/Notes/notes.sqlite";
 const std::string noteStore = "AppDomainGroup-group.com.apple.notes-NoteStore.sqlite";
 const std::string chatStorage = "AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite";
 
+// The statement that the note-store reader builds from the store's columns, for the shell.
+std::string builtNoteStoreStatement(const std::string& path)
+{
+    lumidex::BackupDatabase database;
+    if (database.open(path) != 0) {
+        return lumidex::statements::noteStore;
+    }
+    return lumidex::noteStoreStatement(database).text;
+}
+
 void registerReaders()
 {
     namespace statements = lumidex::statements;
@@ -158,9 +169,10 @@ void registerReaders()
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadNoteStore", [](benchmark::State& state) {
         const std::string store = databasePath(noteStore);
+        const std::string statement = builtNoteStoreStatement(store);
         std::vector<lumidex::NoteRecord> list;
         measure(
-            state, {{store, statements::noteStore}},
+            state, {{store, statement.c_str()}},
             [&] {
                 lumidex::readNoteStore(store, list);
                 return list.size();

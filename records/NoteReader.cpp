@@ -1,14 +1,20 @@
 // Older store columns: 0 ZCREATIONDATE (converted here, local time), 1 ZTITLE, 2 ZCONTENT.
-// Newer store columns: 0 ZTITLE1, 1 ZSNIPPET, 2 UTC creation date text, 3 ordering date only.
+// Newer store columns: 0 ZTITLE1, 1 ZSNIPPET, 2 UTC creation date text (made local here), then
+// either 3 an ordering date only (the plain statement) or 3 hex(ZDATA), 4 the locked mark, 5 the
+// deleted mark, 6 whether the row has note data (the extended one, see NoteStoreStatement.h).
 #include "records/NoteReader.h"
 
 #include "platform/ResultCodes.h"
 #include "records/BackupDatabase.h"
 #include "records/ColumnValues.h"
 #include "records/DateText.h"
+#include "records/NoteBody.h"
+#include "records/NoteStoreStatement.h"
 #include "records/NoteText.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
+
+#include <optional>
 
 namespace lumidex {
 
@@ -17,51 +23,74 @@ namespace {
 enum class NoteStore
 {
     Older,
-    Newer
+    Newer,
+    NewerExtended
 };
 
-int appendNoteRow(NoteStore store, std::vector<NoteRecord>& notes, int columnCount, char** values)
+// Stores a note that has a title or a body, cleaned of HTML remnants as stored; a body that is
+// plain text (the full text, the lock) stays as it is.
+void keepNote(NoteRecord& note, bool bodyIsStoredMarkup, std::vector<NoteRecord>& notes)
 {
-    NoteRecord note;
-    for (int column = 0; column < columnCount; ++column) {
-        const char* value = values[column];
-        if (!value) {
-            continue;
-        }
-        if (store == NoteStore::Older) {
-            switch (column) {
-            case 0:
-                note.dateText = localDateTextOfColumn(value);
-                break;
-            case 1:
-                note.title = columnText(value);
-                break;
-            case 2:
-                note.body = columnText(value);
-                break;
-            default:
-                break;
-            }
-        } else {
-            switch (column) {
-            case 0:
-                note.title = columnText(value);
-                break;
-            case 1:
-                note.body = columnText(value);
-                break;
-            case 2:
-                note.dateText = dateTextOfSqlColumn(value);
-                break;
-            default:
-                break;
-            }
-        }
-    }
     if (!note.title.empty() || !note.body.empty()) {
-        note.body = cleanNoteText(note.body);
+        if (bodyIsStoredMarkup) {
+            note.body = cleanNoteText(note.body);
+        }
         note.title = cleanNoteText(note.title);
         notes.push_back(std::move(note));
+    }
+}
+
+void appendOlderRow(std::vector<NoteRecord>& notes, int columnCount, char** values)
+{
+    NoteRecord note;
+    if (columnCount > 0 && values[0]) {
+        note.dateText = localDateTextOfColumn(values[0]);
+    }
+    if (columnCount > 1) {
+        note.title = columnText(values[1]);
+    }
+    if (columnCount > 2) {
+        note.body = columnText(values[2]);
+    }
+    keepNote(note, true, notes);
+}
+
+// A locked note shows the lock instead of its body; the full text, plain as typed, replaces the
+// snippet where it can be read.
+void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRecord>& notes, int columnCount,
+                    char** values)
+{
+    const auto column = [columnCount, values](int index) {
+        return index < columnCount ? values[index] : nullptr;
+    };
+    NoteRecord note;
+    note.title = columnText(column(0));
+    note.body = columnText(column(1));
+    note.dateText = localDateTextOfSqlColumn(column(2));
+    bool bodyIsStoredMarkup = true;
+    if (store == NoteStore::NewerExtended) {
+        const bool noteRow = !note.title.empty() || !note.body.empty() || columnInteger(column(6)) == 1;
+        if (columnInteger(column(4)) == 1 && noteRow) {
+            note.body = std::string(lockedNoteBody);
+            bodyIsStoredMarkup = false;
+        } else if (const char* data = column(3)) {
+            if (std::optional<std::string> text = bodies.textOfHexBody(data)) {
+                note.body = std::move(*text);
+                bodyIsStoredMarkup = false;
+            }
+        }
+        note.isDeleted = columnInteger(column(5)) == 1 ? 1 : 0;
+    }
+    keepNote(note, bodyIsStoredMarkup, notes);
+}
+
+int appendNoteRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRecord>& notes, int columnCount,
+                  char** values)
+{
+    if (store == NoteStore::Older) {
+        appendOlderRow(notes, columnCount, values);
+    } else {
+        appendNewerRow(store, bodies, notes, columnCount, values);
     }
     return 0;
 }
@@ -81,15 +110,19 @@ std::int32_t readStore(NoteStore store, const std::string& path, std::vector<Not
     if (const std::int32_t opened = database.open(path); opened != 0) {
         return opened;
     }
-    if (store == NoteStore::Older) {
-        refreshLocalTimeZone();
+    refreshLocalTimeZone();
+    std::string statement = statements::notes;
+    if (store != NoteStore::Older) {
+        NoteStoreStatement chosen = noteStoreStatement(database);
+        statement = std::move(chosen.text);
+        store = chosen.extended ? NoteStore::NewerExtended : NoteStore::Newer;
     }
     std::vector<NoteRecord> stored;
-    const std::int32_t queried =
-        statementResult(database.exec(store == NoteStore::Older ? statements::notes : statements::noteStore,
-                                      [store, &stored](int columnCount, char** values, char**) {
-                                          return appendNoteRow(store, stored, columnCount, values);
-                                      }));
+    NoteBodyDecoder bodies;
+    const std::int32_t queried = statementResult(
+        database.exec(statement, [store, &bodies, &stored](int columnCount, char** values, char**) {
+            return appendNoteRow(store, bodies, stored, columnCount, values);
+        }));
     database.close();
     if (queried != 0 && stored.empty()) {
         return queried;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumidex {
@@ -18,8 +19,14 @@ namespace lumidex {
 // stays as it was when there were none.
 std::int32_t readNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes);
 
-// Newer store, the same way with UTC creation dates. Whatever `notes` holds at the end is
-// sorted newest first, also after a failure.
+// What a password-protected note of the newer store shows as its body: its stored body is
+// encrypted and never read.
+inline constexpr std::string_view lockedNoteBody = "[Locked note]";
+
+// Newer store, the same way. The statement is built from the columns the store has (see
+// NoteStoreStatement.h): the creation date of each iOS version, in local time; the full text
+// where it can be read, else the snippet; the lock; deleted notes marked. Whatever `notes`
+// holds at the end is sorted newest first, also after a failure.
 std::int32_t readNoteStore(const std::string& noteStorePath, std::vector<NoteRecord>& notes);
 
 } // namespace lumidex

@@ -55,6 +55,9 @@ inline constexpr const char* notes =
     "SELECT ZNOTE.ZCREATIONDATE ,ZNOTE.ZTITLE, ZNOTEBODY.ZCONTENT from ZNOTE LEFT JOIN ZNOTEBODY ON ZBODY = "
     "ZNOTEBODY.Z_PK order by ZNOTE.ZCREATIONDATE desc;";
 
+// The note store's own statement. The reader runs the statement that records/NoteStoreStatement.h
+// builds from the store's columns and keeps this one for a store without ZTITLE1 or ZSNIPPET,
+// where it fails as it always did.
 inline constexpr const char* noteStore =
     "SELECT ZTITLE1, ZSNIPPET, datetime(ZCREATIONDATE + 978307200, 'unixepoch') AS "
     "XFORMATTEDDATESTRING,datetime(ZCREATIONDATE1 + 978307200, 'unixepoch') AS XFORMATTEDDATESTRING1 FROM "

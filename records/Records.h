@@ -70,8 +70,8 @@ struct CallRecord
 // One note of either note store.
 struct NoteRecord
 {
-    std::int32_t isDeleted = 0;
-    std::string dateText; // creation date: local time (older store) or UTC (newer store)
+    std::int32_t isDeleted = 0; // 1 for a note store's note marked for deletion or in its trash
+    std::string dateText;       // creation date, local time
     std::string title;
     std::string body;
 };

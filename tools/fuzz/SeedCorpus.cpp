@@ -6,6 +6,7 @@
 #include "store/WellKnownDatabases.h"
 #include "tests/fixtures/InfoPlistWriter.h"
 #include "tests/fixtures/ManifestWriters.h"
+#include "tests/fixtures/NotesDatabases.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tools/fuzz/SampleBackups.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,24 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
                            {"fedcba9876543210fedcba9876543210fedcba98", "MediaDomain", "Library/SMS",
                             ManifestFlags::Directory}});
     seeds.copy("manifest_db", "rows", manifest);
+
+    // Note stores of the iOS 9 and 15 layouts with full bodies, locked and deleted notes, and
+    // the bodies alone, compressed and inflated.
+    const std::string text = "Shopping\nMilk & eggs\n\n\xF0\x9F\x98\x80 caf\xC3\xA9";
+    const std::pair<NoteStoreLayout, const char*> layouts[] = {{NoteStoreLayout::Ios9, "ios9"},
+                                                               {NoteStoreLayout::Ios15, "ios15"}};
+    for (const auto& [layout, name] : layouts) {
+        const std::string store = scratch + "/NoteStore-" + name + ".sqlite";
+        writeLayoutNoteStore(
+            store, layout,
+            {{.title = "Shopping", .snippet = "Milk", .creationDate = 600000000, .data = noteBodyBlob(text)},
+             {.title = "Bank", .creationDate = 600000001, .data = noteBodyBlob("x"), .passwordProtected = 1},
+             {.title = "Old", .creationDate = 1, .markedForDeletion = 1, .inTrash = true}});
+        seeds.copy("note_store", name, store);
+    }
+    seeds.add("note_body", "gzip", noteBodyData(text));
+    seeds.add("note_body", "zlib", gzipped(noteDocument(text), true));
+    seeds.add("note_body", "document", noteDocument(text));
 }
 
 } // namespace
