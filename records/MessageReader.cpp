@@ -1,5 +1,7 @@
 // Message statement columns: 0 text, 1 is_from_me, 2 nanosecond-form date text, 3 RowID,
-// 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text.
+// 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text;
+// where the database has them (records/MessageStatement.h), the hex of attributedBody for a
+// message without text and the chat of a message in a group chat.
 #include "records/MessageReader.h"
 
 #include "platform/ResultCodes.h"
@@ -11,7 +13,10 @@
 #include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
+#include "records/TypedStreamText.h"
 
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,7 +39,45 @@ std::size_t textLength(const char* value)
     return length;
 }
 
-int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char** values)
+int hexDigit(char character)
+{
+    if (character >= '0' && character <= '9') {
+        return character - '0';
+    }
+    if (character >= 'A' && character <= 'F') {
+        return character - 'A' + 10;
+    }
+    return -1;
+}
+
+// The text of an attributedBody that hex() handed over: the archived string, repaired as every
+// column text is, or unreadableMessageText for a body that is not a readable archive. Empty for
+// an empty body, which holds no text.
+std::string attributedBodyText(const char* hex)
+{
+    const std::size_t hexLength = std::char_traits<char>::length(hex);
+    if (hexLength / 2 > maxTypedStreamBytes || hexLength % 2 != 0) {
+        return std::string(unreadableMessageText);
+    }
+    std::string archive(hexLength / 2, '\0');
+    for (std::size_t index = 0; index < archive.size(); ++index) {
+        const int high = hexDigit(hex[2 * index]);
+        const int low = hexDigit(hex[2 * index + 1]);
+        if (high < 0 || low < 0) {
+            return std::string(unreadableMessageText);
+        }
+        archive[index] = static_cast<char>(high * 16 + low);
+    }
+    const std::optional<std::string> text = typedStreamText(archive);
+    if (!text) {
+        return archive.empty() ? std::string() : std::string(unreadableMessageText);
+    }
+    // Read up to a NUL, as the text column's value would be.
+    return columnText(text->c_str());
+}
+
+int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& query, int columnCount,
+                     char** values)
 {
     // Filled in place: records are large, and most rows are kept.
     MessageRecord& message = messages.emplace_back();
@@ -45,10 +88,23 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         if (column == 7) {
             // The seconds form applies to short raw dates, and to missing ones.
             message.dateText =
-                dateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
+                localDateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
             continue;
         }
         if (!value) {
+            continue;
+        }
+        if (column == query.attributedBodyColumn) {
+            if (message.text.empty()) {
+                message.text = attributedBodyText(value);
+            }
+            continue;
+        }
+        if (column == query.chatColumn) {
+            if (const auto group = query.groups.byChatId.find(value); group != query.groups.byChatId.end()) {
+                message.handleId = query.groups.chats[group->second].key;
+                message.isGroup = 1;
+            }
             continue;
         }
         switch (column) {
@@ -65,7 +121,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
             message.rowId = columnInteger(value);
             break;
         case 4:
-            message.handleId = columnInteger(value);
+            message.handleId = columnInteger(value); // a group's key replaces it at the chat column
             break;
         case 5:
             message.handle = columnText(value);
@@ -78,7 +134,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         }
     }
     if (columnCount <= 7) {
-        message.dateText = dateTextOfSqlColumn(nanosecondDate);
+        message.dateText = localDateTextOfSqlColumn(nanosecondDate);
     }
     if (message.text.empty()) {
         messages.pop_back();
@@ -86,9 +142,27 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
     return 0;
 }
 
+// Gives every message of a group chat the group's name, made once per group.
+void nameGroupMessages(std::vector<MessageRecord>& messages, const GroupChats& groups,
+                       ContactNameMatcher& matcher)
+{
+    if (groups.chats.empty()) {
+        return;
+    }
+    std::unordered_map<std::int32_t, std::string> names;
+    for (const GroupChat& group : groups.chats) {
+        names.emplace(group.key, groupChatName(group, matcher));
+    }
+    for (MessageRecord& message : messages) {
+        if (message.isGroup) {
+            message.chatName = names[message.handleId];
+        }
+    }
+}
+
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
-// conversation.
-void groupByHandle(std::vector<MessageRecord>& messages, ConversationMap& conversations)
+// conversation: its handle's, or its group chat's.
+void groupByConversation(std::vector<MessageRecord>& messages, ConversationMap& conversations)
 {
     const std::vector<std::size_t> order =
         orderIgnoringCase(messages.size(), [&messages](std::size_t position) -> std::string_view {
@@ -120,6 +194,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     std::int32_t messagesFault = result::Success;
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
+    MessageQuery query;
     BackupDatabase messagesDatabase;
     BackupDatabase addressBook;
 
@@ -127,10 +202,12 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         result = opened;
         messagesFault = opened;
     } else {
+        refreshLocalTimeZone();
+        query = messageQuery(messagesDatabase);
         std::vector<MessageRecord> delivered;
         const std::int32_t queried = statementResult(messagesDatabase.exec(
-            messageStatement(messagesDatabase), [&delivered](int columnCount, char** values, char**) {
-                return appendMessageRow(delivered, columnCount, values);
+            query.statement, [&delivered, &query](int columnCount, char** values, char**) {
+                return appendMessageRow(delivered, query, columnCount, values);
             }));
         if (queried != 0) {
             result = queried;
@@ -170,7 +247,8 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     for (MessageRecord& message : messages) {
         message.contactName = matcher.nameFor(message.handle);
     }
-    groupByHandle(messages, conversations);
+    nameGroupMessages(messages, query.groups, matcher);
+    groupByConversation(messages, conversations);
 
     if (progress.callback) {
         result = progress.callback(progress.progressDone + progress.stepWeight);

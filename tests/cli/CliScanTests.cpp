@@ -83,10 +83,11 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     ASSERT_FALSE(categories["Messages"].empty());
     const json& conversation = categories["Messages"][0];
     EXPECT_EQ(keysOf(conversation),
-              (std::set<std::string> {"handleId", "handle", "contactName", "isDeleted", "messages"}));
+              (std::set<std::string> {"handleId", "handle", "contactName", "isDeleted", "messages",
+                                      "chatName", "isGroup"}));
     EXPECT_TRUE(conversation["handleId"].is_number_integer());
     EXPECT_EQ(keysOf(conversation["messages"][0]),
-              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text"}));
+              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text", "handle", "contactName"}));
     ASSERT_FALSE(categories["WhatsApp"].empty());
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]),
               (std::set<std::string> {"chatSession", "partnerName", "memberNames", "memberJids", "isDeleted",
