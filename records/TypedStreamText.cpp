@@ -8,6 +8,8 @@
 // is left.
 #include "records/TypedStreamText.h"
 
+#include "records/ColumnValues.h"
+
 #include <array>
 #include <cstdint>
 
@@ -149,6 +151,44 @@ std::optional<std::string> typedStreamText(std::string_view archive)
         return std::nullopt;
     }
     return std::string(text);
+}
+
+namespace {
+
+int hexDigit(char character)
+{
+    if (character >= '0' && character <= '9') {
+        return character - '0';
+    }
+    if (character >= 'A' && character <= 'F') {
+        return character - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string attributedBodyText(const char* hex)
+{
+    const std::size_t hexLength = std::char_traits<char>::length(hex);
+    if (hexLength / 2 > maxTypedStreamBytes || hexLength % 2 != 0) {
+        return std::string(unreadableMessageText);
+    }
+    std::string archive(hexLength / 2, '\0');
+    for (std::size_t index = 0; index < archive.size(); ++index) {
+        const int high = hexDigit(hex[2 * index]);
+        const int low = hexDigit(hex[2 * index + 1]);
+        if (high < 0 || low < 0) {
+            return std::string(unreadableMessageText);
+        }
+        archive[index] = static_cast<char>(high * 16 + low);
+    }
+    const std::optional<std::string> text = typedStreamText(archive);
+    if (!text) {
+        return archive.empty() ? std::string() : std::string(unreadableMessageText);
+    }
+    // Read up to a NUL, as the text column's value would be.
+    return columnText(text->c_str());
 }
 
 } // namespace lumidex

@@ -19,4 +19,14 @@ constexpr std::size_t maxTypedStreamBytes = 16u << 20;
 // those classes, or when a length runs past its end.
 std::optional<std::string> typedStreamText(std::string_view archive);
 
+// The text of a message whose only text is an attributedBody that cannot be read: the message
+// is listed, never dropped or shown as the archive's bytes.
+constexpr std::string_view unreadableMessageText = "[The text of this message could not be read]";
+
+// The text of an attributedBody that SQL's hex() handed over (sqlite3_exec passes texts that end
+// at a NUL byte, so the blob travels as hex): the archived string up to a NUL, with invalid UTF-8
+// repaired as in every column text; empty for an empty body, which holds no text;
+// unreadableMessageText for a body that is no readable archive, or not hex.
+std::string attributedBodyText(const char* hexColumn);
+
 } // namespace lumidex

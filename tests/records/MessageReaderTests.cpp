@@ -4,6 +4,7 @@
 #include "records/MessageReader.h"
 #include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
+#include "records/TypedStreamText.h"
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/HostileDatabases.h"
 #include "tests/fixtures/MessagesDatabase.h"

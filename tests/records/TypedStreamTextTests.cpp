@@ -89,5 +89,37 @@ TEST(TypedStreamText, TheBytesComeAsArchivedEvenWhenTheyAreNotUtf8)
         << "repairing the text is the reader's part, as for every column";
 }
 
+TEST(TypedStreamText, TheHexOfABodyGivesItsTextOrThePlaceholder)
+{
+    const auto hex = [](const std::string& bytes) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string text;
+        for (const char byte : bytes) {
+            text += digits[static_cast<unsigned char>(byte) >> 4];
+            text += digits[static_cast<unsigned char>(byte) & 0xF];
+        }
+        return text;
+    };
+    const std::string archive = hex(typedStreamArchive("Hi \xff there"));
+    const std::string unreadable(unreadableMessageText);
+    struct Case
+    {
+        std::string column;
+        std::string text;
+    };
+    const Case cases[] = {
+        {archive, "Hi \xEF\xBF\xBD there"},
+        {"", ""},
+        {archive.substr(1), unreadable},
+        {archive.substr(0, archive.size() - 1), unreadable},
+        {"zz" + archive.substr(2), unreadable},
+        {hex("not an archive"), unreadable},
+        {std::string(2 * maxTypedStreamBytes + 2, '0'), unreadable},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(attributedBodyText(item.column.c_str()), item.text) << item.column.substr(0, 40);
+    }
+}
+
 } // namespace
 } // namespace lumidex
