@@ -568,6 +568,74 @@ TEST(MessageReader, AGroupNameIsCutToItsLimit)
     EXPECT_EQ(members.rfind("Ann Lee, bob@example.com, +447700901010, +447700901011", 0), 0u);
 }
 
+// Runs `sql` on a fixture database that has been written.
+void alterDatabase(const std::string& path, const std::string& sql)
+{
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(database);
+}
+
+// NULLs, wrong types and dangling rows in the group tables, and a body beyond the cap: a name or
+// a placeholder, never a crash or a lost message.
+TEST(MessageReader, HostileGroupTablesAndBodiesGiveNamesOrPlaceholders)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+        std::string groupName; // of chat 7; "" when it is no group
+    };
+    const Case cases[] = {
+        {"display name NULL", "UPDATE chat SET display_name = NULL WHERE ROWID = 7;",
+         "Ann Lee, bob@example.com"},
+        {"display name a number", "UPDATE chat SET display_name = 42 WHERE ROWID = 7;", "42"},
+        {"display name a blob of invalid UTF-8", "UPDATE chat SET display_name = X'41FF42' WHERE ROWID = 7;",
+         "A\xEF\xBF\xBD"
+         "B"},
+        {"a member without a handle row", "INSERT INTO chat_handle_join VALUES (7, 99);",
+         "Ann Lee, bob@example.com"},
+        {"a member with a NULL handle", "INSERT INTO chat_handle_join VALUES (7, NULL);",
+         "Ann Lee, bob@example.com"},
+        {"rows without a chat", "INSERT INTO chat_handle_join VALUES (NULL, 1), (NULL, 2);",
+         "Ann Lee, bob@example.com"},
+        {"no chat row", "DELETE FROM chat WHERE ROWID = 7;", "Ann Lee, bob@example.com"},
+        {"one member left", "DELETE FROM chat_handle_join WHERE chat_id = 7 AND handle_id = 2;", ""},
+        {"a body beyond the cap",
+         "UPDATE message SET attributedBody = zeroblob(" + std::to_string(maxTypedStreamBytes + 1) +
+             ") WHERE ROWID = 6;",
+         "Ann Lee, bob@example.com"},
+    };
+    for (const Case& item : cases) {
+        Paths paths;
+        writeMessagesDatabase(paths.messages, groupChats());
+        alterDatabase(paths.messages, item.sql);
+        writeAddressBook(paths.addressBook, AddressBookLayout::Newer, people());
+        ConversationMap map;
+        EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success) << item.name;
+        std::size_t count = 0;
+        for (const auto& [key, messages] : map) {
+            count += messages.size();
+        }
+        if (item.groupName.empty()) {
+            EXPECT_EQ(map.count(-7), 0u) << item.name;
+            EXPECT_EQ(count, 5u) << item.name << ": the user's message in chat 7 has no handle now";
+            continue;
+        }
+        EXPECT_EQ(count, 6u) << item.name;
+        ASSERT_EQ(map.count(-7), 1u) << item.name;
+        EXPECT_EQ(map.at(-7).front().chatName, item.groupName) << item.name;
+        EXPECT_EQ(map.at(-8).back().text,
+                  item.sql.find("zeroblob") != std::string::npos ? std::string(unreadableMessageText)
+                                                                 : "my body at the club")
+            << item.name;
+    }
+}
+
 // Dates are shown in the local time of their moment, summer time included.
 TEST(MessageReader, DatesAreLocalTimeWithDaylightSaving)
 {
