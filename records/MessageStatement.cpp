@@ -131,7 +131,19 @@ MessageQuery messageQuery(BackupDatabase& database)
     }
     const bool oncePerChat = base == statements::messagesOncePerChat;
     query.statement += oncePerChat ? statements::messagePairsOncePerChat : statements::messagePairsFromJoin;
-    query.statement += groups ? statements::messageJoinsWithGroups : statements::messageJoins;
+    if (!groups) {
+        query.statement += statements::messageJoins;
+        return query;
+    }
+    query.statement += statements::messageJoinsWithGroups;
+    bool messageIdIndex = false;
+    if (!oncePerChat) {
+        database.exec(statements::chatMessageJoinMessageIdIndex, [&messageIdIndex](int, char**, char**) {
+            messageIdIndex = true;
+            return 0;
+        });
+    }
+    query.statement += messageIdIndex ? statements::messagesInMessageOrder : ";";
     return query;
 }
 

@@ -41,15 +41,21 @@ inline constexpr const char* messageJoins =
     " INNER JOIN message  ON message.rowid = chat_message_join.message_id "
     "INNER JOIN handle  ON handle.rowid = message.handle_id;";
 // With group chats the user's own messages in them (handle_id 0, no handle row) are kept too;
-// in every other chat a message still needs its handle. The order by message keeps SQLite
-// walking the messages in ROWID order, as it does without the chat column: walked by chat, the
-// benchmark's 600,000 messages took 1.9 s of CPU instead of 1.1 s in the shell.
+// in every other chat a message still needs its handle. The statement ends with ";" or with
+// messagesInMessageOrder.
 inline constexpr const char* messageJoinsWithGroups =
     " INNER JOIN message  ON message.rowid = chat_message_join.message_id "
     "LEFT JOIN handle  ON handle.rowid = message.handle_id "
     "WHERE handle.rowid IS NOT NULL OR chat_message_join.chat_id IN "
-    "(SELECT chat_id FROM chat_handle_join GROUP BY chat_id HAVING count(DISTINCT handle_id) > 1) "
-    "ORDER BY chat_message_join.message_id;";
+    "(SELECT chat_id FROM chat_handle_join GROUP BY chat_id HAVING count(DISTINCT handle_id) > 1)";
+// Where an index of chat_message_join starts with message_id, this keeps SQLite walking the
+// messages in ROWID order through it, as it does without the chat column: walked by chat, the
+// benchmark's 600,000 messages took 1.9 s of CPU in the shell instead of 1.1 s. Without such an
+// index it would sort every row, so it is left out there.
+inline constexpr const char* messagesInMessageOrder = " ORDER BY chat_message_join.message_id;";
+inline constexpr const char* chatMessageJoinMessageIdIndex =
+    "SELECT 1 FROM pragma_index_list('chat_message_join') AS il, pragma_index_info(il.name) AS ii "
+    "WHERE ii.seqno = 0 AND ii.name = 'message_id' COLLATE NOCASE AND NOT il.partial LIMIT 1;";
 
 // The columns that say whether a messages database has attributedBody and group chats.
 inline constexpr const char* messageSchemaColumns =

@@ -636,6 +636,29 @@ TEST(MessageReader, HostileGroupTablesAndBodiesGiveNamesOrPlaceholders)
     }
 }
 
+// The order by message only where an index serves it; without one SQLite would sort every row.
+TEST(MessageStatement, GroupChatsAreReadInMessageOrderOnlyThroughAnIndex)
+{
+    for (const bool index : {true, false}) {
+        Paths paths;
+        writeMessagesDatabase(paths.messages, groupChats());
+        if (!index) {
+            alterDatabase(paths.messages, "DROP INDEX chat_message_join_idx_message_id_only;");
+        }
+        {
+            BackupDatabase database;
+            ASSERT_EQ(database.open(paths.messages), SQLITE_OK);
+            const std::string statement = messageQuery(database).statement;
+            EXPECT_EQ(statement.ends_with(statements::messagesInMessageOrder), index) << statement;
+        }
+        writeAddressBook(paths.addressBook, AddressBookLayout::Newer, people());
+        ConversationMap map;
+        EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
+        EXPECT_EQ(texts(map.at(-7)),
+                  (std::vector<std::string> {"Bob in the group", "Ann in the group", "mine in the group"}));
+    }
+}
+
 // Dates are shown in the local time of their moment, summer time included.
 TEST(MessageReader, DatesAreLocalTimeWithDaylightSaving)
 {
