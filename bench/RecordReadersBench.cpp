@@ -12,10 +12,12 @@
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
+#include "records/MessageStatement.h"
 #include "records/NoteReader.h"
 #include "records/NoteStoreStatement.h"
 #include "records/ReadControl.h"
 #include "records/ReaderStatements.h"
+#include "records/TypedStreamText.h"
 #include "records/WhatsAppReader.h"
 #include "store/Manifest.h"
 
@@ -118,20 +120,59 @@ std::string builtNoteStoreStatement(const std::string& path)
     return lumidex::noteStoreStatement(database).text;
 }
 
+// The statement that the message reader builds for the database at `path`.
+std::string messageStatementFor(const std::string& path)
+{
+    lumidex::BackupDatabase database;
+    if (database.open(path) != 0) {
+        return lumidex::statements::messages;
+    }
+    return lumidex::messageQuery(database).statement;
+}
+
+// The attributedBody column of the messages without text, as the reader's statement hands it over.
+constexpr const char* attributedBodies =
+    "SELECT hex(attributedBody) FROM message WHERE coalesce(length(CAST(text AS TEXT)), 0) = 0 AND "
+    "attributedBody IS NOT NULL;";
+
 void registerReaders()
 {
     namespace statements = lumidex::statements;
     benchmark::RegisterBenchmark("ReadMessages", [](benchmark::State& state) {
         const std::string messages = databasePath(smsDb);
         const std::string book = databasePath(addressBook);
+        const std::string statement = messageStatementFor(messages);
         lumidex::ConversationMap conversations;
         measure(
-            state, {{messages, statements::messages}, {book, statements::addressBookNewer}},
+            state,
+            {{messages, statements::groupChatMembers},
+             {messages, statement.c_str()},
+             {book, statements::addressBookNewer}},
             [&] {
                 lumidex::readMessages({}, messages, book, conversations);
                 return countRecords(conversations);
             },
             [&] { conversations.clear(); });
+    })->Unit(benchmark::kMillisecond);
+    // The texts kept in attributedBody alone: fetched as hex and decoded, as the reader does.
+    benchmark::RegisterBenchmark("ReadAttributedBodies", [](benchmark::State& state) {
+        const std::string messages = databasePath(smsDb);
+        std::vector<std::string> texts;
+        measure(
+            state, {{messages, attributedBodies}},
+            [&] {
+                lumidex::BackupDatabase database;
+                if (database.open(messages) == 0) {
+                    database.exec(attributedBodies, [&texts](int columnCount, char** values, char**) {
+                        if (columnCount > 0 && values[0]) {
+                            texts.push_back(lumidex::attributedBodyText(values[0]));
+                        }
+                        return 0;
+                    });
+                }
+                return texts.size();
+            },
+            [&] { texts.clear(); });
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadContacts", [](benchmark::State& state) {
         const std::string book = databasePath(addressBook);

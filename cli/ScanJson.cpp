@@ -28,16 +28,20 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
     json.beginArray();
     for (const MessageRecord& conversation : results.messages) {
         json.beginObject();
+        json.key("chatName").string(conversation.chatName);
         json.key("contactName").string(conversation.contactName);
         json.key("handle").string(conversation.handle);
         json.key("handleId").integer(conversation.handleId);
         json.key("isDeleted").integer(conversation.isDeleted);
+        json.key("isGroup").integer(conversation.isGroup);
         json.key("messages").beginArray();
         if (const auto found = results.conversations.find(conversation.handleId);
             found != results.conversations.end()) {
             for (const MessageRecord& message : found->second) {
                 json.beginObject();
+                json.key("contactName").string(message.contactName);
                 json.key("dateText").string(message.dateText);
+                json.key("handle").string(message.handle);
                 json.key("isFromMe").integer(message.isFromMe);
                 json.key("rowId").integer(message.rowId);
                 json.key("text").string(message.text);

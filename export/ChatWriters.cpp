@@ -54,13 +54,29 @@ std::string transcriptLine(std::string_view word, std::string_view value)
 // A named party shows its address in parentheses; without an address (the owner's own WhatsApp
 // messages, stores without push names) the name stands alone rather than beside "()".
 template <typename Message>
-std::string transcriptBlock(const Message& message)
+std::string transcriptParty(const Message& message)
 {
     std::string sender = std::string(partyAddress(message));
     if (isNamed(partyName(message))) {
         sender = sender.empty() ? std::string(partyName(message))
                                 : std::string(partyName(message)) + "(" + sender + ")";
     }
+    return sender;
+}
+
+// The user's own message in a group chat went to the group, which has no handle of its own.
+std::string transcriptParty(const MessageRecord& message)
+{
+    if (message.isGroup && message.isFromMe) {
+        return message.chatName;
+    }
+    return transcriptParty<MessageRecord>(message);
+}
+
+template <typename Message>
+std::string transcriptBlock(const Message& message)
+{
+    const std::string sender = transcriptParty(message);
     return withCrLf(transcriptLine(message.isFromMe ? "To" : "From", sender) +
                     transcriptLine("Data", message.dateText) + transcriptLine("Content", message.text) +
                     "\n");

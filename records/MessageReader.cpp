@@ -1,5 +1,7 @@
 // Message statement columns: 0 text, 1 is_from_me, 2 nanosecond-form date text, 3 RowID,
-// 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text.
+// 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text;
+// where the database has them (records/MessageStatement.h), the hex of attributedBody for a
+// message without text and the chat of a message in a group chat.
 #include "records/MessageReader.h"
 
 #include "platform/ResultCodes.h"
@@ -11,7 +13,10 @@
 #include "records/MessageStatement.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
+#include "records/TypedStreamText.h"
 
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,7 +39,8 @@ std::size_t textLength(const char* value)
     return length;
 }
 
-int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char** values)
+int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& query, int columnCount,
+                     char** values)
 {
     // Filled in place: records are large, and most rows are kept.
     MessageRecord& message = messages.emplace_back();
@@ -45,10 +51,23 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         if (column == 7) {
             // The seconds form applies to short raw dates, and to missing ones.
             message.dateText =
-                dateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
+                localDateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
             continue;
         }
         if (!value) {
+            continue;
+        }
+        if (column == query.attributedBodyColumn) {
+            if (message.text.empty()) {
+                message.text = attributedBodyText(value);
+            }
+            continue;
+        }
+        if (column == query.chatColumn) {
+            if (const auto group = query.groups.byChatId.find(value); group != query.groups.byChatId.end()) {
+                message.handleId = query.groups.chats[group->second].key;
+                message.isGroup = 1;
+            }
             continue;
         }
         switch (column) {
@@ -65,7 +84,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
             message.rowId = columnInteger(value);
             break;
         case 4:
-            message.handleId = columnInteger(value);
+            message.handleId = columnInteger(value); // a group's key replaces it at the chat column
             break;
         case 5:
             message.handle = columnText(value);
@@ -78,7 +97,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
         }
     }
     if (columnCount <= 7) {
-        message.dateText = dateTextOfSqlColumn(nanosecondDate);
+        message.dateText = localDateTextOfSqlColumn(nanosecondDate);
     }
     if (message.text.empty()) {
         messages.pop_back();
@@ -86,9 +105,27 @@ int appendMessageRow(std::vector<MessageRecord>& messages, int columnCount, char
     return 0;
 }
 
+// Gives every message of a group chat the group's name, made once per group.
+void nameGroupMessages(std::vector<MessageRecord>& messages, const GroupChats& groups,
+                       ContactNameMatcher& matcher)
+{
+    if (groups.chats.empty()) {
+        return;
+    }
+    std::unordered_map<std::int32_t, std::string> names;
+    for (const GroupChat& group : groups.chats) {
+        names.emplace(group.key, groupChatName(group, matcher));
+    }
+    for (MessageRecord& message : messages) {
+        if (message.isGroup) {
+            message.chatName = names[message.handleId];
+        }
+    }
+}
+
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
-// conversation.
-void groupByHandle(std::vector<MessageRecord>& messages, ConversationMap& conversations)
+// conversation: its handle's, or its group chat's.
+void groupByConversation(std::vector<MessageRecord>& messages, ConversationMap& conversations)
 {
     const std::vector<std::size_t> order =
         orderIgnoringCase(messages.size(), [&messages](std::size_t position) -> std::string_view {
@@ -120,6 +157,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     std::int32_t messagesFault = result::Success;
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
+    MessageQuery query;
     BackupDatabase messagesDatabase;
     BackupDatabase addressBook;
 
@@ -127,10 +165,12 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         result = opened;
         messagesFault = opened;
     } else {
+        refreshLocalTimeZone();
+        query = messageQuery(messagesDatabase);
         std::vector<MessageRecord> delivered;
         const std::int32_t queried = statementResult(messagesDatabase.exec(
-            messageStatement(messagesDatabase), [&delivered](int columnCount, char** values, char**) {
-                return appendMessageRow(delivered, columnCount, values);
+            query.statement, [&delivered, &query](int columnCount, char** values, char**) {
+                return appendMessageRow(delivered, query, columnCount, values);
             }));
         if (queried != 0) {
             result = queried;
@@ -170,7 +210,8 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     for (MessageRecord& message : messages) {
         message.contactName = matcher.nameFor(message.handle);
     }
-    groupByHandle(messages, conversations);
+    nameGroupMessages(messages, query.groups, matcher);
+    groupByConversation(messages, conversations);
 
     if (progress.callback) {
         result = progress.callback(progress.progressDone + progress.stepWeight);

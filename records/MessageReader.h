@@ -22,12 +22,16 @@ struct MessageReadProgress
 // Reads the messages of `messagesDbPath`, names each from `addressBookPath` and adds them to
 // `conversations` by handle id, each conversation in ascending date order; what the map holds
 // already stays. A message comes once for each distinct chat that chat_message_join pairs it
-// with, however often the table repeats a pair (records/MessageStatement.h). Reports
-// progressDone + stepWeight / 5 after the messages, progressDone + stepWeight / 4 after the
-// address book and progressDone + stepWeight at the end. Returns 0; the open code of a database
-// that cannot be opened; 1006 when a statement failed (messages delivered before the failure are
-// still grouped; an address book that neither column layout reads also gives 1006); 2
-// or 1007 after a stop or a reached read limit (records/ReadControl.h), the messages delivered
+// with, however often the table repeats a pair (records/MessageStatement.h). A message without
+// text takes the string of its attributedBody where the database has that column
+// (records/TypedStreamText.h: a placeholder when it cannot be read; an empty body leaves it out as an empty
+// text does). A message of a group chat (records/GroupChats.h) goes into the group's conversation instead,
+// under the group's key, with isGroup set and the group's name in chatName; the user's own messages there are
+// kept although they have no handle. Dates are local date text. Reports progressDone + stepWeight / 5 after
+// the messages, progressDone + stepWeight / 4 after the address book and progressDone + stepWeight at the
+// end. Returns 0; the open code of a database that cannot be opened; 1006 when a statement failed (messages
+// delivered before the failure are still grouped; an address book that neither column layout reads also gives
+// 1006); 2 or 1007 after a stop or a reached read limit (records/ReadControl.h), the messages delivered
 // before it grouped, unnamed when the address book was not read. With a callback, the result is
 // its answer to the final report, or when that is 0 the messages database's own failure. A
 // non-zero answer to the first report stops the reading before the address book and adds

@@ -4,8 +4,10 @@
 #include "records/ReaderStatements.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumidex {
 
@@ -89,6 +91,60 @@ const char* messageStatement(BackupDatabase& database)
         return statements::messages;
     }
     return rowWithoutChat ? statements::messagesOncePerChat : statements::messages;
+}
+
+MessageQuery messageQuery(BackupDatabase& database)
+{
+    MessageQuery query;
+    const char* const base = messageStatement(database);
+    query.statement = base;
+    std::set<std::pair<std::string, std::string>> columns;
+    if (database.exec(statements::messageSchemaColumns, [&](int columnCount, char** values, char**) {
+            if (columnCount >= 2 && values[0] && values[1]) {
+                columns.emplace(values[0], lowerAscii(values[1]));
+            }
+            return 0;
+        }) != 0) {
+        return query;
+    }
+    const auto has = [&columns](const char* table, const char* column) {
+        return columns.count({table, column}) > 0;
+    };
+    const bool attributedBody = has("message", "attributedbody");
+    if (has("chat", "display_name") && has("chat_handle_join", "chat_id") &&
+        has("chat_handle_join", "handle_id")) {
+        readGroupChats(database, query.groups);
+    }
+    const bool groups = !query.groups.chats.empty();
+    if (!attributedBody && !groups) {
+        return query;
+    }
+    int column = 8;
+    query.statement = statements::messageColumns;
+    if (attributedBody) {
+        query.statement += statements::messageAttributedBodyColumn;
+        query.attributedBodyColumn = column++;
+    }
+    if (groups) {
+        query.statement += statements::messageChatColumn;
+        query.chatColumn = column++;
+    }
+    const bool oncePerChat = base == statements::messagesOncePerChat;
+    query.statement += oncePerChat ? statements::messagePairsOncePerChat : statements::messagePairsFromJoin;
+    if (!groups) {
+        query.statement += statements::messageJoins;
+        return query;
+    }
+    query.statement += statements::messageJoinsWithGroups;
+    bool messageIdIndex = false;
+    if (!oncePerChat) {
+        database.exec(statements::chatMessageJoinMessageIdIndex, [&messageIdIndex](int, char**, char**) {
+            messageIdIndex = true;
+            return 0;
+        });
+    }
+    query.statement += messageIdIndex ? statements::messagesInMessageOrder : ";";
+    return query;
 }
 
 } // namespace lumidex

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "records/BackupDatabase.h"
+#include "records/GroupChats.h"
+
+#include <string>
 
 namespace lumidex {
 
@@ -15,5 +18,23 @@ namespace lumidex {
 // fails or the table has no message_id, so that running it reports the failure (or the stop) as
 // it always did.
 const char* messageStatement(BackupDatabase& database);
+
+// What the reader runs on a messages database, and where the columns beyond the eight of the
+// reader's own statement stand (-1 when the statement has no such column).
+struct MessageQuery
+{
+    std::string statement;
+    int attributedBodyColumn = -1; // the hex of message.attributedBody where the text is empty
+    int chatColumn = -1;           // chat_message_join.chat_id
+    GroupChats groups;
+};
+
+// messageStatement's choice as it stands, unless the database has message.attributedBody (its
+// column is added) or group chats (chat.display_name, chat_handle_join.chat_id and handle_id,
+// and at least one chat with two handles): then the chat column is added too and the user's own
+// messages in group chats, which have no handle, are kept. A failure while looking at the
+// schema or the groups leaves out what it concerns; a stop or a reached limit shows when the
+// statement runs.
+MessageQuery messageQuery(BackupDatabase& database);
 
 } // namespace lumidex

@@ -17,14 +17,17 @@ struct MessageRecord
     std::int32_t isDeleted = 0;
     std::int32_t isFromMe = 0; // non-zero when the device owner sent it
     std::int32_t rowId = 0;
-    std::int32_t handleId = 0; // the other party; the conversation key
-    std::string dateText;      // UTC date text
-    std::string handle;        // the other party's number or address, as stored
+    std::int32_t handleId = 0; // the other party; the conversation key (a group's key in a group)
+    std::string dateText;      // local date text
+    std::string handle;        // the other party's (in a group the sender's) number or address
     std::string contactName;   // matched address-book name; empty when none matched
     std::string text;          // never empty in a stored record
+    std::int32_t isGroup = 0;  // non-zero in a group chat's conversation
+    std::string chatName {};   // the group chat's name; empty in a one-to-one conversation
 };
 
-// Conversations by `handleId` (ascending), each in ascending date order.
+// Conversations by `handleId` (ascending; group chats below every handle), each in ascending
+// date order.
 using ConversationMap = std::map<std::int32_t, std::vector<MessageRecord>>;
 
 // One address-book entry.

@@ -55,7 +55,15 @@ void orderContacts(std::vector<ContactRecord>& contacts)
 
 std::vector<MessageRecord> conversationList(const ConversationMap& conversations)
 {
-    return newestOfEach(conversations);
+    std::vector<MessageRecord> list = newestOfEach(conversations);
+    // A group is shown, named and recovered by its own name, not by its newest sender's.
+    for (MessageRecord& conversation : list) {
+        if (conversation.isGroup) {
+            conversation.contactName = conversation.chatName;
+            conversation.handle.clear();
+        }
+    }
+    return list;
 }
 
 std::vector<WhatsAppMessage> conversationList(const WhatsAppChatMap& chats)

@@ -17,7 +17,8 @@ void orderCalls(std::vector<CallRecord>& calls);
 void orderContacts(std::vector<ContactRecord>& contacts);
 
 // One record per conversation in ascending key order: a copy of its newest message, marked
-// deleted when any of its messages is; then deleted conversations first.
+// deleted when any of its messages is; then deleted conversations first. The record of a group
+// chat takes the group's name as its contact name and no handle.
 std::vector<MessageRecord> conversationList(const ConversationMap& conversations);
 std::vector<WhatsAppMessage> conversationList(const WhatsAppChatMap& chats);
 

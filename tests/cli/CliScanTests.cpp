@@ -87,10 +87,11 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     ASSERT_FALSE(categories["Messages"].empty());
     const json& conversation = categories["Messages"][0];
     EXPECT_EQ(keysOf(conversation),
-              (std::set<std::string> {"handleId", "handle", "contactName", "isDeleted", "messages"}));
+              (std::set<std::string> {"handleId", "handle", "contactName", "isDeleted", "messages",
+                                      "chatName", "isGroup"}));
     EXPECT_TRUE(conversation["handleId"].is_number_integer());
     EXPECT_EQ(keysOf(conversation["messages"][0]),
-              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text"}));
+              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text", "handle", "contactName"}));
     ASSERT_FALSE(categories["WhatsApp"].empty());
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]),
               (std::set<std::string> {"chatSession", "partnerName", "memberNames", "memberJids", "isDeleted",
@@ -109,6 +110,35 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     EXPECT_EQ(table.exitStatus, 0);
     EXPECT_NE(table.standardOutput.find("WhatsApp Attachments"), std::string::npos);
     EXPECT_EQ(table.standardError, "") << "no progress bar when stderr is not a terminal";
+}
+
+// The demo's group chat is one conversation under its name, with the user's own message and
+// each sender's handle.
+TEST_F(CliScanTest, AGroupChatIsListedUnderItsName)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json messages = json::parse(result.standardOutput)["categories"]["Messages"];
+    std::vector<json> groups;
+    for (const json& conversation : messages) {
+        if (conversation["isGroup"] == 1) {
+            groups.push_back(conversation);
+        }
+    }
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]["chatName"], "Saturday hike");
+    EXPECT_EQ(groups[0]["contactName"], "Saturday hike");
+    EXPECT_EQ(groups[0]["handle"], "");
+    ASSERT_EQ(groups[0]["messages"].size(), 3u);
+    EXPECT_EQ(groups[0]["messages"][1]["handle"], "chloe@example.fr");
+    EXPECT_EQ(groups[0]["messages"][2]["isFromMe"], 1);
+    for (const json& conversation : messages) {
+        EXPECT_EQ(conversation["isGroup"] == 1, conversation["chatName"] != "") << conversation["handleId"];
+    }
 }
 
 TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)

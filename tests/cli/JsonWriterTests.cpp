@@ -172,12 +172,16 @@ json categoriesTree(const ScanResults& results)
                 list.push_back({{"isFromMe", message.isFromMe},
                                 {"rowId", message.rowId},
                                 {"dateText", message.dateText},
+                                {"handle", message.handle},
+                                {"contactName", message.contactName},
                                 {"text", message.text}});
             }
         }
         messages.push_back({{"handleId", conversation.handleId},
                             {"handle", conversation.handle},
                             {"contactName", conversation.contactName},
+                            {"chatName", conversation.chatName},
+                            {"isGroup", conversation.isGroup},
                             {"isDeleted", conversation.isDeleted},
                             {"messages", list}});
     }
@@ -256,7 +260,7 @@ ScanResults trickyResults()
     results.messageAttachments = {{1, 4, text(), text()}};
     results.whatsAppAttachments = {{6, text(), text()}};
     for (std::int32_t handle : {7, -8, std::numeric_limits<std::int32_t>::max()}) {
-        MessageRecord newest {0, 1, 42, handle, text(), text(), text(), text()};
+        MessageRecord newest {0, 1, 42, handle, text(), text(), text(), text(), handle < 0 ? 1 : 0, text()};
         results.messages.push_back(newest);
         if (handle != -8) { // a conversation whose messages are missing gives "messages": []
             results.conversations[handle] = {

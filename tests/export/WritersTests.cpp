@@ -6,6 +6,7 @@
 #include "export/HtmlTemplate.h"
 #include "export/RecoverNames.h"
 #include "export/TableRows.h"
+#include "store/ListOrder.h"
 #include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -110,6 +111,49 @@ TEST_F(WritersTest, MessageTranscriptAndPageByteForByte)
               "<footer>{|title|}</footer>");
     const std::string page = temp / "out/Anna-T/Anna(+495).html";
     EXPECT_EQ(reports, (std::vector<Report> {{33, 0, page}, {66, 0, page}, {100, 0, page}}));
+}
+
+// A group chat's files carry the group's name; each message names its own sender, and the
+// user's own messages went to the group.
+TEST_F(WritersTest, AGroupConversationIsNamedByTheGroupAndShowsEachSender)
+{
+    std::vector<MessageRecord> messages = {message(0, "2024-03-02 18:41:07", "from Anna"),
+                                           message(0, "2024-03-02 18:42:00", "from Ben", "", "+496"),
+                                           message(1, "2024-03-02 18:43:00", "mine", "", "")};
+    for (MessageRecord& each : messages) {
+        each.handleId = -4;
+        each.isGroup = 1;
+        each.chatName = "Book club";
+    }
+    ConversationMap map;
+    map[-4] = messages;
+    const std::vector<MessageRecord> list = conversationList(map);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].contactName, "Book club");
+    EXPECT_EQ(list[0].handle, "");
+    EXPECT_EQ(messageChatNames(list[0].contactName, list[0].handle).folder, "Book club");
+    writeMessageConversation(list[0], messages, temp / "Book club-T", chatTemplate, names, recorder());
+
+    EXPECT_EQ(readFile(temp / "Book club-T/Book club.txt"),
+              "\xEF\xBB\xBF"
+              "      From: Anna(+495)\r\n"
+              "      Data: 2024-03-02 18:41:07\r\n"
+              "   Content: from Anna\r\n\r\n"
+              "      From: +496\r\n"
+              "      Data: 2024-03-02 18:42:00\r\n"
+              "   Content: from Ben\r\n\r\n"
+              "        To: Book club\r\n"
+              "      Data: 2024-03-02 18:43:00\r\n"
+              "   Content: mine\r\n\r\n");
+    EXPECT_EQ(readFile(temp / "Book club-T/Book club.html"),
+              "<title>iPhone's Messages of Anna</title><p>Name: Book club, Phone: </p>\n"
+              "<div class=\"date\">Date: 2024-03-02 18:41:07 Anna:</div>\r\n"
+              "<div class=\"recv_msg\">from Anna</div>\r\n"
+              "<div class=\"date\">Date: 2024-03-02 18:42:00 +496:</div>\r\n"
+              "<div class=\"recv_msg\">from Ben</div>\r\n"
+              "<div class=\"date\">Date: 2024-03-02 18:43:00 Me:</div>\r\n"
+              "<div class=\"send_msg\">mine</div>\r\n"
+              "<footer>{|title|}</footer>");
 }
 
 TEST_F(WritersTest, UnknownNamesShowTheHandleAloneAndRepeatedLabelsGetCounters)

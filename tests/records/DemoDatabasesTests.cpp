@@ -42,7 +42,10 @@ TEST(DemoDatabases, ModernSetFillsEveryCategory)
 
     ConversationMap conversations;
     EXPECT_EQ(readMessages({}, demo.stored(smsDb), demo.stored(addressBook), conversations), result::Success);
-    ASSERT_EQ(conversations.size(), 5u);
+    ASSERT_EQ(conversations.size(), 6u) << "five people and the group Saturday hike";
+    EXPECT_EQ(conversations.at(-6).size(), 3u);
+    EXPECT_EQ(conversations.at(-6).front().chatName, "Saturday hike");
+    EXPECT_EQ(conversations.at(3).back().text, "On se voit samedi ? 🥾") << "a text only in attributedBody";
     EXPECT_EQ(conversations.at(1).front().contactName, "Ben Carter");
     EXPECT_EQ(conversations.at(1).front().dateText, "2024-02-20 08:55:00") << "nanosecond dates";
     EXPECT_EQ(conversations.at(4).front().contactName, "") << "a conversation with no contact";

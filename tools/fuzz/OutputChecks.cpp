@@ -1,6 +1,7 @@
 #include "tools/fuzz/OutputChecks.h"
 
 #include "platform/Text.h"
+#include "records/GroupChats.h"
 #include "records/TextOrder.h"
 
 #include <cstdio>
@@ -41,6 +42,12 @@ void expectValidMessages(const ConversationMap& conversations)
         for (std::size_t index = 0; index < messages.size(); ++index) {
             const MessageRecord& message = messages[index];
             expect(message.handleId == handleId, "a message lies in the conversation of its handle");
+            expect(message.isGroup == messages.front().isGroup,
+                   "a conversation is a group or not, throughout");
+            expect(!message.isGroup || handleId < 0, "a group's key lies below every handle");
+            expect(message.isGroup || message.chatName.empty(), "only a group has a chat name");
+            expect(message.chatName.size() <= maxGroupNameBytes, "a group name is cut to its limit");
+            expectValidText(message.chatName, "message chat name is UTF-8");
             expect(!message.text.empty(), "a stored message has a text");
             expectValidText(message.text, "message text is UTF-8");
             expectValidText(message.handle, "message handle is UTF-8");

@@ -6,6 +6,7 @@
 #include "store/WellKnownDatabases.h"
 #include "tests/fixtures/InfoPlistWriter.h"
 #include "tests/fixtures/ManifestWriters.h"
+#include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/NotesDatabases.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
@@ -87,6 +88,9 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     seeds.add("mbdb", "records", mbdbBytes({photo, link, folder, noPath}));
     seeds.add("mbdb", "empty", mbdbBytes({}));
 
+    seeds.add("typedstream", "short", typedStreamArchive("See you at 8 👍"));
+    seeds.add("typedstream", "two-byte-count", typedStreamArchive(std::string(300, 'a')));
+    seeds.add("typedstream", "mutable", typedStreamArchive("mutable", true));
     seeds.add("info_plist", "defaults", infoPlistText({}));
     InfoPlistFields marked;
     marked.displayName = "Tom &amp; Jerry&apos;s &lt;iPhone&gt; \xC3\xA9";
