@@ -176,9 +176,10 @@ std::int32_t queryCalls(BackupDatabase& database, std::vector<CallRecord>& calls
 } // namespace
 
 std::int32_t readCallHistory(const std::string& callDbPath, const std::string& addressBookPath,
-                             std::vector<CallRecord>& calls)
+                             std::vector<CallRecord>& calls, std::int32_t* callDatabaseResult)
 {
     std::int32_t result = result::Success;
+    std::int32_t callFault = result::Success;
     std::int32_t cut = result::Success; // a stop or a reached limit outranks the address book's result
     std::vector<ContactRecord> contacts;
     BackupDatabase callDatabase;
@@ -187,10 +188,12 @@ std::int32_t readCallHistory(const std::string& callDbPath, const std::string& a
     bool read = false;
     if (const std::int32_t opened = callDatabase.open(callDbPath); opened != 0) {
         result = opened;
+        callFault = opened;
     } else {
         read = true;
         std::vector<CallRecord> stored;
         const std::int32_t queried = queryCalls(callDatabase, stored);
+        callFault = queried;
         if (endsReading(queried)) {
             cut = queried;
         }
@@ -223,6 +226,9 @@ std::int32_t readCallHistory(const std::string& callDbPath, const std::string& a
     }
     if (!read) {
         sortIgnoringCase(calls, byDate);
+    }
+    if (callDatabaseResult) {
+        *callDatabaseResult = callFault;
     }
     return result;
 }

@@ -20,7 +20,10 @@ namespace lumidex {
 // book's newer column layout failed. A failing call statement alone does not change the result:
 // its rows delivered so far are kept. A stop or a reached read limit gives 2 or 1007, with the
 // calls delivered before it.
+// `callDatabaseResult`, when given, receives what went wrong with the call database itself (its
+// open code, the failing statement's code, 2 or 1007; 0 when it was read whole), so that a
+// database that is there but unreadable is never taken as read.
 std::int32_t readCallHistory(const std::string& callDbPath, const std::string& addressBookPath,
-                             std::vector<CallRecord>& calls);
+                             std::vector<CallRecord>& calls, std::int32_t* callDatabaseResult = nullptr);
 
 } // namespace lumidex

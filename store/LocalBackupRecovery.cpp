@@ -12,7 +12,6 @@
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
-#include "records/TableProbe.h"
 #include "records/WhatsAppReader.h"
 #include "store/BackupReader.h"
 #include "store/Decryption.h"
@@ -180,15 +179,11 @@ std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& call
 {
     const StoredFiles files = storedFiles();
     const WellKnownDatabase callDatabase = callHistoryDatabase(files);
+    // The reader's result may be the address book's; the call database's own counts here.
+    std::int32_t reading = result::Success;
     const std::int32_t read =
         readCallHistory(wellKnownDatabasePath(files, callDatabase),
-                        wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls);
-    // The reader passes over a call statement that fails, and its other failures are the address
-    // book's: the call database itself counts as read when it holds the newer or the older call
-    // table.
-    const std::int32_t reading = endsReading(read)
-        ? read
-        : probeTables(wellKnownDatabasePath(files, callDatabase), {"ZCALLRECORD", "call"});
+                        wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls, &reading);
     noteReading(ItemKind::CallHistory, files, callDatabase, reading);
     advance(m_stepWeight / 2);
     return read;

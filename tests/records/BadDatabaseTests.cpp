@@ -161,11 +161,48 @@ TEST(BadDatabases, CallHistoryReader)
         writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Newer, manyPeople());
         makeDamaged(folder / "calls.storedata", item.damage);
         std::vector<CallRecord> calls;
+        std::int32_t callDatabaseResult = -1;
         const std::int32_t expected = item.expected == result::SqlFailed ? result::Success : item.expected;
-        EXPECT_EQ(readCallHistory(folder / "calls.storedata", folder / "ab.sqlitedb", calls), expected)
+        EXPECT_EQ(
+            readCallHistory(folder / "calls.storedata", folder / "ab.sqlitedb", calls, &callDatabaseResult),
+            expected)
             << item.name << ": a failing call statement alone is not an error";
+        EXPECT_EQ(callDatabaseResult, item.expected) << item.name << ": but the call database says it";
         EXPECT_TRUE(calls.empty()) << item.name;
     }
+}
+
+// A damaged leaf page of ZCALLRECORD: the database is there but not read whole, and says so.
+TEST(BadDatabases, ADamagedCallDatabaseIsNotTakenAsRead)
+{
+    TempFolder folder;
+    writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Newer, manyPeople());
+    std::vector<CallRow> callRows;
+    for (int index = 0; index < 2000; ++index) {
+        callRows.push_back(
+            {.duration = 10.0, .address = "+44770091" + std::to_string(1000 + index), .date = 6.0e8 + index});
+    }
+    writeCallHistory(folder / "calls.storedata", callRows);
+    std::string bytes = readFile(folder / "calls.storedata");
+    constexpr std::size_t pageSize = 4096;
+    std::size_t damagedPages = 0;
+    for (std::size_t page = 1; (page + 1) * pageSize <= bytes.size(); ++page) {
+        const std::string_view content(bytes.data() + page * pageSize, pageSize);
+        if (content.find("+447700912999") != std::string_view::npos && content[0] == '\x0D') {
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize),
+                      bytes.begin() + static_cast<std::ptrdiff_t>((page + 1) * pageSize), '\x7F');
+            ++damagedPages;
+        }
+    }
+    ASSERT_GT(damagedPages, 0u);
+    writeFile(folder / "calls.storedata", bytes);
+
+    std::vector<CallRecord> calls;
+    std::int32_t callDatabaseResult = -1;
+    EXPECT_EQ(readCallHistory(folder / "calls.storedata", folder / "ab.sqlitedb", calls, &callDatabaseResult),
+              result::Success);
+    EXPECT_EQ(callDatabaseResult, result::SqlFailed);
+    EXPECT_LT(calls.size(), 2000u);
 }
 
 TEST(BadDatabases, NoteReaders)
