@@ -3,6 +3,7 @@
 #include "records/CallHistoryReader.h"
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/CallHistoryDatabase.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +18,6 @@ namespace lumidex {
 namespace {
 
 using namespace fixtures;
-
-// Sets TZ for the scope of a test and restores it after.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        ::setenv("TZ", zone, 1);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", m_previous.c_str(), 1);
-        }
-    }
-
-private:
-    std::string m_previous;
-};
 
 std::vector<AddressBookPerson> people()
 {

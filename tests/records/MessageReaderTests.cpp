@@ -8,6 +8,7 @@
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/HostileDatabases.h"
 #include "tests/fixtures/MessagesDatabase.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -662,29 +663,6 @@ TEST(MessageStatement, GroupChatsAreReadInMessageOrderOnlyThroughAnIndex)
 // Dates are shown in the local time of their moment, summer time included.
 TEST(MessageReader, DatesAreLocalTimeWithDaylightSaving)
 {
-    class ScopedTimeZone
-    {
-    public:
-        explicit ScopedTimeZone(const char* zone)
-        {
-            if (const char* previous = std::getenv("TZ")) {
-                m_previous = previous;
-            }
-            ::setenv("TZ", zone, 1);
-        }
-        ~ScopedTimeZone()
-        {
-            if (m_previous.empty()) {
-                ::unsetenv("TZ");
-            } else {
-                ::setenv("TZ", m_previous.c_str(), 1);
-            }
-            ::tzset();
-        }
-
-    private:
-        std::string m_previous;
-    };
     const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     Paths paths;
     MessagesDatabase database;

@@ -5,6 +5,7 @@
 #include "records/NoteReader.h"
 #include "records/NoteStoreStatement.h"
 #include "tests/fixtures/NotesDatabases.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -112,31 +113,6 @@ TEST(NoteReader, NewerStoreSortsWhatTheListHoldsWhenItCannotOpen)
     EXPECT_EQ(notes[0].dateText, "2021-01-01 00:00:00");
 }
 
-// The local zone for one test: TZ set, and put back afterwards.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        ::setenv("TZ", zone, 1);
-    }
-    ~LocalZone()
-    {
-        if (m_previous) {
-            ::setenv("TZ", m_previous->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        refreshLocalTimeZone();
-    }
-
-private:
-    std::optional<std::string> m_previous;
-};
-
 struct LayoutCase
 {
     const char* name;
@@ -188,7 +164,7 @@ TEST(NoteReader, NoteStoreOfEachLayoutGivesCreationDatesAndFullTextNewestFirst)
 
 TEST(NoteReader, NoteStoreDatesAreInTheLocalTimeOfTheirMoment)
 {
-    const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     TempFolder folder;
     writeLayoutNoteStore(
         folder / "NoteStore.sqlite", NoteStoreLayout::Ios15,

@@ -6,6 +6,7 @@
 #include "records/NoteText.h"
 #include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace lumidex {
 namespace {
+
+using fixtures::ScopedTimeZone;
 
 TEST(ColumnValues, IntegersStopAtTheFirstNonDigitAndSaturate)
 {
@@ -60,32 +63,6 @@ TEST(ColumnValues, TextIsRepairedUtf8AndLengthsCountUtf16Units)
     EXPECT_EQ(utf16Length("Zoë"), 3u);
     EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u) << "an emoji is a surrogate pair";
 }
-
-// Sets TZ for the life of the object and restores it afterwards.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        ::setenv("TZ", zone, 1);
-        refreshLocalTimeZone();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", m_previous.c_str(), 1);
-        }
-        refreshLocalTimeZone();
-    }
-
-private:
-    std::string m_previous;
-};
 
 TEST(DateText, AppleSecondsBecomeLocalDateText)
 {

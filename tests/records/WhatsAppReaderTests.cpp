@@ -2,6 +2,7 @@
 #include "platform/ResultCodes.h"
 #include "records/DateText.h"
 #include "records/WhatsAppReader.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tests/fixtures/WhatsAppDatabase.h"
 
@@ -13,34 +14,6 @@ namespace lumidex {
 namespace {
 
 using namespace fixtures;
-
-// Sets TZ for one test and puts the previous zone back.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        ::setenv("TZ", zone, 1);
-        refreshLocalTimeZone();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", m_previous.c_str(), 1);
-        }
-        refreshLocalTimeZone();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::string m_previous;
-};
 
 // A one-to-one chat (1) and two group chats (2, 3) whose messages interleave in the table.
 ChatStorage chatStorage()

@@ -6,6 +6,7 @@
 #include "store/LocalTime.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +21,6 @@ namespace lumidex {
 namespace {
 
 using namespace fixtures;
-
-// Sets TZ for one test and puts the previous zone back.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        ::setenv("TZ", zone, 1);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", m_previous.c_str(), 1);
-        }
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::string m_previous;
-};
 
 constexpr const char* berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
