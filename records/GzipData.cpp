@@ -1,9 +1,14 @@
-// zlib's inflate with automatic detection of the gzip and zlib headers (32 + MAX_WBITS), fed the
-// whole input at once and emptied into a string that grows in doubling steps up to the limit.
+// A gzip stream whose trailer states its size is inflated by libdeflate in one call into a buffer
+// of that size (about twice as fast as zlib, which dominates reading a note store). Anything else
+// (a zlib stream, trailing bytes, a size that does not fit) goes through zlib's inflate with
+// automatic detection of the gzip and zlib headers (32 + MAX_WBITS), fed the whole input at once
+// and emptied into a string that grows in doubling steps up to the limit.
 #include "records/GzipData.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace lumidex {
@@ -15,6 +20,29 @@ namespace {
 constexpr std::size_t firstOutputRoom = 4u << 10;
 constexpr std::size_t largestOutputStep = 4u << 20;
 
+// A gzip member: a 10-byte header, the data and an 8-byte trailer whose last four bytes are the
+// inflated size (modulo 2^32), little-endian.
+constexpr std::size_t smallestGzipMember = 18;
+
+// Deflate cannot inflate by more than this ratio; a larger stated size is a lie, and believing it
+// would have every hostile blob claim a buffer of the whole limit.
+constexpr std::size_t largestDeflateRatio = 1032;
+
+std::optional<std::size_t> statedGzipSize(std::string_view compressed)
+{
+    if (compressed.size() < smallestGzipMember || static_cast<unsigned char>(compressed[0]) != 0x1F ||
+        static_cast<unsigned char>(compressed[1]) != 0x8B) {
+        return std::nullopt;
+    }
+    std::uint32_t size = 0;
+    for (std::size_t index = 0; index < 4; ++index) {
+        size |=
+            static_cast<std::uint32_t>(static_cast<unsigned char>(compressed[compressed.size() - 4 + index]))
+            << (8 * index);
+    }
+    return size;
+}
+
 } // namespace
 
 struct StreamInflater::Stream
@@ -22,12 +50,35 @@ struct StreamInflater::Stream
     z_stream zlib {};
     bool ready = false;
     bool used = false;
+    libdeflate_decompressor* whole = nullptr;
+
+    // Inflates a gzip stream that fills `compressed` exactly and states its size; false when it
+    // does not, so that zlib takes it on.
+    bool inflateWhole(std::string_view compressed, std::string& inflated, std::size_t limit)
+    {
+        const std::optional<std::size_t> stated = statedGzipSize(compressed);
+        if (!whole || !stated || *stated > limit || *stated == 0 ||
+            *stated / largestDeflateRatio > compressed.size()) {
+            return false;
+        }
+        inflated.resize(*stated);
+        std::size_t taken = 0;
+        std::size_t made = 0;
+        const libdeflate_result result = libdeflate_gzip_decompress_ex(
+            whole, compressed.data(), compressed.size(), inflated.data(), inflated.size(), &taken, &made);
+        if (result != LIBDEFLATE_SUCCESS || taken != compressed.size() || made != *stated) {
+            inflated.clear();
+            return false;
+        }
+        return true;
+    }
 };
 
 StreamInflater::StreamInflater()
     : m_stream(std::make_unique<Stream>())
 {
     m_stream->ready = inflateInit2(&m_stream->zlib, 32 + MAX_WBITS) == Z_OK;
+    m_stream->whole = libdeflate_alloc_decompressor();
 }
 
 StreamInflater::~StreamInflater()
@@ -35,11 +86,17 @@ StreamInflater::~StreamInflater()
     if (m_stream->ready) {
         inflateEnd(&m_stream->zlib);
     }
+    if (m_stream->whole) {
+        libdeflate_free_decompressor(m_stream->whole);
+    }
 }
 
 bool StreamInflater::inflate(std::string_view compressed, std::string& inflated, std::size_t limit)
 {
     inflated.clear();
+    if (m_stream->inflateWhole(compressed, inflated, limit)) {
+        return true;
+    }
     // zlib counts its input in 32-bit units; no blob this large is read whole anyway.
     if (!m_stream->ready || compressed.size() > UINT_MAX) {
         return false;

@@ -100,6 +100,25 @@ TEST(GzipData, InflatesGzipAndZlibStreamsWithinTheLimit)
     EXPECT_EQ(inflateStream(bytes({0x1f, 0x8b, 0x08, 0x00})), std::nullopt);
 }
 
+// The size in a gzip trailer is the stream's own claim: a wrong one fails the stream whichever
+// inflater reads it, and one beyond what deflate can reach claims no buffer of that size.
+TEST(GzipData, ATrailerSizeThatLiesFailsTheStream)
+{
+    const std::string text(5000, 'n');
+    const std::string honest = gzipped(text);
+    const auto withStatedSize = [&honest](std::uint32_t size) {
+        std::string changed = honest;
+        for (std::size_t index = 0; index < 4; ++index) {
+            changed[changed.size() - 4 + index] = static_cast<char>((size >> (8 * index)) & 0xFF);
+        }
+        return changed;
+    };
+    EXPECT_EQ(inflateStream(withStatedSize(5000)), text);
+    for (const std::uint32_t stated : {4999u, 5001u, 1u, 0u, 60u << 20, 0xFFFFFFFFu}) {
+        EXPECT_EQ(inflateStream(withStatedSize(stated)), std::nullopt) << stated;
+    }
+}
+
 TEST(GzipData, AGzipBombStopsAtTheLimit)
 {
     // About 65 KiB that would inflate to 65 MiB: one step past the 64 MiB cap is all that grows.
