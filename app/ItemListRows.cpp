@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace lumidex::app {
 
@@ -15,16 +16,39 @@ using toolkit::CellStyle;
 using toolkit::ListCell;
 using toolkit::ListRow;
 
-const QString deletedImage = QStringLiteral("file='Controls.png' source='182,312,198,328'");
-const QString folderImage = QStringLiteral("file='Controls.png' source='2,465,20,483'");
-const QString photoImage = QStringLiteral("file='Controls.png' source='29,465,47,483'");
-const QString videoImage = QStringLiteral("file='Controls.png' source='56,465,74,483'");
+// Parsed once: a list of tens of thousands of rows shares them.
+const toolkit::ImageSpec& image(const char* spec)
+{
+    static std::map<std::string_view, toolkit::ImageSpec> parsed;
+    auto found = parsed.find(spec);
+    if (found == parsed.end()) {
+        found = parsed.emplace(spec, toolkit::parseImageSpec(QString::fromLatin1(spec))).first;
+    }
+    return found->second;
+}
+
+constexpr const char* deletedImage = "file='Controls.png' source='182,312,198,328'";
+constexpr const char* folderImage = "file='Controls.png' source='2,465,20,483'";
+constexpr const char* photoImage = "file='Controls.png' source='29,465,47,483'";
+constexpr const char* videoImage = "file='Controls.png' source='56,465,74,483'";
 const QColor deletedTextColor(0xF3, 0x73, 0x02);
 
 constexpr ColumnSpec hidden {};
 
+// A cell shows one line of at most a column's width, so a long note or message keeps only its
+// beginning: measuring and cutting a whole long text for every row on view would slow the
+// list down for nothing.
+constexpr std::size_t longestCellText = 512;
+
 QString text(std::string_view value)
 {
+    if (value.size() > longestCellText) {
+        std::size_t end = longestCellText;
+        while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) {
+            --end; // not inside a character's bytes
+        }
+        value = value.substr(0, end);
+    }
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
@@ -49,7 +73,7 @@ void markDeleted(ListRow& row, std::int32_t isDeleted)
 {
     if (isDeleted != 0) {
         row.textColor = deletedTextColor;
-        row.cells[1].image = toolkit::parseImageSpec(deletedImage);
+        row.cells[1].image = image(deletedImage);
     }
 }
 
@@ -192,21 +216,21 @@ ListRow messageRow(const MessageRecord& latest)
 ListRow photoRow(const MediaFileItem& item)
 {
     ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size)))});
-    row.cells[1].image = toolkit::parseImageSpec(photoImage);
+    row.cells[1].image = image(photoImage);
     return row;
 }
 
 ListRow attachmentRow(std::string_view name, std::uint64_t size)
 {
     ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size)))});
-    row.cells[1].image = toolkit::parseImageSpec(isVideoName(name) ? videoImage : photoImage);
+    row.cells[1].image = image(isVideoName(name) ? videoImage : photoImage);
     return row;
 }
 
 ListRow appRow(const std::string& appName)
 {
     ListRow row = rowOf({cell(appName), cell("Folder")});
-    row.cells[1].image = toolkit::parseImageSpec(folderImage);
+    row.cells[1].image = image(folderImage);
     return row;
 }
 
@@ -214,7 +238,7 @@ ListRow appFileRow(const AppFileItem& item, ItemKind kind)
 {
     ListRow row =
         rowOf({cell(item.name), cell(item.appName), cell(sizeText(static_cast<std::int64_t>(item.size)))});
-    row.cells[1].image = toolkit::parseImageSpec(kind == ItemKind::AppVideos ? videoImage : photoImage);
+    row.cells[1].image = image(kind == ItemKind::AppVideos ? videoImage : photoImage);
     return row;
 }
 
