@@ -29,8 +29,6 @@ enum class ScanStep;
 
 namespace lumidex::toolkit {
 class WindowImplBase;
-class ListUI;
-class TreeUI;
 struct TreeNode;
 } // namespace lumidex::toolkit
 
@@ -134,7 +132,6 @@ private:
     std::unique_ptr<ScanRun> m_run;
     long long m_scanNumber = 0;
     bool m_paused = false;
-    bool m_quietFilterChange = false;
     std::optional<ItemKind> m_firstCategory;
     std::array<bool, allItemKinds.size() + 1> m_ready {}; // by category code: its step has ended
     std::set<ItemKind> m_deletedOnly;                     // categories marked "D"
