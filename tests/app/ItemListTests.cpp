@@ -2,6 +2,7 @@
 // real window the check boxes mirrored from the item map, ticking a category or a row, the
 // deleted-only filter with its count, and the list of apps with its files and the way back.
 #include "app/CScanVrtWnd.h"
+#include "app/CategoryTree.h"
 #include "app/ItemListRows.h"
 #include "store/ListOrder.h"
 #include "store/ScanRun.h"
@@ -25,6 +26,13 @@ QString cellText(const toolkit::ListRow& row, int column)
 {
     return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<std::size_t>(column)].text
                                                        : QStringLiteral("<no cell>");
+}
+
+TEST(CategoryTree, TheCountReplacesEverythingFromTheFirstBracket)
+{
+    EXPECT_EQ(countText(QStringLiteral("Camera Roll (0)"), 37), QStringLiteral("Camera Roll (37)"));
+    EXPECT_EQ(countText(QStringLiteral("Notes (12) (old)"), 3), QStringLiteral("Notes (3)"));
+    EXPECT_EQ(countText(QStringLiteral("Voicemail"), 1), QStringLiteral("Voicemail(1)"));
 }
 
 TEST(ItemListRows, CallsShowDirectionDurationAndState)
