@@ -163,6 +163,7 @@ void CItunesBackupVrtWnd::askAgainAfterWrongPassword()
                    QString::fromStdString(m_texts.message("MSG0302")), 550, 180);
     setBackupPageEnabled(false);
     if (!startScanOf(m_scanPage.chosenBackup())) {
+        m_scanPage.discardScan();
         setBackupPageEnabled(true);
     }
 }

@@ -223,6 +223,8 @@ void CMainWnd::scanStateChanged(qint64 state)
             pages->selectItem(1);
         }
     } else if (state == mainMessages::wrongPassword && backupScan) {
+        // The worker ends right after this message; it is gone before a new scan may start.
+        m_scanPage.shutDown();
         m_backupPage.askAgainAfterWrongPassword();
     } else if (state == mainMessages::prepareFailed) {
         showMessageBox(m_texts, MessageBoxKind::Error, this,

@@ -388,6 +388,16 @@ void CScanVrtWnd::shutDown()
     m_run.reset();
 }
 
+void CScanVrtWnd::discardScan()
+{
+    shutDown();
+    reset();
+    setAnimations(false);
+    if (auto* pages = m_window.find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))) {
+        pages->selectItem(0);
+    }
+}
+
 void CScanVrtWnd::notify(const toolkit::Notification& notification)
 {
     const QString& type = notification.type;

@@ -85,6 +85,9 @@ public:
     int confirmClose();
     // Stops a running scan and waits for its worker; the window calls it before it goes.
     void shutDown();
+    // A scan that could not open its backup and will not be tried again (its password was
+    // asked for anew and cancelled): the page forgets it and the home page is shown.
+    void discardScan();
 
     ScanKind kind() const { return m_kind; }
     // The number of the latest scan; the worker's messages carry it as lParam.

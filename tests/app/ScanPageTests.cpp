@@ -9,7 +9,9 @@
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/ScriptedScanSource.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
+#include "toolkit/EditUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/ProgressUI.h"
@@ -236,6 +238,43 @@ TEST_F(ScanPage, HomeAsksBeforeResultsAreDiscardedAndThenShowsTheHomePage)
               QString::fromStdString(program.texts().message("MSG0514"))
                   .replace(QStringLiteral("%s"), QStringLiteral("0 MB"))
                   .replace(QStringLiteral("%d"), QStringLiteral("0")));
+}
+
+TEST_F(ScanPage, AWrongPasswordSaysSoAndAsksAgainUntilCancelled)
+{
+    show();
+    BackupSummary locked;
+    locked.encrypted = true;
+    locked.displayName = "Locked iPhone";
+    page().setChosenBackup(locked);
+    page().setSourceFactory([this](BackupReader&) { return makeScriptedSource(control); });
+    control->openResult = result::WrongPassword;
+    control->letGoOn();
+    ModalTestHook::setNextAnswer(1); // the wrong-password message
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase& dialog) {
+        dialog.find<toolkit::EditUI>(QStringLiteral("EditPassword"))->setText(QStringLiteral("second try"));
+        dialog.find<toolkit::ButtonUI>(QStringLiteral("BtnOK"))->performClick();
+    });
+    ModalTestHook::setNextAnswer(1); // the message again
+    ModalTestHook::clickNext(QStringLiteral("BtnCancel"));
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(runEventsUntil(
+        [] { return ModalTestHook::records().size() == 4 && ModalTestHook::records()[3].result != 0; }));
+    runPendingEvents();
+
+    const char* layouts[] = {"xml\\MessageBox_Information.xml", "xml\\DecryptionWnd.xml",
+                             "xml\\MessageBox_Information.xml", "xml\\DecryptionWnd.xml"};
+    for (std::size_t index = 0; index < 4; ++index) {
+        EXPECT_EQ(ModalTestHook::records()[index].layout, QString::fromLatin1(layouts[index]));
+    }
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("message")), message("MSG0302"));
+    EXPECT_EQ(page().scanNumber(), 2) << "the second password started a second scan, the cancel none";
+    for (const char* name : {"BtnSelDir", "BackupFileList", "MainTabPage"}) {
+        EXPECT_TRUE(isEnabled(*window, name)) << name;
+    }
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 0)
+        << "back on the home page, not on a scan page that waits for nothing";
+    EXPECT_EQ(page().run(), nullptr);
 }
 
 TEST_F(ScanPage, DatabasesThatCouldNotBeReadAreNamedOnThePage)

@@ -30,7 +30,10 @@ public:
             std::unique_lock lock(m_control->lock);
             m_control->changed.wait(lock, [this] { return m_control->goOn; });
         }
-        return report(50);
+        if (const std::int32_t answer = report(50); answer != 0) {
+            return answer;
+        }
+        return m_control->openResult;
     }
     std::int32_t scanMessages(ConversationMap& conversations) override
     {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,7 @@ struct ScriptControl
     bool goOn = false;
     std::atomic<int> reportEntered {0}; // the value of the report the worker is in, or was last
     std::atomic<bool> reportReturned {false};
+    std::atomic<std::int32_t> openResult {0}; // what open answers after its reports
 
     void letGoOn();
 };
