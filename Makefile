@@ -1,4 +1,5 @@
-# Lumidex: `make run` builds and runs the demo, `make test` builds and runs every test.
+# Lumidex: `make run` builds and runs the demo, `make gui` opens the window on demo backups,
+# `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
 # its own build folder; `make test TSAN=1` builds with ThreadSanitizer into build-tsan/ and runs
 # the thread tests there. `make fuzz` fuzzes every parser of a backup for FUZZ_SECONDS per target
@@ -24,7 +25,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_EXTRA :=
 endif
 
-.PHONY: all deps configure build run test bench fuzz format clean
+.PHONY: all deps configure build run gui test bench fuzz format clean
 
 all: build
 
@@ -39,6 +40,14 @@ build: configure
 
 run: build
 	@./scripts/run-demo $(BUILD_DIR)
+
+# The window, with the demo backups in its backup root: its data folder is $(BUILD_DIR)/demo/gui.
+GUI_DATA := $(CURDIR)/$(BUILD_DIR)/demo/gui
+gui: build
+	@rm -rf "$(GUI_DATA)"
+	@$(BUILD_DIR)/bin/mkbackup --demo "$(GUI_DATA)/Apple Computer/MobileSync/Backup"
+	@echo "Demo backups written to $(GUI_DATA)/Apple Computer/MobileSync/Backup"
+	@XDG_DATA_HOME="$(GUI_DATA)" $(BUILD_DIR)/bin/lumidex
 
 ifeq ($(TSAN),1)
 test: build

@@ -1,8 +1,11 @@
 // The main window: its start, its texts, the home page's option cards and the assist menu.
 #include "app/CMainWnd.h"
 
+#include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
+#include "app/MainMessages.h"
 #include "app/MakerPages.h"
+#include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
@@ -19,12 +22,13 @@ const QColor cardText(0x00, 0x00, 0x00);
 
 } // namespace
 
-CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl)
+CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolders folders)
     : m_texts(texts)
     , m_openUrl(std::move(openUrl))
+    , m_reader(std::move(folders))
     , m_devicePage(*this, texts)
-    , m_backupPage(*this, texts)
-    , m_scanPage(*this, texts)
+    , m_backupPage(*this, texts, m_reader, m_scanPage)
+    , m_scanPage(*this, texts, m_reader)
     , m_previewPanel(*this, texts)
 {
     setObjectName(QStringLiteral("FileRecoveryWnd"));
@@ -33,6 +37,8 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl)
 
 CMainWnd::~CMainWnd()
 {
+    // A scan's worker ends before anything it reports to goes.
+    m_scanPage.shutDown();
     // The pages go before the window's controls do; nothing may reach them meanwhile.
     for (const auto& [virtualWindow, page] : m_pages) {
         unregisterHandler(virtualWindow);
@@ -171,11 +177,65 @@ void CMainWnd::notify(const toolkit::Notification& notification)
     }
 }
 
-void CMainWnd::handleMessage(int message, qint64, qint64)
+void CMainWnd::handleMessage(int message, qint64 wParam, qint64 lParam)
 {
     if (message == reapplyTextsMessage) {
         applyTexts();
+        return;
     }
+    if (message == mainMessages::startScan) {
+        if (wParam == static_cast<qint64>(CScanVrtWnd::ScanKind::Backup)) {
+            m_scanPage.startScan(CScanVrtWnd::ScanKind::Backup);
+        }
+        return;
+    }
+    // The scan's own messages; those of a scan that has been replaced are passed over.
+    if (lParam != m_scanPage.scanNumber()) {
+        return;
+    }
+    switch (message) {
+    case mainMessages::refreshCounts:
+        m_scanPage.refreshCounts();
+        break;
+    case mainMessages::selectFirstCategory:
+        m_scanPage.selectFirstCategory();
+        break;
+    case mainMessages::scanEnded:
+        m_scanPage.scanEnded();
+        m_backupPage.setBackupPageEnabled(true);
+        break;
+    case mainMessages::scanState:
+        scanStateChanged(wParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWnd::scanStateChanged(qint64 state)
+{
+    const bool backupScan = m_scanPage.kind() == CScanVrtWnd::ScanKind::Backup;
+    if (state == mainMessages::showScanPage) {
+        if (backupScan) {
+            m_backupPage.setBackupPageEnabled(true);
+        }
+        if (auto* pages = find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))) {
+            pages->selectItem(1);
+        }
+    } else if (state == mainMessages::wrongPassword && backupScan) {
+        // The worker ends right after this message; it is gone before a new scan may start.
+        m_scanPage.shutDown();
+        m_backupPage.askAgainAfterWrongPassword();
+    } else if (state == mainMessages::prepareFailed) {
+        showMessageBox(m_texts, MessageBoxKind::Error, this,
+                       QString::fromStdString(m_texts.message("MSG0401")),
+                       QString::fromStdString(withLineBreaks(m_texts.message("MSG0201"))), 600, 200);
+    }
+}
+
+bool CMainWnd::queryClose(int)
+{
+    return m_scanPage.confirmClose() == 1;
 }
 
 void CMainWnd::openInBrowser(const QString& url)

@@ -10,6 +10,7 @@
 #include "app/CItunesBackupVrtWnd.h"
 #include "app/CPreviewVrtWnd.h"
 #include "app/CScanVrtWnd.h"
+#include "store/BackupReader.h"
 #include "toolkit/CWndShadow.h"
 #include "toolkit/WindowImplBase.h"
 
@@ -30,7 +31,9 @@ public:
     // Posted after a language change: every text is set again.
     static constexpr int reapplyTextsMessage = 1030;
 
-    explicit CMainWnd(LanguageSettings& texts, UrlOpener openUrl = openInBrowser);
+    // The backups are read from `folders` (by default the current user's backup root).
+    explicit CMainWnd(LanguageSettings& texts, UrlOpener openUrl = openInBrowser,
+                      BackupReaderFolders folders = BackupReaderFolders::forCurrentUser());
     ~CMainWnd() override;
 
     // Builds the window and its pages from the skin package, at its layout's size (1000 by 650,
@@ -53,12 +56,17 @@ public:
     const toolkit::CWndShadow& shadow() const { return m_shadow; }
     // The assist menu; made at "windowinit".
     AssistMenu* assistMenu() const { return m_assistMenu.get(); }
+    BackupReader& backupReader() { return m_reader; }
+    CItunesBackupVrtWnd& backupPage() { return m_backupPage; }
+    CScanVrtWnd& scanPage() { return m_scanPage; }
 
     static void openInBrowser(const QString& url);
 
 protected:
     void notify(const toolkit::Notification& notification) override;
     void handleMessage(int message, qint64 wParam, qint64 lParam) override;
+    // A close during a scan, or with results on view, asks first.
+    bool queryClose(int result) override;
 
 private:
     void initialise();
@@ -66,10 +74,12 @@ private:
     void selectHomeSource(bool device);
     void openAssistMenu();
     void assistItemChosen(const QString& itemName);
+    void scanStateChanged(qint64 state);
 
     LanguageSettings& m_texts;
     UrlOpener m_openUrl;
     toolkit::CWndShadow m_shadow;
+    BackupReader m_reader; // before the pages, which hold on to it
     CIosDeviceVrtWnd m_devicePage;
     CItunesBackupVrtWnd m_backupPage;
     CScanVrtWnd m_scanPage;

@@ -1,11 +1,29 @@
-// The scan page's texts.
+// The scan page: the run of a scan, its progress, its categories and their lists.
 #include "app/CScanVrtWnd.h"
 
+#include "app/CMessageBox.h"
+#include "app/CategoryTree.h"
+#include "app/ItemListFiller.h"
 #include "app/LanguageSettings.h"
+#include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "platform/ResultCodes.h"
+#include "store/BackupReader.h"
+#include "store/LocalBackupRecovery.h"
+#include "store/ScanRun.h"
+#include "store/SizeText.h"
+#include "toolkit/ButtonUI.h"
 #include "toolkit/CButtonGifUI.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/GuiThread.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
+#include "toolkit/ProgressUI.h"
+#include "toolkit/TreeUI.h"
 #include "toolkit/WindowImplBase.h"
+
+#include <sqlite3.h>
 
 namespace lumidex::app {
 
@@ -23,15 +41,79 @@ void setText(toolkit::WindowImplBase& window, const char* control, const QString
     }
 }
 
+void setVisible(toolkit::WindowImplBase& window, const char* control, bool visible)
+{
+    if (toolkit::Control* found = window.findControl(QString::fromLatin1(control))) {
+        found->setVisible(visible);
+    }
+}
+
+void setEnabled(toolkit::WindowImplBase& window, const char* control, bool enabled)
+{
+    if (toolkit::Control* found = window.findControl(QString::fromLatin1(control))) {
+        found->setEnabled(enabled);
+    }
+}
+
+// The categories whose lists a scan step fills.
+std::vector<ItemKind> categoriesOf(ScanStep step)
+{
+    switch (step) {
+    case ScanStep::CameraRollAndPhotoStream:
+        return {ItemKind::CameraRoll, ItemKind::PhotoStream};
+    case ScanStep::Messages:
+        return {ItemKind::Messages};
+    case ScanStep::MessageAttachments:
+        return {ItemKind::MessagesAttachments};
+    case ScanStep::Contacts:
+        return {ItemKind::Contacts};
+    case ScanStep::CallHistory:
+        return {ItemKind::CallHistory};
+    case ScanStep::Notes:
+        return {ItemKind::Notes};
+    case ScanStep::AppFiles:
+        return {ItemKind::AppPhotos, ItemKind::AppVideos};
+    case ScanStep::WhatsAppChats:
+        return {ItemKind::WhatsApp};
+    case ScanStep::WhatsAppAttachments:
+        return {ItemKind::WhatsAppAttachments};
+    }
+    return {};
+}
+
+// Whether a category's reading ended with a fault worth telling: a database that the backup
+// does not hold (it cannot be opened) and a stop are none.
+bool readingFailed(std::optional<std::int32_t> code)
+{
+    return code && *code != result::Success && *code != result::Stopped && *code != SQLITE_CANTOPEN;
+}
+
 } // namespace
 
-CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts)
+CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, BackupReader& reader)
     : m_window(window)
     , m_texts(texts)
+    , m_reader(reader)
+    , m_makeSource([](BackupReader& backups) -> std::unique_ptr<IPhoneRecoveryParse> {
+        auto source = std::make_unique<CLocalBuckupRecovery>();
+        source->attach(&backups);
+        return source;
+    })
 { }
+
+CScanVrtWnd::~CScanVrtWnd()
+{
+    shutDown();
+}
 
 void CScanVrtWnd::initialise()
 {
+    if (auto* tree = m_window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"))) {
+        m_tree = std::make_unique<CategoryTree>(*tree);
+    }
+    if (auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"))) {
+        m_list = std::make_unique<ItemListFiller>(*list);
+    }
     applyTexts();
 }
 
@@ -42,8 +124,15 @@ void CScanVrtWnd::applyTexts()
         applySectionTexts(*page, m_texts.section(sectionName), {"LblStatistics"});
     }
     setText(m_window, "BtnScanPause", message(m_texts, m_paused ? "MSG0506" : "MSG0507"));
+    // Printing comes with the print window; until then the button says why it does nothing.
+    if (toolkit::Control* print = m_window.findControl(QStringLiteral("BtnPrint"))) {
+        print->setEnabled(false);
+        print->setToolTip(message(m_texts, "MSG0516"));
+    }
     applyScanTexts();
     updateStatistics();
+    showFilterState();
+    showUnreadCategories();
 }
 
 void CScanVrtWnd::applyScanTexts()
@@ -65,10 +154,470 @@ void CScanVrtWnd::applyScanTexts()
 void CScanVrtWnd::updateStatistics()
 {
     // Before any counters exist both sizes read "0 MB" and both counts 0.
-    const std::string line = formatMessage(m_texts.message("MSG0514"), {"0 MB", 0, "0 MB", 0});
+    std::string line = formatMessage(m_texts.message("MSG0514"), {"0 MB", 0, "0 MB", 0});
+    if (m_run) {
+        line = m_run->withStatistics([this](const CStatisticsObj& statistics) {
+            const CountNode& root = statistics.root();
+            return formatMessage(m_texts.message("MSG0514"),
+                                 {sizeText(static_cast<std::int64_t>(statistics.tickedBytes())),
+                                  root.ticked - root.tickedFiltered,
+                                  sizeText(static_cast<std::int64_t>(statistics.totalBytes())), root.items});
+        });
+    }
     setText(m_window, "LblStatistics", QString::fromStdString(line));
 }
 
-void CScanVrtWnd::notify(const toolkit::Notification&) { }
+void CScanVrtWnd::updateRecoverButton()
+{
+    bool enabled = false;
+    if (m_run && (m_run->isFinished() || m_paused)) {
+        enabled = m_run->withStatistics(
+            [](const CStatisticsObj& statistics) { return statistics.recoverEnabled(); });
+    }
+    setEnabled(m_window, "BtnRecovery", enabled);
+}
+
+bool CScanVrtWnd::isScanning() const
+{
+    return m_run && !m_run->isFinished();
+}
+
+std::optional<ItemKind> CScanVrtWnd::listedCategory() const
+{
+    return m_list ? m_list->kind() : std::nullopt;
+}
+
+void CScanVrtWnd::onGuiThread(long long number, std::function<void()> change)
+{
+    toolkit::queueToGuiThread(m_window, [this, number, change = std::move(change)] {
+        if (number == m_scanNumber) {
+            change();
+        }
+    });
+}
+
+void CScanVrtWnd::startScan(ScanKind kind)
+{
+    // The device scan comes with the device link; this page scans backups on disk.
+    if (kind != ScanKind::Backup || isScanning() || !m_tree || !m_list) {
+        return;
+    }
+    m_run.reset();
+    ++m_scanNumber;
+    m_kind = kind;
+    m_paused = false;
+    m_reader.setCurrentBackup(m_chosenBackup);
+    std::unique_ptr<IPhoneRecoveryParse> source = m_makeSource(m_reader);
+
+    setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
+    applyScanTexts();
+    reset();
+    setVisible(m_window, "iPhoneInfoLayout", false);
+    setVisible(m_window, "DataListLayout", true);
+    setAnimations(true);
+    setVisible(m_window, "ScanToolBar", true);
+    setVisible(m_window, "ReocveryToolBar", false);
+    setVisible(m_window, "DataListToolBar", false);
+    setEnabled(m_window, "BtnHome", false);
+    setEnabled(m_window, "BtnRecovery", false);
+
+    const long long number = m_scanNumber;
+    ScanEvents events;
+    events.pageShown = [this, number] {
+        m_window.postMessage(mainMessages::scanState, mainMessages::showScanPage, number);
+        onGuiThread(number, [this] {
+            setVisible(m_window, "iPhoneInfoLayout", true);
+            setVisible(m_window, "DataListLayout", false);
+        });
+    };
+    events.progressShown = [this, number](std::int32_t percent) {
+        onGuiThread(number, [this, percent] {
+            if (auto* bar = m_window.find<toolkit::ProgressUI>(QStringLiteral("ProgressScan"))) {
+                bar->setValue(percent);
+            }
+            setText(m_window, "LblPercent", QStringLiteral("%1%").arg(percent));
+        });
+    };
+    events.opened = [this, number] { m_window.postMessage(mainMessages::refreshCounts, 0, number); };
+    events.stepFinished = [this, number](ScanStep step, const std::vector<ItemKind>& filled) {
+        onGuiThread(number, [this, step, filled] { stepFinished(step, filled); });
+    };
+    events.wrongPassword = [this, number] {
+        m_window.postMessage(mainMessages::scanState, mainMessages::wrongPassword, number);
+    };
+    events.failed = [this, number](std::int32_t) {
+        m_window.postMessage(mainMessages::scanState, mainMessages::prepareFailed, number);
+    };
+    events.finished = [this, number](std::int32_t) {
+        m_window.postMessage(mainMessages::scanEnded, 0, number);
+    };
+    m_run = std::make_unique<ScanRun>(std::move(source), m_password, std::move(events));
+    m_run->start();
+}
+
+void CScanVrtWnd::reset()
+{
+    m_firstCategory.reset();
+    m_ready.fill(false);
+    m_deletedOnly.clear();
+    if (m_list) {
+        m_list->clear();
+    }
+    if (m_tree) {
+        m_tree->reset();
+    }
+    if (auto* bar = m_window.find<toolkit::ProgressUI>(QStringLiteral("ProgressScan"))) {
+        bar->setValue(0);
+    }
+    setText(m_window, "LblPercent", QStringLiteral("0%"));
+    setVisible(m_window, "BtnBackAppDir", false);
+    showFilterState();
+    showUnreadCategories();
+    updateStatistics();
+}
+
+void CScanVrtWnd::setAnimations(bool playing)
+{
+    for (const char* name : {"BtnGifScanning", "BtnGifLoading"}) {
+        if (auto* animation = m_window.find<toolkit::CButtonGifUI>(QString::fromLatin1(name))) {
+            playing ? animation->play() : animation->stop();
+        }
+    }
+}
+
+void CScanVrtWnd::stepFinished(ScanStep step, const std::vector<ItemKind>& filled)
+{
+    for (const ItemKind kind : categoriesOf(step)) {
+        m_ready[static_cast<std::size_t>(kind)] = true;
+    }
+    for (const ItemKind kind : filled) {
+        if (m_tree->tree().selectedNode() == nullptr && !m_firstCategory) {
+            m_firstCategory = kind;
+        }
+        m_tree->setAvailable(kind, true);
+    }
+    updateStatistics();
+    refreshCounts();
+    if (m_firstCategory) {
+        selectFirstCategory();
+    }
+}
+
+void CScanVrtWnd::refreshCounts()
+{
+    if (!m_run || !m_tree) {
+        return;
+    }
+    m_run->withStatistics([this](const CStatisticsObj& statistics) {
+        for (const ItemKind kind : allItemKinds) {
+            const CountNode* counters = statistics.categoryNode(kind);
+            m_tree->setCount(kind, counters != nullptr ? counters->items : 0);
+        }
+    });
+}
+
+void CScanVrtWnd::selectFirstCategory()
+{
+    if (m_tree && m_firstCategory && m_tree->tree().selectedNode() == nullptr) {
+        m_tree->tree().selectNode(m_tree->node(*m_firstCategory));
+    }
+}
+
+void CScanVrtWnd::scanEnded()
+{
+    setVisible(m_window, "ScanToolBar", false);
+    setVisible(m_window, "ReocveryToolBar", true);
+    setVisible(m_window, "DataListToolBar", true);
+    setAnimations(false);
+    setEnabled(m_window, "BtnHome", true);
+    updateRecoverButton();
+    updateStatistics();
+    showUnreadCategories();
+}
+
+void CScanVrtWnd::showUnreadCategories()
+{
+    // The categories whose database was there but could not be read (whole or at all) are
+    // named, so that a damaged backup is not taken for an empty one.
+    QStringList unread;
+    if (m_run && m_run->isFinished()) {
+        for (const ItemKind kind : allItemKinds) {
+            if (readingFailed(m_run->categoryResult(kind))) {
+                unread.push_back(QString::fromUtf8(itemKindName(kind).data(),
+                                                   static_cast<qsizetype>(itemKindName(kind).size())));
+            }
+        }
+    }
+    if (toolkit::Control* label = m_window.findControl(QStringLiteral("LblUnread"))) {
+        label->setText(QString::fromStdString(
+            formatMessage(m_texts.message("MSG0517"), {unread.join(QStringLiteral(", ")).toStdString()})));
+        label->setVisible(!unread.isEmpty());
+    }
+}
+
+int CScanVrtWnd::confirmClose()
+{
+    const bool running = isScanning();
+    if (!running && !m_firstCategory) {
+        return 1;
+    }
+    const bool userPaused = m_paused;
+    if (running && !userPaused) {
+        m_run->pause();
+        setAnimations(false);
+    }
+    const int answer = showMessageBox(m_texts, MessageBoxKind::Question, &m_window, std::nullopt,
+                                      message(m_texts, "MSG0511"), 550, 200);
+    if (answer == messageBoxOk) {
+        if (running) {
+            m_run->stop();
+            m_run->waitUntilFinished();
+        }
+        return 1;
+    }
+    if (running && !userPaused) {
+        m_run->resume();
+        setAnimations(true);
+    }
+    return 2;
+}
+
+void CScanVrtWnd::shutDown()
+{
+    // The run's end stops its worker and joins it; nothing it queued runs after this page.
+    m_run.reset();
+}
+
+void CScanVrtWnd::discardScan()
+{
+    shutDown();
+    reset();
+    setAnimations(false);
+    if (auto* pages = m_window.find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))) {
+        pages->selectItem(0);
+    }
+}
+
+void CScanVrtWnd::notify(const toolkit::Notification& notification)
+{
+    const QString& type = notification.type;
+    const QString& name = notification.controlName;
+    if (type == toolkit::events::click) {
+        if (name == QLatin1String("BtnScanPause")) {
+            pauseOrResume();
+        } else if (name == QLatin1String("BtnScanStop")) {
+            stopScan();
+        } else if (name == QLatin1String("BtnHome")) {
+            goHome();
+        } else if (name == QLatin1String("BtnRecovery")) {
+            recover();
+        } else if (name == QLatin1String("BtnBackAppDir")) {
+            backToApplications();
+        }
+    } else if (type == toolkit::events::itemSelect && name == QLatin1String("NodeTree")) {
+        categorySelected(static_cast<const toolkit::TreeNode*>(notification.item));
+    } else if (type == toolkit::events::checkBoxSelectChanged && name == QLatin1String("NodeTree")) {
+        categoryTicked(static_cast<const toolkit::TreeNode*>(notification.item), notification.wParam != 0);
+    } else if (type == toolkit::events::listCheckClick && name == QLatin1String("DataList")) {
+        rowTicked(static_cast<int>(notification.wParam), notification.lParam != 0);
+    } else if (type == toolkit::events::listItemDoubleClick && name == QLatin1String("DataList")) {
+        openApplication(static_cast<int>(notification.wParam));
+    } else if (type == toolkit::events::selectChanged && name == QLatin1String("OptOnOffFilter")) {
+        filterChanged(notification.wParam != 0);
+    }
+}
+
+void CScanVrtWnd::pauseOrResume()
+{
+    if (!isScanning()) {
+        return;
+    }
+    m_paused = !m_paused;
+    if (m_paused) {
+        m_run->pause();
+        setText(m_window, "BtnScanPause", message(m_texts, "MSG0506"));
+        setAnimations(false);
+    } else {
+        m_run->resume();
+        setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
+        setAnimations(true);
+    }
+    updateRecoverButton();
+}
+
+void CScanVrtWnd::stopScan()
+{
+    if (!isScanning()) {
+        return;
+    }
+    const bool userPaused = m_paused;
+    if (!userPaused) {
+        m_run->pause();
+        setAnimations(false);
+    }
+    const int answer = showMessageBox(m_texts, MessageBoxKind::Question, &m_window, std::nullopt,
+                                      message(m_texts, "MSG0508"), 550, 200);
+    if (answer == messageBoxOk) {
+        if (m_paused) {
+            m_paused = false;
+            setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
+        }
+        m_run->stop();
+        m_run->waitUntilFinished();
+    } else if (!userPaused) {
+        m_run->resume();
+        setAnimations(true);
+    }
+    updateRecoverButton();
+}
+
+void CScanVrtWnd::goHome()
+{
+    if (isScanning()) {
+        return;
+    }
+    if (m_firstCategory) {
+        const int answer = showMessageBox(m_texts, MessageBoxKind::Question, &m_window, std::nullopt,
+                                          message(m_texts, "MSG0510"), 550, 200);
+        if (answer != messageBoxOk) {
+            return;
+        }
+    }
+    m_run.reset();
+    reset();
+    if (auto* pages = m_window.find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))) {
+        pages->selectItem(0);
+    }
+}
+
+void CScanVrtWnd::recover()
+{
+    // The recover window comes with the recover step; the folder is chosen here already.
+    toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+}
+
+void CScanVrtWnd::categorySelected(const toolkit::TreeNode* node)
+{
+    const std::optional<ItemKind> kind = m_tree ? m_tree->kindOf(node) : std::nullopt;
+    if (!kind || !m_run || !m_ready[static_cast<std::size_t>(*kind)]) {
+        return;
+    }
+    setVisible(m_window, "iPhoneInfoLayout", false);
+    setVisible(m_window, "DataListLayout", true);
+    setVisible(m_window, "BtnBackAppDir", false);
+    const bool deletedOnly = m_deletedOnly.count(*kind) != 0;
+    m_run->withStatistics([&](const CStatisticsObj& statistics) {
+        m_list->showCategory(*kind, m_run->results(), statistics, deletedOnly);
+    });
+    showFilterState();
+}
+
+void CScanVrtWnd::syncCategoryCheck(ItemKind kind)
+{
+    const toolkit::CheckState state = m_run->withStatistics([kind](const CStatisticsObj& statistics) {
+        const CountNode* counters = statistics.categoryNode(kind);
+        return counters != nullptr ? checkStateOf(*counters) : toolkit::CheckState::Unchecked;
+    });
+    m_tree->setCheck(kind, state);
+}
+
+void CScanVrtWnd::categoryTicked(const toolkit::TreeNode* node, bool ticked)
+{
+    const std::optional<ItemKind> kind = m_tree ? m_tree->kindOf(node) : std::nullopt;
+    if (!kind || !m_run || !m_ready[static_cast<std::size_t>(*kind)]) {
+        return;
+    }
+    m_run->withStatistics([&](CStatisticsObj& statistics) {
+        if (const std::optional<std::size_t> entry = statistics.findCategory(*kind)) {
+            statistics.setTicked(*entry, ticked);
+        }
+        if (m_list->kind() == kind) {
+            m_list->refreshChecks(statistics);
+        }
+    });
+    syncCategoryCheck(*kind);
+    updateStatistics();
+    updateRecoverButton();
+}
+
+void CScanVrtWnd::rowTicked(int row, bool ticked)
+{
+    const std::optional<ItemKind> kind = m_list ? m_list->kind() : std::nullopt;
+    if (!kind || !m_run) {
+        return;
+    }
+    m_run->withStatistics([&](CStatisticsObj& statistics) {
+        if (const std::optional<std::size_t> entry = m_list->entryOfRow(row, statistics)) {
+            statistics.setTicked(*entry, ticked);
+        }
+        // An application's box shows how many of its files are ticked, not the click.
+        m_list->refreshChecks(statistics);
+    });
+    syncCategoryCheck(*kind);
+    updateStatistics();
+    updateRecoverButton();
+}
+
+void CScanVrtWnd::openApplication(int row)
+{
+    if (!m_run || !m_list || !m_list->showingApplications()) {
+        return;
+    }
+    const bool opened = m_run->withStatistics([&](const CStatisticsObj& statistics) {
+        return m_list->showAppFiles(row, m_run->results(), statistics);
+    });
+    setVisible(m_window, "BtnBackAppDir", opened);
+}
+
+void CScanVrtWnd::backToApplications()
+{
+    if (m_tree != nullptr) {
+        categorySelected(m_tree->tree().selectedNode());
+    }
+}
+
+void CScanVrtWnd::filterChanged(bool deletedOnly)
+{
+    const std::optional<ItemKind> kind = listedCategory();
+    if (!kind || !m_run) {
+        return;
+    }
+    if (deletedOnly) {
+        m_deletedOnly.insert(*kind);
+    } else {
+        m_deletedOnly.erase(*kind);
+    }
+    if (hasDeletedMark(*kind)) {
+        m_run->withStatistics([&](CStatisticsObj& statistics) {
+            statistics.setDeletedOnly(*kind, deletedOnly);
+            m_list->showCategory(*kind, m_run->results(), statistics, deletedOnly);
+        });
+    }
+    showFilterState();
+    updateStatistics();
+    updateRecoverButton();
+}
+
+void CScanVrtWnd::showFilterState()
+{
+    const std::optional<ItemKind> kind = listedCategory();
+    const bool deletedOnly = kind && m_deletedOnly.count(*kind) != 0;
+    if (auto* option = m_window.find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))) {
+        option->setSelected(deletedOnly, false);
+    }
+    std::uint32_t filtered = 0;
+    if (deletedOnly && m_run) {
+        filtered = m_run->withStatistics([&](const CStatisticsObj& statistics) {
+            const CountNode* counters = statistics.categoryNode(*kind);
+            return counters != nullptr ? counters->filtered : 0U;
+        });
+    }
+    if (toolkit::Control* label = m_window.findControl(QStringLiteral("LblFilterCount"))) {
+        if (deletedOnly) {
+            label->setText(QString::fromStdString(formatMessage(m_texts.message("MSG0515"), {filtered})));
+        }
+        label->setVisible(deletedOnly);
+    }
+}
 
 } // namespace lumidex::app

@@ -1,17 +1,41 @@
 // The scan page, page 1 of "MainTabPage" (virtual window "ScanVtrWnd", layout
-// "xml/PageScan.xml"). So far it shows its texts for the state before any scan: a backup scan,
-// not paused, no counts; scanning, the category tree and the item lists come with the scan
-// page's step.
+// "xml/PageScan.xml"). It runs one scan at a time over ScanRun on its worker thread and shows
+// it: the progress bar by the run's rules, pause and stop with their questions, the category
+// tree with a count per category, and, as each category's step ends, its item list with check
+// boxes mirrored from the item map and the deleted-only filter. The worker never touches a
+// widget: each of its events is queued to the GUI thread, tagged with the scan's number, and
+// dropped there when that scan has been replaced by another.
 #pragma once
 
 #include "app/PageHandler.h"
+#include "store/BackupSummary.h"
+#include "store/ItemKind.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+class BackupReader;
+class IPhoneRecoveryParse;
+class ScanRun;
+enum class ScanStep;
+} // namespace lumidex
 
 namespace lumidex::toolkit {
 class WindowImplBase;
-}
+struct TreeNode;
+} // namespace lumidex::toolkit
 
 namespace lumidex::app {
 
+class CategoryTree;
+class ItemListFiller;
 class LanguageSettings;
 
 class CScanVrtWnd : public PageHandler
@@ -26,22 +50,97 @@ public:
         Backup = 1
     };
 
-    CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts);
+    // Makes the data source of a backup scan, attached to the reader.
+    using SourceFactory = std::function<std::unique_ptr<IPhoneRecoveryParse>(BackupReader& reader)>;
 
+    CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, BackupReader& reader);
+    // Stops a running scan and waits for its worker.
+    ~CScanVrtWnd() override;
+
+    // Builds the category tree and sets the texts.
     void initialise() override;
     // The section "PageScan" except "LblStatistics", then the texts that come from messages: the
     // pause button, the scan type and remark of the scan kind, and the statistics line.
     void applyTexts() override;
     void notify(const toolkit::Notification& notification) override;
 
+    // The backup of the next scan and its password, given by the backup list page.
+    void setChosenBackup(const BackupSummary& summary) { m_chosenBackup = summary; }
+    const BackupSummary& chosenBackup() const { return m_chosenBackup; }
+    void setNextPassword(std::string password) { m_password = std::move(password); }
+    // The source of the next backup scans; the backup on disk by default (tests give a scripted
+    // one to hold a scan where they want it).
+    void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
+
+    // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
+    // scan runs: a second start never starts a second scan.
+    void startScan(ScanKind kind);
+    // The handlers of the worker's messages 1032, 1033 and 1034.
+    void refreshCounts();
+    void selectFirstCategory();
+    void scanEnded();
+
+    // Asked before the main window closes: 1 to close (a running scan is stopped and its worker
+    // has ended), 2 to stay open.
+    int confirmClose();
+    // Stops a running scan and waits for its worker; the window calls it before it goes.
+    void shutDown();
+    // A scan that could not open its backup and will not be tried again (its password was
+    // asked for anew and cancelled): the page forgets it and the home page is shown.
+    void discardScan();
+
+    ScanKind kind() const { return m_kind; }
+    // The number of the latest scan; the worker's messages carry it as lParam.
+    long long scanNumber() const { return m_scanNumber; }
+    bool isScanning() const;
+    bool isPaused() const { return m_paused; }
+    // The run of the latest scan; null before the first and after Home.
+    ScanRun* run() const { return m_run.get(); }
+    // The category whose items are listed.
+    std::optional<ItemKind> listedCategory() const;
+
 private:
+    void findControls();
     void applyScanTexts();
     void updateStatistics();
+    void updateRecoverButton();
+    void reset();
+    void setAnimations(bool playing);
+    void stepFinished(ScanStep step, const std::vector<ItemKind>& filled);
+    // Runs `change` on the GUI thread, unless the scan `number` has been replaced by then.
+    void onGuiThread(long long number, std::function<void()> change);
+
+    void pauseOrResume();
+    void stopScan();
+    void goHome();
+    void recover();
+    void categorySelected(const toolkit::TreeNode* node);
+    void categoryTicked(const toolkit::TreeNode* node, bool ticked);
+    void rowTicked(int row, bool ticked);
+    void openApplication(int row);
+    void backToApplications();
+    void filterChanged(bool deletedOnly);
+    void showFilterState();
+    void showUnreadCategories();
+    void syncCategoryCheck(ItemKind kind);
 
     toolkit::WindowImplBase& m_window;
     const LanguageSettings& m_texts;
+    BackupReader& m_reader;
     ScanKind m_kind = ScanKind::Backup;
+    BackupSummary m_chosenBackup;
+    std::string m_password;
+    SourceFactory m_makeSource;
+
+    std::unique_ptr<ScanRun> m_run;
+    long long m_scanNumber = 0;
     bool m_paused = false;
+    std::optional<ItemKind> m_firstCategory;
+    std::array<bool, allItemKinds.size() + 1> m_ready {}; // by category code: its step has ended
+    std::set<ItemKind> m_deletedOnly;                     // categories marked "D"
+
+    std::unique_ptr<CategoryTree> m_tree;
+    std::unique_ptr<ItemListFiller> m_list;
 };
 
 } // namespace lumidex::app

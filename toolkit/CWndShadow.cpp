@@ -1,6 +1,7 @@
 // The shadow window and its drawing.
 #include "toolkit/CWndShadow.h"
 
+#include "toolkit/Compositing.h"
 #include "toolkit/WindowImplBase.h"
 
 #include <QEvent>
@@ -117,8 +118,11 @@ void CWndShadow::follow()
         hide();
         return;
     }
-    const bool show = m_parent->isVisible() && !m_parent->isMinimized() && !m_parent->isMaximized() &&
-        !m_parent->isFullScreen();
+    // Without compositing the shadow's see-through pixels would be a black frame.
+    const auto* skinned = dynamic_cast<const WindowImplBase*>(m_parent.data());
+    const bool composites = skinned == nullptr || skinned->usesCompositing();
+    const bool show = composites && m_parent->isVisible() && !m_parent->isMinimized() &&
+        !m_parent->isMaximized() && !m_parent->isFullScreen();
     if (!show) {
         hide();
         return;
@@ -127,14 +131,22 @@ void CWndShadow::follow()
     if (!isVisible()) {
         QWidget::show();
     }
-    // Below the window it follows: lower the shadow, then bring the window back up.
-    lower();
-    m_parent->raise();
+    // Right below the window it follows, and above every other program's window: lowering it
+    // to the bottom would hide it behind them. Only the active window is restacked, so that a
+    // window in the background is never brought forward by its shadow.
+    if (m_parent->isActiveWindow()) {
+        raise();
+        m_parent->raise();
+    }
     update();
 }
 
 bool CWndShadow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_parent && event->type() == compositingChangedEvent()) {
+        follow();
+        return false;
+    }
     if (watched == m_parent) {
         switch (event->type()) {
         case QEvent::Move:

@@ -465,7 +465,12 @@ void ListUI::insertRow(int index, ListRow row)
 
 void ListUI::removeAll()
 {
-    runOnGuiThread(*this, [this] {
+    setRows({});
+}
+
+void ListUI::setRows(std::vector<ListRow> rows)
+{
+    runOnGuiThread(*this, [this, rows = std::move(rows)]() mutable {
         for (ListRow& row : m_rows) {
             if (row.content != nullptr) {
                 // The row's controls may be the sender of the notification being handled.
@@ -473,7 +478,7 @@ void ListUI::removeAll()
                 row.content->deleteLater();
             }
         }
-        m_rows.clear();
+        m_rows = std::move(rows);
         m_selected = -1;
         m_hot = -1;
         m_body->verticalScrollBar()->setValue(0);

@@ -37,6 +37,8 @@ public:
     void addRow(ListRow row);
     void insertRow(int index, ListRow row);
     void removeAll();
+    // Replaces every row at once: a long list is laid out once, not once per row.
+    void setRows(std::vector<ListRow> rows);
     void setRowCheck(int index, CheckState state);
     void setAllChecks(CheckState state);
     void setRowHidden(int index, bool hidden);

@@ -3,6 +3,7 @@
 
 #include "toolkit/Markup.h"
 
+#include <QRegularExpression>
 #include <QTextLayout>
 
 namespace lumidex::toolkit {
@@ -134,6 +135,21 @@ QSize measureMarkupText(const QString& text, const TextStyle& style, const FontT
     const qreal lineHeight = QFontMetricsF(style.font).height();
     return QSize(static_cast<int>(std::ceil(naturalWidth(layout))),
                  static_cast<int>(std::ceil(std::max(height, text.isEmpty() ? 0.0 : lineHeight))));
+}
+
+QString elideKeepingCount(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    static const QRegularExpression trailingCount(QStringLiteral("^(.*?)(\\s*\\(\\d+\\))$"));
+    const QRegularExpressionMatch match = trailingCount.match(text);
+    if (!match.hasMatch()) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    const QString count = match.captured(2);
+    const int nameWidth = std::max(0, width - metrics.horizontalAdvance(count));
+    return metrics.elidedText(match.captured(1), Qt::ElideRight, nameWidth) + count;
 }
 
 } // namespace lumidex::toolkit

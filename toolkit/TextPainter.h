@@ -5,6 +5,7 @@
 #include "toolkit/FontTable.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
@@ -26,5 +27,10 @@ void drawMarkupText(QPainter& painter, const QRect& rect, const QString& text, c
 
 // The size `text` takes at `width` (ignored unless the style wraps).
 QSize measureMarkupText(const QString& text, const TextStyle& style, const FontTable& fonts, int width);
+
+// A one-line text cut to `width`: a text that ends in a count in brackets ("Messages
+// Attachments (1024)") keeps the count whole and cuts the name before it with "…"; any other
+// text is cut at its end. Returns the text unchanged when it fits.
+QString elideKeepingCount(const QString& text, const QFontMetrics& metrics, int width);
 
 } // namespace lumidex::toolkit

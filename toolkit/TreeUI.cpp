@@ -222,7 +222,10 @@ private:
         style.color = !enabled ? m_tree.look().disabledTextColor
                                : (node.textColor.isValid() ? node.textColor : m_tree.m_itemTextColor);
         style.ellipsis = true;
-        drawMarkupText(painter, parts.text, node.text, style, m_tree.resources().fonts);
+        // A category's count stays on view however narrow the tree: the name gives way.
+        const QString shown = elideKeepingCount(node.text, QFontMetrics(style.font), parts.text.width());
+        style.markup = false;
+        drawMarkupText(painter, parts.text, shown, style, m_tree.resources().fonts);
         painter.restore();
     }
 

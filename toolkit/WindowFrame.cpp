@@ -67,11 +67,17 @@ void WindowFrame::setSpec(const WindowFrameSpec& imageSpec)
 void WindowFrame::windowResized()
 {
     if (m_corners != nullptr) {
-        const bool square = m_window.isMaximized() || m_window.isFullScreen();
+        const bool square = m_squareCorners || m_window.isMaximized() || m_window.isFullScreen();
         m_corners->setGeometry(m_window.rect());
         m_corners->setVisible(!square);
         m_corners->raise();
     }
+}
+
+void WindowFrame::setSquareCorners(bool square)
+{
+    m_squareCorners = square;
+    windowResized();
 }
 
 Qt::Edges WindowFrame::edgesAt(const QPoint& point) const

@@ -34,10 +34,16 @@ public:
     // Keeps the corner overlay on top and the size of the window.
     void windowResized();
 
+    // Square corners also while the window is restored: without compositing, see-through
+    // corners would show black.
+    void setSquareCorners(bool square);
+    bool squareCorners() const { return m_squareCorners; }
+
 private:
     QWidget& m_window;
     WindowFrameSpec m_spec;
     QWidget* m_corners = nullptr;
+    bool m_squareCorners = false;
     enum class Gesture
     {
         None,

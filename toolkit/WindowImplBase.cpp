@@ -1,6 +1,7 @@
 // The skinned window base.
 #include "toolkit/WindowImplBase.h"
 
+#include "toolkit/Compositing.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/Control.h"
 #include "toolkit/FontTable.h"
@@ -220,9 +221,20 @@ bool WindowImplBase::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+void WindowImplBase::useCompositing(bool composites)
+{
+    if (composites != usesCompositing()) {
+        m_frame.setSquareCorners(!composites);
+        update();
+        QEvent changed(compositingChangedEvent());
+        QCoreApplication::sendEvent(this, &changed);
+    }
+}
+
 void WindowImplBase::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    useCompositing(desktopComposites());
     if (!m_initialised) {
         m_initialised = true;
         notify(Notification {events::windowInit, QString(), nullptr, 0, 0, nullptr});
@@ -256,6 +268,8 @@ void WindowImplBase::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         m_frame.windowResized();
         updateMaxRestoreButtons();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        useCompositing(desktopComposites());
     }
 }
 
@@ -264,7 +278,7 @@ void WindowImplBase::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath outline;
-    const int radius = isMaximized() ? 0 : m_frame.imageSpec().cornerRadius;
+    const int radius = isMaximized() || !usesCompositing() ? 0 : m_frame.imageSpec().cornerRadius;
     outline.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(outline, Qt::white);
 }

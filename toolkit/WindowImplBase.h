@@ -66,6 +66,12 @@ public:
     // thread; dropped when the window is gone by then.
     void postMessage(int message, qint64 wParam = 0, qint64 lParam = 0);
 
+    // Draws the window with its rounded, see-through corners (true) or square and opaque
+    // (false: the desktop does not composite). The window asks the desktop itself whenever it
+    // is shown or activated, so that a compositing manager started or ended meanwhile counts.
+    void useCompositing(bool composites);
+    bool usesCompositing() const { return !m_frame.squareCorners(); }
+
     // Centres the window on `other`, or on its screen when there is none.
     void centreOn(const QWidget* other);
 

@@ -6,9 +6,35 @@
 #include "tests/toolkit/QtTestEnvironment.h"
 #include "toolkit/Control.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace lumidex::app::testing {
+
+TestProgram::TestProgram()
+{
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME")) {
+        m_savedDataHome = dataHome;
+    }
+    ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
+}
+
+TestProgram::~TestProgram()
+{
+    if (m_savedDataHome) {
+        ::setenv("XDG_DATA_HOME", m_savedDataHome->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+std::string TestProgram::backupRoot() const
+{
+    return m_folder / "data/Apple Computer/MobileSync/Backup";
+}
 
 void TestProgram::writeConfig(std::string_view bytes) const
 {
@@ -73,6 +99,19 @@ std::vector<std::pair<std::string, std::string>> shippedSection(const std::strin
 void runPendingEvents()
 {
     toolkit::testing::runPendingEvents();
+}
+
+bool runEventsUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(60000);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 } // namespace lumidex::app::testing

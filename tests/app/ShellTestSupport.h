@@ -9,16 +9,26 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace lumidex::app::testing {
 
+// Program folders in a temporary folder. While it lives, the user's data folder
+// (XDG_DATA_HOME) is its "data" folder, so the windows find the backups a test puts into
+// backupRoot() and leave the real data folder alone.
 class TestProgram
 {
 public:
+    TestProgram();
+    ~TestProgram();
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
+
     void writeConfig(std::string_view bytes) const;
     void writeLanguage(const std::string& name, std::string_view bytes) const;
     // config.ini, English.ini and German.ini as the build puts them beside the program.
@@ -29,12 +39,15 @@ public:
     // What the settings said about the folder's files.
     std::string diagnostics() const { return m_diagnostics.str(); }
     const std::string& folder() const { return m_folder.path(); }
+    // The sync software's backup root below the data folder.
+    std::string backupRoot() const;
     std::string operator/(std::string_view name) const { return m_folder / name; }
 
 private:
     fixtures::TempFolder m_folder;
     std::ostringstream m_diagnostics;
     std::unique_ptr<LanguageSettings> m_texts;
+    std::optional<std::string> m_savedDataHome;
 };
 
 // A main window made from `texts` and shown, with "windowinit" done. The web pages it opens are
@@ -50,5 +63,9 @@ std::vector<std::pair<std::string, std::string>> shippedSection(const std::strin
 
 // Runs the events that are waiting: queued changes, posted messages, close requests.
 void runPendingEvents();
+
+// Runs events until `condition` holds, for at most a generous while (a worker thread is being
+// waited for); returns whether it came to hold.
+bool runEventsUntil(const std::function<bool()>& condition);
 
 } // namespace lumidex::app::testing

@@ -250,7 +250,7 @@ TEST(SkinLayouts, TheScanPageHoldsItsToolbarsTreeListsAndPreview)
                     {"PreviewEdit", {}},
                     {"MessagesList", {}},
                     {"BtnHome", {100, 30}},
-                    {"BtnRecovery", {100, 30}},
+                    {"BtnRecovery", {136, 30}}, // wide enough for the German "Wiederherstellen"
                     {"LblStatistics", {}, "You select 0 MB in 0 item(s) of 0 MB in 0 item(s)"}});
     EXPECT_FALSE(isShown(*window, "LblFilterCount"));
     EXPECT_FALSE(isShown(*window, "BtnBackAppDir"));

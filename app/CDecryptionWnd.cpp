@@ -1,0 +1,40 @@
+// The backup password dialog.
+#include "app/CDecryptionWnd.h"
+
+#include "app/LanguageSettings.h"
+#include "toolkit/Control.h"
+
+namespace lumidex::app {
+
+CDecryptionWnd::CDecryptionWnd(const LanguageSettings& texts, Mode mode)
+    : CPopUpWnd(texts, QStringLiteral("xml\\DecryptionWnd.xml"))
+    , m_mode(mode)
+{
+    setObjectName(QStringLiteral("UIDecryptionWnd"));
+}
+
+void CDecryptionWnd::initialise()
+{
+    applyLanguageSection("DecryptionWnd");
+    if (toolkit::Control* description = findControl(QStringLiteral("Description"))) {
+        description->setText(
+            QString::fromStdString(texts().message(m_mode == Mode::Backup ? "MSG0602" : "MSG0601")));
+    }
+    if (toolkit::Control* edit = findControl(QStringLiteral("EditPassword"))) {
+        edit->widget().setFocus();
+    }
+}
+
+void CDecryptionWnd::clicked(const toolkit::Notification& notification)
+{
+    if (notification.controlName == QLatin1String("BtnOK")) {
+        if (const toolkit::Control* edit = findControl(QStringLiteral("EditPassword"))) {
+            m_password = edit->text();
+        }
+        requestClose(1);
+    } else if (notification.controlName == QLatin1String("BtnCancel")) {
+        requestClose(2);
+    }
+}
+
+} // namespace lumidex::app

@@ -1,0 +1,190 @@
+// Filling the item list.
+#include "app/ItemListFiller.h"
+
+#include "app/CategoryTree.h"
+#include "app/ItemListRows.h"
+#include "store/StatisticsObj.h"
+#include "toolkit/ListHeaderUI.h"
+#include "toolkit/ListUI.h"
+
+#include <algorithm>
+
+namespace lumidex::app {
+
+namespace {
+
+const std::vector<AppFileItem>& appFilesOf(ItemKind kind, const ScanResults& results)
+{
+    return kind == ItemKind::AppVideos ? results.appVideos : results.appPhotos;
+}
+
+template <typename Item, typename MakeRow>
+std::vector<toolkit::ListRow> rowsOf(const std::vector<Item>& items, MakeRow makeRow)
+{
+    std::vector<toolkit::ListRow> rows;
+    rows.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        rows.push_back(makeRow(items[index]));
+        rows.back().tag = index;
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<std::string> applicationsOf(const std::vector<AppFileItem>& files)
+{
+    std::vector<std::string> apps;
+    for (const AppFileItem& file : files) {
+        apps.push_back(file.appName);
+    }
+    std::sort(apps.begin(), apps.end());
+    apps.erase(std::unique(apps.begin(), apps.end()), apps.end());
+    return apps;
+}
+
+ItemListFiller::ItemListFiller(toolkit::ListUI& list)
+    : m_list(list)
+{ }
+
+bool ItemListFiller::showingApplications() const
+{
+    return m_kind && listLayoutOf(*m_kind, false) == ListLayout::Apps && !m_appFiles;
+}
+
+void ItemListFiller::setColumns(bool filesOfOneApp)
+{
+    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
+    for (int index = 0; index < 6; ++index) {
+        if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
+            const ColumnSpec& spec = columns[static_cast<std::size_t>(index)];
+            column->setColumn(QString::fromLatin1(spec.title), spec.width, spec.visible);
+        }
+    }
+}
+
+std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const ScanResults& results) const
+{
+    switch (kind) {
+    case ItemKind::CameraRoll:
+        return rowsOf(results.cameraRoll, photoRow);
+    case ItemKind::PhotoStream:
+        return rowsOf(results.photoStream, photoRow);
+    case ItemKind::AppPhotos:
+    case ItemKind::AppVideos:
+        return rowsOf(m_apps, appRow);
+    case ItemKind::Messages:
+        return rowsOf(results.messages, messageRow);
+    case ItemKind::MessagesAttachments:
+        return rowsOf(results.messageAttachments,
+                      [](const AttachmentItem& item) { return attachmentRow(item.name, item.size); });
+    case ItemKind::Contacts:
+        return rowsOf(results.contacts, contactRow);
+    case ItemKind::CallHistory:
+        return rowsOf(results.calls, callRow);
+    case ItemKind::Notes:
+        return rowsOf(results.notes, noteRow);
+    case ItemKind::WhatsApp:
+        return rowsOf(results.whatsAppConversations, whatsAppRow);
+    case ItemKind::WhatsAppAttachments:
+        return rowsOf(results.whatsAppAttachments,
+                      [](const MediaFileItem& item) { return attachmentRow(item.name, item.size); });
+    }
+    return {};
+}
+
+void ItemListFiller::showCategory(ItemKind kind, const ScanResults& results, const CStatisticsObj& statistics,
+                                  bool deletedOnly)
+{
+    m_kind = kind;
+    m_appFiles.reset();
+    m_apps.clear();
+    if (listLayoutOf(kind, false) == ListLayout::Apps) {
+        m_apps = applicationsOf(appFilesOf(kind, results));
+    }
+    setColumns(false);
+    std::vector<toolkit::ListRow> rows = categoryRows(kind, results);
+    const bool filtering = deletedOnly && hasDeletedMark(kind);
+    for (toolkit::ListRow& row : rows) {
+        row.check = checkOfRow(row, statistics);
+        if (filtering) {
+            const std::optional<std::size_t> entry =
+                statistics.findItem(kind, static_cast<std::uint32_t>(row.tag));
+            row.hidden = !entry || statistics.entries()[*entry].extra == 0;
+        }
+    }
+    m_list.setRows(std::move(rows));
+}
+
+bool ItemListFiller::showAppFiles(int appRow, const ScanResults& results, const CStatisticsObj& statistics)
+{
+    if (!showingApplications() || appRow < 0 || appRow >= m_list.rowCount()) {
+        return false;
+    }
+    const std::size_t app = m_list.row(appRow).tag;
+    if (app >= m_apps.size()) {
+        return false;
+    }
+    m_appFiles = app;
+    setColumns(true);
+    const std::vector<AppFileItem>& files = appFilesOf(*m_kind, results);
+    std::vector<toolkit::ListRow> rows;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (files[index].appName == m_apps[app]) {
+            rows.push_back(appFileRow(files[index], *m_kind));
+            rows.back().tag = index;
+            rows.back().check = checkOfRow(rows.back(), statistics);
+        }
+    }
+    m_list.setRows(std::move(rows));
+    return true;
+}
+
+void ItemListFiller::clear()
+{
+    m_kind.reset();
+    m_apps.clear();
+    m_appFiles.reset();
+    m_list.removeAll();
+}
+
+std::optional<std::size_t> ItemListFiller::entryOfRow(int row, const CStatisticsObj& statistics) const
+{
+    if (!m_kind || row < 0 || row >= m_list.rowCount()) {
+        return std::nullopt;
+    }
+    const quintptr tag = m_list.row(row).tag;
+    if (showingApplications()) {
+        return tag < m_apps.size() ? statistics.findGroup(*m_kind, m_apps[tag]) : std::nullopt;
+    }
+    return statistics.findItem(*m_kind, static_cast<std::uint32_t>(tag));
+}
+
+toolkit::CheckState ItemListFiller::checkOfRow(const toolkit::ListRow& row,
+                                               const CStatisticsObj& statistics) const
+{
+    if (showingApplications()) {
+        const CountNode* app =
+            row.tag < m_apps.size() ? statistics.groupNode(*m_kind, m_apps[row.tag]) : nullptr;
+        return app != nullptr ? checkStateOf(*app) : toolkit::CheckState::Unchecked;
+    }
+    const std::optional<std::size_t> entry =
+        statistics.findItem(*m_kind, static_cast<std::uint32_t>(row.tag));
+    return entry && statistics.entries()[*entry].ticked ? toolkit::CheckState::Checked
+                                                        : toolkit::CheckState::Unchecked;
+}
+
+void ItemListFiller::refreshChecks(const CStatisticsObj& statistics)
+{
+    if (!m_kind) {
+        return;
+    }
+    for (int index = 0; index < m_list.rowCount(); ++index) {
+        const toolkit::CheckState state = checkOfRow(m_list.row(index), statistics);
+        if (state != m_list.row(index).check) {
+            m_list.setRowCheck(index, state);
+        }
+    }
+}
+
+} // namespace lumidex::app

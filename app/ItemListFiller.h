@@ -1,0 +1,64 @@
+// Fills the scan page's item list "DataList" with the records of one category, in list order:
+// sets the six columns, builds every row at once (the list draws only the rows on view), ticks
+// each row's box from the item map, and hides the rows that are not deleted while the
+// deleted-only filter is on. The app categories list their applications (ascending by name)
+// and, after a double click, the files of one application.
+#pragma once
+
+#include "store/ItemKind.h"
+#include "store/ScanResults.h"
+#include "toolkit/ListTypes.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+class CStatisticsObj;
+}
+
+namespace lumidex::toolkit {
+class ListUI;
+}
+
+namespace lumidex::app {
+
+class ItemListFiller
+{
+public:
+    explicit ItemListFiller(toolkit::ListUI& list);
+
+    // Lists category `kind`. With `deletedOnly`, a category with a deleted mark keeps only its
+    // deleted records on view.
+    void showCategory(ItemKind kind, const ScanResults& results, const CStatisticsObj& statistics,
+                      bool deletedOnly);
+    // Lists the files of the application of row `appRow` of the listed app category; false when
+    // the row is no application.
+    bool showAppFiles(int appRow, const ScanResults& results, const CStatisticsObj& statistics);
+    void clear();
+
+    std::optional<ItemKind> kind() const { return m_kind; }
+    bool showingApplications() const;
+    bool showingAppFiles() const { return m_appFiles.has_value(); }
+
+    // The item-map entry of a row: the record's entry, or an application's group entry.
+    std::optional<std::size_t> entryOfRow(int row, const CStatisticsObj& statistics) const;
+    // Every row's box from the item map again (after a category was ticked as a whole).
+    void refreshChecks(const CStatisticsObj& statistics);
+
+private:
+    void setColumns(bool filesOfOneApp);
+    std::vector<toolkit::ListRow> categoryRows(ItemKind kind, const ScanResults& results) const;
+    toolkit::CheckState checkOfRow(const toolkit::ListRow& row, const CStatisticsObj& statistics) const;
+
+    toolkit::ListUI& m_list;
+    std::optional<ItemKind> m_kind;
+    std::vector<std::string> m_apps;       // the listed app category's applications, by name
+    std::optional<std::size_t> m_appFiles; // the application whose files are listed
+};
+
+// The applications of an app category's files, each once, in ascending order of name.
+std::vector<std::string> applicationsOf(const std::vector<AppFileItem>& files);
+
+} // namespace lumidex::app

@@ -1,0 +1,264 @@
+// The columns and rows of the item lists.
+#include "app/ItemListRows.h"
+
+#include "export/DurationText.h"
+#include "store/SizeText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace lumidex::app {
+
+namespace {
+
+using toolkit::CellStyle;
+using toolkit::ListCell;
+using toolkit::ListRow;
+
+// Parsed once: a list of tens of thousands of rows shares them.
+const toolkit::ImageSpec& image(const char* spec)
+{
+    static std::map<std::string_view, toolkit::ImageSpec> parsed;
+    auto found = parsed.find(spec);
+    if (found == parsed.end()) {
+        found = parsed.emplace(spec, toolkit::parseImageSpec(QString::fromLatin1(spec))).first;
+    }
+    return found->second;
+}
+
+constexpr const char* deletedImage = "file='Controls.png' source='182,312,198,328'";
+constexpr const char* folderImage = "file='Controls.png' source='2,465,20,483'";
+constexpr const char* photoImage = "file='Controls.png' source='29,465,47,483'";
+constexpr const char* videoImage = "file='Controls.png' source='56,465,74,483'";
+const QColor deletedTextColor(0xF3, 0x73, 0x02);
+
+constexpr ColumnSpec hidden {};
+
+// A cell shows one line of at most a column's width, so a long note or message keeps only its
+// beginning: measuring and cutting a whole long text for every row on view would slow the
+// list down for nothing.
+constexpr std::size_t longestCellText = 512;
+
+QString text(std::string_view value)
+{
+    if (value.size() > longestCellText) {
+        std::size_t end = longestCellText;
+        while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) {
+            --end; // not inside a character's bytes
+        }
+        value = value.substr(0, end);
+    }
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+ListCell cell(std::string_view value, CellStyle style = CellStyle::Plain)
+{
+    return ListCell {text(value), style, {}};
+}
+
+ListRow rowOf(std::vector<ListCell> cells)
+{
+    ListRow row;
+    row.height = 30;
+    row.cells.reserve(cells.size() + 1);
+    row.cells.emplace_back();
+    for (ListCell& each : cells) {
+        row.cells.push_back(std::move(each));
+    }
+    return row;
+}
+
+void markDeleted(ListRow& row, std::int32_t isDeleted)
+{
+    if (isDeleted != 0) {
+        row.textColor = deletedTextColor;
+        row.cells[1].image = image(deletedImage);
+    }
+}
+
+std::string_view firstLine(std::string_view value)
+{
+    return value.substr(0, std::min(value.find('\n'), value.find('\r')));
+}
+
+} // namespace
+
+ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
+{
+    switch (kind) {
+    case ItemKind::CameraRoll:
+    case ItemKind::PhotoStream:
+        return ListLayout::Photos;
+    case ItemKind::AppPhotos:
+    case ItemKind::AppVideos:
+        return filesOfOneApp ? ListLayout::AppFiles : ListLayout::Apps;
+    case ItemKind::Messages:
+        return ListLayout::Messages;
+    case ItemKind::MessagesAttachments:
+    case ItemKind::WhatsAppAttachments:
+        return ListLayout::Attachments;
+    case ItemKind::Contacts:
+        return ListLayout::Contacts;
+    case ItemKind::CallHistory:
+        return ListLayout::Calls;
+    case ItemKind::Notes:
+        return ListLayout::Notes;
+    case ItemKind::WhatsApp:
+        return ListLayout::WhatsApp;
+    }
+    return ListLayout::Photos;
+}
+
+const ColumnSet& columnsOf(ListLayout layout)
+{
+    static const ColumnSet notes = {
+        {{"Title", 100, true}, {"Date", 110, true}, {"Note", 0, true}, hidden, hidden, hidden}};
+    static const ColumnSet calls = {{{"User Name", 150, true},
+                                     {"Phone Number", 150, true},
+                                     {"Date", 130, true},
+                                     {"Call Status", 100, true},
+                                     {"Duration", 100, true},
+                                     {"Status", 0, true}}};
+    static const ColumnSet messages = {{{"User Name", 100, true},
+                                        {"Phone Number", 100, true},
+                                        {"Date", 120, true},
+                                        {"Message", 0, true},
+                                        hidden,
+                                        hidden}};
+    static const ColumnSet photos = {
+        {{"File Name", 200, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
+    static const ColumnSet attachments = {
+        {{"File Name", 300, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
+    static const ColumnSet apps = {
+        {{"App Name", 300, true}, {"Type", 0, true}, hidden, hidden, hidden, hidden}};
+    static const ColumnSet appFiles = {
+        {{"File Name", 200, true}, {"App Name", 200, true}, {"Size", 0, true}, hidden, hidden, hidden}};
+    static const ColumnSet contacts = {{{"Name", 100, true},
+                                        {"Company", 100, true},
+                                        {"Phone", 100, true},
+                                        {"Email", 100, true},
+                                        {"Home Page", 0, true},
+                                        hidden}};
+    static const ColumnSet whatsApp = {
+        {{"Chats", 150, true}, {"Name", 150, true}, {"Phone", 0, true}, hidden, hidden, hidden}};
+    switch (layout) {
+    case ListLayout::Notes:
+        return notes;
+    case ListLayout::Calls:
+        return calls;
+    case ListLayout::Messages:
+        return messages;
+    case ListLayout::Photos:
+        return photos;
+    case ListLayout::Attachments:
+        return attachments;
+    case ListLayout::Apps:
+        return apps;
+    case ListLayout::AppFiles:
+        return appFiles;
+    case ListLayout::Contacts:
+        return contacts;
+    case ListLayout::WhatsApp:
+        return whatsApp;
+    }
+    return photos;
+}
+
+bool isVideoName(std::string_view name)
+{
+    static constexpr std::string_view videoExtensions[] = {
+        "rmvb", "rm",  "mpeg", "mov", "avi", "wmv", "asf", "mp4",   "flv",  "fla", "swf",
+        "ape",  "m4v", "3gp",  "dv",  "3g2", "m4b", "mkv", "mts",   "divx", "ogm", "moi",
+        "vob",  "ajp", "f4v",  "mqv", "svi", "vid", "tod", "hdmov", "mod",  "m2t", "lrv"};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string extension(name.substr(dot + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(std::begin(videoExtensions), std::end(videoExtensions), extension) !=
+        std::end(videoExtensions);
+}
+
+ListRow noteRow(const NoteRecord& note)
+{
+    ListRow row =
+        rowOf({cell(note.title, CellStyle::Left), cell(note.dateText), cell(note.body, CellStyle::Left)});
+    markDeleted(row, note.isDeleted);
+    return row;
+}
+
+ListRow callRow(const CallRecord& call)
+{
+    std::string duration;
+    if (call.duration != 0) {
+        duration = durationText(call.duration);
+    } else {
+        duration = call.answered != 0 ? "Missed" : "Canceled";
+    }
+    ListRow row = rowOf({cell(call.contactName), cell(call.address), cell(call.dateText),
+                         cell(call.answered != 0 ? "Incoming" : "Outgoing"), cell(duration),
+                         cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
+    markDeleted(row, call.isDeleted);
+    return row;
+}
+
+ListRow messageRow(const MessageRecord& latest)
+{
+    ListRow row = rowOf({cell(latest.contactName), cell(latest.handle), cell(latest.dateText),
+                         cell(latest.text, CellStyle::Left)});
+    markDeleted(row, latest.isDeleted);
+    return row;
+}
+
+ListRow photoRow(const MediaFileItem& item)
+{
+    ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    row.cells[1].image = image(photoImage);
+    return row;
+}
+
+ListRow attachmentRow(std::string_view name, std::uint64_t size)
+{
+    ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size)))});
+    row.cells[1].image = image(isVideoName(name) ? videoImage : photoImage);
+    return row;
+}
+
+ListRow appRow(const std::string& appName)
+{
+    ListRow row = rowOf({cell(appName), cell("Folder")});
+    row.cells[1].image = image(folderImage);
+    return row;
+}
+
+ListRow appFileRow(const AppFileItem& item, ItemKind kind)
+{
+    ListRow row =
+        rowOf({cell(item.name), cell(item.appName), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    row.cells[1].image = image(kind == ItemKind::AppVideos ? videoImage : photoImage);
+    return row;
+}
+
+ListRow contactRow(const ContactRecord& contact)
+{
+    ListRow row = rowOf({cell(contact.name, CellStyle::Centre), cell(contact.organization, CellStyle::Left),
+                         cell(firstLine(contact.phone), CellStyle::Centre),
+                         cell(contact.email, CellStyle::Centre), cell(contact.homePage, CellStyle::Left)});
+    markDeleted(row, contact.isDeleted);
+    return row;
+}
+
+ListRow whatsAppRow(const WhatsAppMessage& latest)
+{
+    const std::string& names = latest.memberNames().empty() ? latest.senderName : latest.memberNames();
+    const std::string& phones = latest.memberJids().empty() ? latest.pushName : latest.memberJids();
+    ListRow row = rowOf({cell(latest.partnerName(), CellStyle::Left), cell(names, CellStyle::Centre),
+                         cell(phones, CellStyle::Centre)});
+    markDeleted(row, latest.isDeleted);
+    return row;
+}
+
+} // namespace lumidex::app

@@ -1,0 +1,58 @@
+// What the item list "DataList" shows for each category: the titles, widths and visibility of
+// its six columns, and one row per record or file with its cells, icon and deleted marking.
+// The rows' check boxes and tags are the filler's business (ItemListFiller).
+#pragma once
+
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+#include "store/ItemKind.h"
+#include "store/MediaItems.h"
+#include "toolkit/ListTypes.h"
+
+#include <array>
+#include <string_view>
+
+namespace lumidex::app {
+
+// The list's shapes; the app categories show either their applications or one app's files.
+enum class ListLayout
+{
+    Notes,
+    Calls,
+    Messages,
+    Photos, // camera roll, photo stream
+    Attachments,
+    Apps,
+    AppFiles,
+    Contacts,
+    WhatsApp
+};
+
+struct ColumnSpec
+{
+    const char* title = "";
+    int width = 0; // 0: the rest of the width
+    bool visible = false;
+};
+
+using ColumnSet = std::array<ColumnSpec, 6>;
+
+ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp);
+const ColumnSet& columnsOf(ListLayout layout);
+
+// Whether a file name's extension (after its last dot, any case) is one of the video
+// extensions; a name without a dot has none.
+bool isVideoName(std::string_view name);
+
+// The rows, cells by column: cell 0 belongs to the check-box column and stays empty.
+toolkit::ListRow noteRow(const NoteRecord& note);
+toolkit::ListRow callRow(const CallRecord& call);
+toolkit::ListRow messageRow(const MessageRecord& latest);
+toolkit::ListRow photoRow(const MediaFileItem& item);
+toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size);
+toolkit::ListRow appRow(const std::string& appName);
+toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
+toolkit::ListRow contactRow(const ContactRecord& contact);
+toolkit::ListRow whatsAppRow(const WhatsAppMessage& latest);
+
+} // namespace lumidex::app

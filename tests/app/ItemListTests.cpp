@@ -1,0 +1,300 @@
+// The item lists: the cells, icons and deleted marking of each category's rows, and in the
+// real window the check boxes mirrored from the item map, ticking a category or a row, the
+// deleted-only filter with its count, and the list of apps with its files and the way back.
+#include "app/CScanVrtWnd.h"
+#include "app/CategoryTree.h"
+#include "app/ItemListRows.h"
+#include "store/ListOrder.h"
+#include "store/ScanRun.h"
+#include "tests/app/PageFlowSupport.h"
+#include "tests/app/ScriptedScanSource.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/ListHeaderUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
+#include "toolkit/TreeUI.h"
+
+#include <gtest/gtest.h>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+using toolkit::CheckState;
+
+QString cellText(const toolkit::ListRow& row, int column)
+{
+    return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<std::size_t>(column)].text
+                                                       : QStringLiteral("<no cell>");
+}
+
+TEST(CategoryTree, TheCountReplacesEverythingFromTheFirstBracket)
+{
+    EXPECT_EQ(countText(QStringLiteral("Camera Roll (0)"), 37), QStringLiteral("Camera Roll (37)"));
+    EXPECT_EQ(countText(QStringLiteral("Notes (12) (old)"), 3), QStringLiteral("Notes (3)"));
+    EXPECT_EQ(countText(QStringLiteral("Voicemail"), 1), QStringLiteral("Voicemail(1)"));
+}
+
+TEST(ItemListRows, CallsShowDirectionDurationAndState)
+{
+    struct Case
+    {
+        CallRecord call;
+        const char* direction;
+        const char* duration;
+        const char* state;
+    };
+    const Case cases[] = {
+        {CallRecord {0, 1, 0, "2020-01-01 10:00:00", "+1", "Ann"}, "Incoming", "Missed", "Normal"},
+        {CallRecord {0, 0, 75, "2020-01-01 10:00:00", "+1", "Ann"}, "Outgoing", "1 Min 15 Sec", "Normal"},
+        {CallRecord {1, 0, 0, "2020-01-01 10:00:00", "+1", ""}, "Outgoing", "Canceled", "Deleted"},
+        {CallRecord {0, 1, 3725, "2020-01-01 10:00:00", "+1", ""}, "Incoming", "1 Hour 2 Min", "Normal"},
+    };
+    for (const Case& each : cases) {
+        const toolkit::ListRow row = callRow(each.call);
+        EXPECT_EQ(cellText(row, 4), QString::fromLatin1(each.direction));
+        EXPECT_EQ(cellText(row, 5), QString::fromLatin1(each.duration));
+        EXPECT_EQ(cellText(row, 6), QString::fromLatin1(each.state));
+    }
+}
+
+TEST(ItemListRows, AContactShowsOnlyItsFirstNumber)
+{
+    const toolkit::ListRow row =
+        contactRow(ContactRecord {0, "a@b.c", "", "", "https://x", "111\n222", "Org", "Ann"});
+    EXPECT_EQ(cellText(row, 3), QStringLiteral("111"));
+    EXPECT_EQ(row.cells[1].style, toolkit::CellStyle::Centre);
+    EXPECT_EQ(row.cells[2].style, toolkit::CellStyle::Left);
+}
+
+TEST(ItemListRows, AttachmentsGetTheVideoOrPhotoIconByExtensionAndSizesAsPeopleReadThem)
+{
+    const QRect video(56, 465, 18, 18);
+    const QRect photo(29, 465, 18, 18);
+    const std::tuple<const char*, std::uint64_t, QRect, const char*> cases[] = {
+        {"clip.MOV", 1073741824, video, "1.00 GB"},
+        {"clip.lrv", 1023, video, "1023 Bytes"},
+        {"photo", 1536, photo, "1.50 KB"},
+        {"a.mov.jpg", 10, photo, "10 Bytes"},
+    };
+    for (const auto& [name, size, icon, sizeShown] : cases) {
+        const toolkit::ListRow row = attachmentRow(name, size);
+        EXPECT_EQ(row.cells[1].image.source.value_or(QRect()), icon) << name;
+        EXPECT_EQ(cellText(row, 2), QString::fromLatin1(sizeShown)) << name;
+    }
+}
+
+TEST(ItemListRows, AConversationWithOneDeletedMessageIsMarkedAndShowsItsNewestMessage)
+{
+    ConversationMap conversations;
+    for (int index = 0; index < 10; ++index) {
+        conversations[4].push_back(MessageRecord {index == 3 ? 1 : 0, 0, index, 4,
+                                                  "2020-01-0" + std::to_string(index) + " 10:00:00", "+1 555",
+                                                  "Ann", "message " + std::to_string(index)});
+    }
+    const std::vector<MessageRecord> list = conversationList(conversations);
+    ASSERT_EQ(list.size(), 1U);
+    const toolkit::ListRow row = messageRow(list[0]);
+    EXPECT_EQ(cellText(row, 4), QStringLiteral("message 9"));
+    EXPECT_EQ(row.textColor, QColor(0xF3, 0x73, 0x02));
+    EXPECT_EQ(row.cells[1].image.source.value_or(QRect()), QRect(182, 312, 16, 16));
+    EXPECT_FALSE(messageRow(MessageRecord {}).textColor.isValid())
+        << "a row of no deleted record keeps the list's colour";
+}
+
+TEST(ItemListRows, EveryLayoutHasItsColumns)
+{
+    const std::pair<ListLayout, std::vector<std::pair<const char*, int>>> layouts[] = {
+        {ListLayout::Notes, {{"Title", 100}, {"Date", 110}, {"Note", 0}}},
+        {ListLayout::Calls,
+         {{"User Name", 150},
+          {"Phone Number", 150},
+          {"Date", 130},
+          {"Call Status", 100},
+          {"Duration", 100},
+          {"Status", 0}}},
+        {ListLayout::Apps, {{"App Name", 300}, {"Type", 0}}},
+        {ListLayout::AppFiles, {{"File Name", 200}, {"App Name", 200}, {"Size", 0}}},
+        {ListLayout::WhatsApp, {{"Chats", 150}, {"Name", 150}, {"Phone", 0}}},
+    };
+    for (const auto& [layout, expected] : layouts) {
+        const ColumnSet& columns = columnsOf(layout);
+        for (std::size_t index = 0; index < columns.size(); ++index) {
+            const bool shown = index < expected.size();
+            EXPECT_EQ(columns[index].visible, shown) << index;
+            if (shown) {
+                EXPECT_STREQ(columns[index].title, expected[index].first);
+                EXPECT_EQ(columns[index].width, expected[index].second);
+            }
+        }
+    }
+}
+
+class ItemLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        window = showMainWindow(program.texts());
+        window->scanPage().setSourceFactory([this](BackupReader&) { return makeScriptedSource(control); });
+        control->letGoOn();
+        window->postMessage(1031, 1);
+        ASSERT_TRUE(waitForScanEnd(*window));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        toolkit::ModalTestHook::reset();
+    }
+
+    toolkit::TreeUI& tree() const { return *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree")); }
+    toolkit::ListUI& list() const { return *window->find<toolkit::ListUI>(QStringLiteral("DataList")); }
+    toolkit::TreeNode* nodeOf(ItemKind kind) const
+    {
+        for (toolkit::TreeNode* group : tree().topNodes()) {
+            for (toolkit::TreeNode* node : tree().children(group)) {
+                if (node->tag == static_cast<quintptr>(kind)) {
+                    return node;
+                }
+            }
+        }
+        return nullptr;
+    }
+    void select(ItemKind kind)
+    {
+        tree().selectNode(nodeOf(kind));
+        runPendingEvents();
+    }
+    std::vector<CheckState> checks() const
+    {
+        std::vector<CheckState> states;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            states.push_back(list().row(row).check);
+        }
+        return states;
+    }
+    int visibleRows() const
+    {
+        int shown = 0;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            shown += list().row(row).hidden ? 0 : 1;
+        }
+        return shown;
+    }
+    std::string statistics() const { return textOf(*window, "LblStatistics").toStdString(); }
+
+    TestProgram program;
+    std::shared_ptr<ScriptControl> control = std::make_shared<ScriptControl>();
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(ItemLists, TickingACategoryTicksItsRowsAndRecoverFollowsTheTickedItems)
+{
+    ASSERT_EQ(window->scanPage().listedCategory(), ItemKind::CameraRoll);
+    EXPECT_EQ(checks(), std::vector<CheckState>(2, CheckState::Checked));
+    EXPECT_EQ(list().column(1)->text(), QStringLiteral("File Name"));
+
+    const std::string allTicked = statistics();
+    tree().clickCheck(nodeOf(ItemKind::CameraRoll));
+    runPendingEvents();
+    EXPECT_EQ(checks(), std::vector<CheckState>(2, CheckState::Unchecked));
+    EXPECT_NE(statistics(), allTicked);
+    EXPECT_TRUE(isEnabled(*window, "BtnRecovery")) << "other categories are still ticked";
+
+    for (const ItemKind kind :
+         {ItemKind::Messages, ItemKind::Notes, ItemKind::AppPhotos, ItemKind::AppVideos}) {
+        tree().clickCheck(nodeOf(kind));
+    }
+    runPendingEvents();
+    EXPECT_FALSE(isEnabled(*window, "BtnRecovery")) << "nothing ticked";
+
+    list().clickCheck(1);
+    runPendingEvents();
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Unchecked, CheckState::Checked}));
+    EXPECT_EQ(nodeOf(ItemKind::CameraRoll)->check, CheckState::Partial);
+    EXPECT_TRUE(isEnabled(*window, "BtnRecovery"));
+
+    // The boxes come from the item map each time the list is filled.
+    select(ItemKind::Notes);
+    EXPECT_EQ(checks(), std::vector<CheckState>(2, CheckState::Unchecked));
+    select(ItemKind::CameraRoll);
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Unchecked, CheckState::Checked}));
+}
+
+TEST_F(ItemLists, TheDeletedOnlyFilterHidesRowsAndCountsThemAsFiltered)
+{
+    select(ItemKind::Notes);
+    EXPECT_EQ(list().column(3)->text(), QStringLiteral("Note"));
+    EXPECT_EQ(visibleRows(), 2);
+    const std::string before = statistics();
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
+    runPendingEvents();
+
+    EXPECT_EQ(visibleRows(), 0) << "the readers mark no note deleted";
+    EXPECT_TRUE(isShown(*window, "LblFilterCount"));
+    EXPECT_EQ(textOf(*window, "LblFilterCount"), QStringLiteral("Files Filtered: 2 item(s)"));
+    EXPECT_NE(statistics(), before);
+
+    // Another category keeps its rows, and shows the option off.
+    select(ItemKind::CameraRoll);
+    EXPECT_EQ(visibleRows(), 2);
+    EXPECT_FALSE(window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->isSelected());
+    EXPECT_FALSE(isShown(*window, "LblFilterCount"));
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
+    runPendingEvents();
+    EXPECT_EQ(visibleRows(), 2) << "media lists have no deleted mark to filter by";
+
+    select(ItemKind::Notes);
+    EXPECT_EQ(visibleRows(), 0) << "the notes stay filtered";
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(false);
+    runPendingEvents();
+    EXPECT_EQ(visibleRows(), 2);
+    EXPECT_EQ(statistics(), before);
+}
+
+TEST_F(ItemLists, AppCategoriesListTheirAppsByNameAndADoubleClickOpensAnAppsFiles)
+{
+    select(ItemKind::AppPhotos);
+    ASSERT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(cellText(list().row(0), 1), QStringLiteral("Alpha"));
+    EXPECT_EQ(cellText(list().row(1), 1), QStringLiteral("Zeta"));
+    EXPECT_EQ(cellText(list().row(0), 2), QStringLiteral("Folder"));
+    EXPECT_EQ(list().column(2)->text(), QStringLiteral("Type"));
+    EXPECT_FALSE(isShown(*window, "BtnBackAppDir"));
+
+    list().notify(toolkit::events::listItemDoubleClick, 0);
+    runPendingEvents();
+    ASSERT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(cellText(list().row(0), 1), QStringLiteral("a1.JPG"));
+    EXPECT_EQ(cellText(list().row(1), 2), QStringLiteral("Alpha"));
+    EXPECT_EQ(list().column(3)->text(), QStringLiteral("Size"));
+    EXPECT_TRUE(isShown(*window, "BtnBackAppDir"));
+
+    list().clickCheck(0); // untick one of Alpha's two photos
+    runPendingEvents();
+    EXPECT_EQ(nodeOf(ItemKind::AppPhotos)->check, CheckState::Partial);
+
+    click(*window, "BtnBackAppDir");
+    EXPECT_FALSE(isShown(*window, "BtnBackAppDir"));
+    ASSERT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Partial, CheckState::Checked}));
+
+    // An app's box ticks all its files.
+    list().clickCheck(0);
+    runPendingEvents();
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Checked, CheckState::Checked}));
+    EXPECT_EQ(nodeOf(ItemKind::AppPhotos)->check, CheckState::Checked);
+}
+
+TEST_F(ItemLists, ConversationsAreOneRowEach)
+{
+    select(ItemKind::Messages);
+    ASSERT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(cellText(list().row(0), 4), QStringLiteral("newest"));
+    EXPECT_EQ(cellText(list().row(0), 1), QStringLiteral("Ann"));
+    EXPECT_EQ(cellText(list().row(1), 2), QStringLiteral("+1 556"));
+}
+
+} // namespace
+} // namespace lumidex::app

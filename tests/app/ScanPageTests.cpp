@@ -1,0 +1,300 @@
+// The scan page in the real main window: a scan of a fixture backup fills the tree with the
+// counts a scan without window finds; pause holds the progress, stop ends the scan as stopped,
+// closing asks first and stops and joins the worker; a second start starts no second scan; the
+// databases that could not be read are named on the page.
+#include "app/CScanVrtWnd.h"
+#include "app/CategoryTree.h"
+#include "platform/ResultCodes.h"
+#include "store/ScanRun.h"
+#include "tests/app/PageFlowSupport.h"
+#include "tests/app/ScriptedScanSource.h"
+#include "tests/fixtures/BackupBuilder.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/EditUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
+#include "toolkit/ProgressUI.h"
+#include "toolkit/TreeUI.h"
+
+#include <gtest/gtest.h>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+using toolkit::ModalTestHook;
+
+QString textOfNode(const toolkit::TreeNode* node)
+{
+    return node != nullptr ? node->text : QStringLiteral("<no node>");
+}
+
+class ScanPage : public ::testing::Test
+{
+protected:
+    void SetUp() override { program.copyShippedLanguages(); }
+    void TearDown() override
+    {
+        control->letGoOn();
+        window.reset();
+        ModalTestHook::reset();
+    }
+
+    void show() { window = showMainWindow(program.texts()); }
+    CScanVrtWnd& page() const { return window->scanPage(); }
+    QString message(const char* key) { return QString::fromStdString(program.texts().message(key)); }
+
+    // Starts a scan of the scripted source and waits until it holds after its report of 10.
+    void startScriptedScan()
+    {
+        page().setSourceFactory([this](BackupReader&) { return makeScriptedSource(control); });
+        window->postMessage(1031, 1);
+        ASSERT_TRUE(
+            runEventsUntil([this] { return textOf(*window, "LblPercent") == QStringLiteral("10%"); }));
+    }
+
+    toolkit::TreeNode* nodeOf(ItemKind kind) const
+    {
+        auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+        for (toolkit::TreeNode* group : tree->topNodes()) {
+            for (toolkit::TreeNode* node : tree->children(group)) {
+                if (node->tag == static_cast<quintptr>(kind)) {
+                    return node;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    TestProgram program;
+    std::shared_ptr<ScriptControl> control = std::make_shared<ScriptControl>();
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(ScanPage, StartScanScansTheBackupAndTheTreeShowsEachCategorysCount)
+{
+    const std::string folder =
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Demo iPhone", "2021-01-01T10:00:00Z"),
+                    BackupContent::Demo);
+    const auto expected = countsOfDirectScan(folder);
+    show();
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+
+    int categoriesWithItems = 0;
+    for (const ItemKind kind : allItemKinds) {
+        const toolkit::TreeNode* node = nodeOf(kind);
+        const QString name =
+            QString::fromUtf8(itemKindName(kind).data(), static_cast<qsizetype>(itemKindName(kind).size()));
+        EXPECT_EQ(textOfNode(node), QStringLiteral("%1 (%2)").arg(name).arg(expected.at(kind)));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->enabled, expected.at(kind) > 0) << name.toStdString();
+        categoriesWithItems += expected.at(kind) > 0 ? 1 : 0;
+    }
+    EXPECT_GE(categoriesWithItems, 6) << "the demo backup fills most categories";
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 1);
+    EXPECT_FALSE(isShown(*window, "ScanToolBar"));
+    EXPECT_TRUE(isShown(*window, "ReocveryToolBar"));
+    EXPECT_TRUE(isShown(*window, "DataListToolBar"));
+    EXPECT_TRUE(isEnabled(*window, "BtnHome"));
+    EXPECT_TRUE(isEnabled(*window, "BtnRecovery"));
+    EXPECT_FALSE(isShown(*window, "LblUnread"));
+    // The first category with items is listed.
+    ASSERT_TRUE(page().listedCategory().has_value());
+    EXPECT_EQ(*page().listedCategory(), ItemKind::CameraRoll);
+    EXPECT_EQ(
+        static_cast<std::uint32_t>(window->find<toolkit::ListUI>(QStringLiteral("DataList"))->rowCount()),
+        expected.at(ItemKind::CameraRoll));
+    EXPECT_TRUE(isShown(*window, "DataListLayout"));
+}
+
+TEST_F(ScanPage, PauseHoldsTheProgressAndStopWhilePausedEndsTheScanAsStopped)
+{
+    show();
+    startScriptedScan();
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 1);
+    EXPECT_TRUE(isShown(*window, "iPhoneInfoLayout"));
+    EXPECT_FALSE(isEnabled(*window, "BtnHome"));
+
+    click(*window, "BtnScanPause");
+    EXPECT_EQ(textOf(*window, "BtnScanPause"), message("MSG0506"));
+    control->letGoOn();
+    ASSERT_TRUE(runEventsUntil([this] { return control->reportEntered == 50; }));
+    runPendingEvents();
+    EXPECT_FALSE(control->reportReturned) << "the paused worker waits inside its report";
+    EXPECT_EQ(textOf(*window, "LblPercent"), QStringLiteral("10%"));
+    EXPECT_EQ(window->find<toolkit::ProgressUI>(QStringLiteral("ProgressScan"))->value(), 10);
+
+    // Stop answered Cancel while paused: still paused.
+    ModalTestHook::setNextAnswer(2);
+    click(*window, "BtnScanStop");
+    EXPECT_TRUE(page().isPaused());
+    EXPECT_FALSE(control->reportReturned);
+
+    ModalTestHook::setNextAnswer(1);
+    click(*window, "BtnScanStop");
+    ASSERT_EQ(ModalTestHook::records().size(), 2U);
+    EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0508"));
+    EXPECT_TRUE(page().run()->isFinished()) << "stop waits for the worker";
+    EXPECT_EQ(page().run()->result(), result::Stopped);
+    EXPECT_EQ(textOf(*window, "BtnScanPause"), message("MSG0507"));
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_TRUE(isEnabled(*window, "BtnHome"));
+    EXPECT_EQ(textOf(*window, "LblPercent"), QStringLiteral("10%"));
+}
+
+TEST_F(ScanPage, ResumingLetsTheScanRunToItsEnd)
+{
+    show();
+    startScriptedScan();
+    click(*window, "BtnScanPause");
+    control->letGoOn();
+    ASSERT_TRUE(runEventsUntil([this] { return control->reportEntered == 50; }));
+    click(*window, "BtnScanPause");
+    EXPECT_EQ(textOf(*window, "BtnScanPause"), message("MSG0507"));
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_EQ(page().run()->result(), 0);
+    EXPECT_EQ(textOfNode(nodeOf(ItemKind::Messages)), QStringLiteral("Messages (2)"));
+    EXPECT_EQ(textOfNode(nodeOf(ItemKind::CameraRoll)), QStringLiteral("Camera Roll (2)"));
+    EXPECT_EQ(textOf(*window, "LblPercent"), QStringLiteral("70%"));
+}
+
+TEST_F(ScanPage, AStartAskedForWhileAScanRunsStartsNoSecondScan)
+{
+    show();
+    startScriptedScan();
+    window->postMessage(1031, 1);
+    window->postMessage(1031, 1);
+    runPendingEvents();
+    EXPECT_EQ(page().scanNumber(), 1);
+    control->letGoOn();
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_EQ(page().scanNumber(), 1);
+}
+
+TEST_F(ScanPage, ClosingDuringAPausedScanAsksAndCancelKeepsTheScanPaused)
+{
+    show();
+    startScriptedScan();
+    click(*window, "BtnScanPause");
+    ModalTestHook::setNextAnswer(2);
+    window->requestClose(2);
+    runPendingEvents();
+    ASSERT_EQ(ModalTestHook::records().size(), 1U);
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("message")), message("MSG0511"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(page().isPaused());
+    EXPECT_TRUE(page().isScanning());
+
+    // OK stops the scan and waits for its worker before the window goes.
+    control->letGoOn();
+    ModalTestHook::setNextAnswer(1);
+    window->requestClose(2);
+    runPendingEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(page().run()->isFinished());
+    EXPECT_EQ(page().run()->result(), result::Stopped);
+}
+
+TEST_F(ScanPage, DestroyingTheWindowDuringAScanStopsAndJoinsTheWorker)
+{
+    show();
+    startScriptedScan();
+    click(*window, "BtnScanPause");
+    control->letGoOn();
+    ASSERT_TRUE(runEventsUntil([this] { return control->reportEntered == 50; }));
+    window.reset();
+    EXPECT_TRUE(control->reportReturned) << "the held report was answered before the window went";
+}
+
+TEST_F(ScanPage, WithoutAScanOrResultsTheWindowClosesWithoutAQuestion)
+{
+    show();
+    ModalTestHook::setNextAnswer(2);
+    window->requestClose(2);
+    runPendingEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ModalTestHook::records().empty());
+}
+
+TEST_F(ScanPage, HomeAsksBeforeResultsAreDiscardedAndThenShowsTheHomePage)
+{
+    show();
+    startScriptedScan();
+    control->letGoOn();
+    ASSERT_TRUE(waitForScanEnd(*window));
+    ModalTestHook::setNextAnswer(2);
+    click(*window, "BtnHome");
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 1);
+    ModalTestHook::setNextAnswer(1);
+    click(*window, "BtnHome");
+    ASSERT_EQ(ModalTestHook::records().size(), 2U);
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("message")), message("MSG0510"));
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 0);
+    EXPECT_EQ(page().run(), nullptr);
+    EXPECT_EQ(textOfNode(nodeOf(ItemKind::Messages)), QStringLiteral("Messages (0)"));
+    EXPECT_EQ(textOf(*window, "LblStatistics"),
+              QString::fromStdString(program.texts().message("MSG0514"))
+                  .replace(QStringLiteral("%s"), QStringLiteral("0 MB"))
+                  .replace(QStringLiteral("%d"), QStringLiteral("0")));
+}
+
+TEST_F(ScanPage, AWrongPasswordSaysSoAndAsksAgainUntilCancelled)
+{
+    show();
+    BackupSummary locked;
+    locked.encrypted = true;
+    locked.displayName = "Locked iPhone";
+    page().setChosenBackup(locked);
+    page().setSourceFactory([this](BackupReader&) { return makeScriptedSource(control); });
+    control->openResult = result::WrongPassword;
+    control->letGoOn();
+    ModalTestHook::setNextAnswer(1); // the wrong-password message
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase& dialog) {
+        dialog.find<toolkit::EditUI>(QStringLiteral("EditPassword"))->setText(QStringLiteral("second try"));
+        dialog.find<toolkit::ButtonUI>(QStringLiteral("BtnOK"))->performClick();
+    });
+    ModalTestHook::setNextAnswer(1); // the message again
+    ModalTestHook::clickNext(QStringLiteral("BtnCancel"));
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(runEventsUntil(
+        [] { return ModalTestHook::records().size() == 4 && ModalTestHook::records()[3].result != 0; }));
+    runPendingEvents();
+
+    const char* layouts[] = {"xml\\MessageBox_Information.xml", "xml\\DecryptionWnd.xml",
+                             "xml\\MessageBox_Information.xml", "xml\\DecryptionWnd.xml"};
+    for (std::size_t index = 0; index < 4; ++index) {
+        EXPECT_EQ(ModalTestHook::records()[index].layout, QString::fromLatin1(layouts[index]));
+    }
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("message")), message("MSG0302"));
+    EXPECT_EQ(page().scanNumber(), 2) << "the second password started a second scan, the cancel none";
+    for (const char* name : {"BtnSelDir", "BackupFileList", "MainTabPage"}) {
+        EXPECT_TRUE(isEnabled(*window, name)) << name;
+    }
+    EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 0)
+        << "back on the home page, not on a scan page that waits for nothing";
+    EXPECT_EQ(page().run(), nullptr);
+}
+
+TEST_F(ScanPage, DatabasesThatCouldNotBeReadAreNamedOnThePage)
+{
+    fixtures::BackupBuilder backup(program.backupRoot() + "/damaged", fixtures::ManifestFormat::Database);
+    backup.infoPlist(backupNamed("Damaged iPhone", "2021-01-01T10:00:00Z"));
+    const std::string garbage(8192, 'x');
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", "SQLite format 3" + std::string(1, '\0') + garbage);
+    backup.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb",
+                   "SQLite format 3" + std::string(1, '\0') + garbage);
+    backup.write();
+    show();
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_TRUE(isShown(*window, "LblUnread"));
+    const QString unread = textOf(*window, "LblUnread");
+    EXPECT_TRUE(unread.contains(QStringLiteral("Messages"))) << unread.toStdString();
+    EXPECT_TRUE(unread.contains(QStringLiteral("Contacts"))) << unread.toStdString();
+    EXPECT_FALSE(unread.contains(QStringLiteral("Notes"))) << "a database the backup lacks is no fault";
+}
+
+} // namespace
+} // namespace lumidex::app
