@@ -23,8 +23,6 @@
 #include "toolkit/TreeUI.h"
 #include "toolkit/WindowImplBase.h"
 
-#include <sqlite3.h>
-
 namespace lumidex::app {
 
 namespace {
@@ -79,13 +77,6 @@ std::vector<ItemKind> categoriesOf(ScanStep step)
         return {ItemKind::WhatsAppAttachments};
     }
     return {};
-}
-
-// Whether a category's reading ended with a fault worth telling: a database that the backup
-// does not hold (it cannot be opened) and a stop are none.
-bool readingFailed(std::optional<std::int32_t> code)
-{
-    return code && *code != result::Success && *code != result::Stopped && *code != SQLITE_CANTOPEN;
 }
 
 } // namespace
@@ -337,15 +328,15 @@ void CScanVrtWnd::scanEnded()
 
 void CScanVrtWnd::showUnreadCategories()
 {
-    // The categories whose database was there but could not be read (whole or at all) are
-    // named, so that a damaged backup is not taken for an empty one.
+    // The databases that were there but could not be read (whole or at all) are named with their
+    // category, so that a damaged backup is not taken for an empty one.
     QStringList unread;
     if (m_run && m_run->isFinished()) {
-        for (const ItemKind kind : allItemKinds) {
-            if (readingFailed(m_run->categoryResult(kind))) {
-                unread.push_back(QString::fromUtf8(itemKindName(kind).data(),
-                                                   static_cast<qsizetype>(itemKindName(kind).size())));
-            }
+        for (const DatabaseReading& reading : m_run->unreadDatabases()) {
+            const std::string_view category = itemKindName(reading.kind);
+            unread.push_back(QStringLiteral("%1 (%2)").arg(
+                QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size())),
+                QString::fromStdString(reading.file)));
         }
     }
     if (toolkit::Control* label = m_window.findControl(QStringLiteral("LblUnread"))) {

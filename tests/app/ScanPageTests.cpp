@@ -291,8 +291,11 @@ TEST_F(ScanPage, DatabasesThatCouldNotBeReadAreNamedOnThePage)
     ASSERT_TRUE(waitForScanEnd(*window));
     EXPECT_TRUE(isShown(*window, "LblUnread"));
     const QString unread = textOf(*window, "LblUnread");
-    EXPECT_TRUE(unread.contains(QStringLiteral("Messages"))) << unread.toStdString();
-    EXPECT_TRUE(unread.contains(QStringLiteral("Contacts"))) << unread.toStdString();
+    EXPECT_TRUE(unread.contains(QStringLiteral("Messages (HomeDomain/Library/SMS/sms.db)")))
+        << unread.toStdString();
+    EXPECT_TRUE(
+        unread.contains(QStringLiteral("Contacts (HomeDomain/Library/AddressBook/AddressBook.sqlitedb)")))
+        << unread.toStdString();
     EXPECT_FALSE(unread.contains(QStringLiteral("Notes"))) << "a database the backup lacks is no fault";
 }
 
