@@ -8,6 +8,7 @@
 #include "toolkit/ListUI.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace lumidex::app {
 
@@ -58,7 +59,11 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             const ColumnSpec& spec = columns[static_cast<std::size_t>(index)];
-            column->setColumn(QString::fromLatin1(spec.title), spec.width, spec.visible);
+            // A date is never cut: the rows' font may be wider than the one the widths were made for.
+            const int width = spec.width > 0 && std::string_view(spec.title) == "Date"
+                ? std::max(spec.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
+                : spec.width;
+            column->setColumn(QString::fromLatin1(spec.title), width, spec.visible);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The columns and rows of the item lists.
 #include "app/ItemListRows.h"
 
+#include "export/CallStatus.h"
 #include "export/DurationText.h"
 #include "store/SizeText.h"
 
@@ -192,15 +193,10 @@ ListRow noteRow(const NoteRecord& note)
 
 ListRow callRow(const CallRecord& call)
 {
-    std::string duration;
-    if (call.duration != 0) {
-        duration = durationText(call.duration);
-    } else {
-        duration = call.answered != 0 ? "Missed" : "Canceled";
-    }
-    ListRow row = rowOf({cell(call.contactName), cell(call.address), cell(call.dateText),
-                         cell(call.answered != 0 ? "Incoming" : "Outgoing"), cell(duration),
-                         cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
+    // The same direction and outcome as the call-history page shows.
+    ListRow row =
+        rowOf({cell(call.contactName), cell(call.address), cell(call.dateText), cell(callDirectionText(call)),
+               cell(callOutcomeText(call)), cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
     markDeleted(row, call.isDeleted);
     return row;
 }

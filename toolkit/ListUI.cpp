@@ -10,6 +10,7 @@
 #include "toolkit/TextPainter.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,6 +170,8 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
         TextStyle style = base;
         switch (cell.style) {
         case CellStyle::Plain:
+            // A value too wide for its column shows that it is cut.
+            style.ellipsis = true;
             break;
         case CellStyle::Left:
             style.align = Qt::AlignLeft | Qt::AlignVCenter;
@@ -605,6 +608,13 @@ void ListUI::clickCheck(int index)
 void ListUI::scrollToTop()
 {
     runOnGuiThread(*this, [this] { m_body->verticalScrollBar()->setValue(0); });
+}
+
+int ListUI::cellWidthFor(const QString& text) const
+{
+    const QFont font = m_item.font >= 0 ? resources().fonts.font(m_item.font) : this->font();
+    return QFontMetrics(font).horizontalAdvance(text) + m_item.textPadding.left() +
+        m_item.textPadding.right() + 1;
 }
 
 int ListUI::rowAt(const QPoint& point) const

@@ -65,6 +65,8 @@ public:
     void scrollToTop();
 
     int itemHeight() const { return m_itemHeight; }
+    // The column width at which a cell shows `text` whole, in the rows' font and padding.
+    int cellWidthFor(const QString& text) const;
 
     // Geometry for the body and for tests: the row at a point of the body's viewport, and the
     // rectangle of a row and of its check box in viewport coordinates.

@@ -49,6 +49,15 @@ TEST(ItemListRows, CallsShowDirectionDurationAndState)
         {CallRecord {0, 0, 75, "2020-01-01 10:00:00", "+1", "Ann"}, "Outgoing", "1 Min 15 Sec", "Normal"},
         {CallRecord {1, 0, 0, "2020-01-01 10:00:00", "+1", ""}, "Outgoing", "Canceled", "Deleted"},
         {CallRecord {0, 1, 3725, "2020-01-01 10:00:00", "+1", ""}, "Incoming", "1 Hour 2 Min", "Normal"},
+        // Where the database keeps the direction, it decides: an unanswered incoming call is
+        // missed, an outgoing one of no length canceled.
+        {CallRecord {0, 0, 0, "2020-01-01 10:00:00", "+1", "", CallDirection::Incoming}, "Incoming", "Missed",
+         "Normal"},
+        {CallRecord {0, 1, 0, "2020-01-01 10:00:00", "+1", "", CallDirection::Outgoing}, "Outgoing",
+         "Canceled", "Normal"},
+        {CallRecord {0, 1, 4, "2020-01-01 10:00:00", "+1", "", CallDirection::Incoming}, "Incoming", "4 Sec",
+         "Normal"},
+        {CallRecord {0, 0, unknownDuration, "2020-01-01 10:00:00", "+1", ""}, "Outgoing", "", "Normal"},
     };
     for (const Case& each : cases) {
         const toolkit::ListRow row = callRow(each.call);
@@ -294,6 +303,9 @@ TEST_F(ItemLists, ConversationsAreOneRowEach)
     EXPECT_EQ(cellText(list().row(0), 4), QStringLiteral("newest"));
     EXPECT_EQ(cellText(list().row(0), 1), QStringLiteral("Ann"));
     EXPECT_EQ(cellText(list().row(1), 2), QStringLiteral("+1 556"));
+    EXPECT_EQ(list().column(3)->text(), QStringLiteral("Date"));
+    EXPECT_GE(list().column(3)->hints().width, list().cellWidthFor(QStringLiteral("2024-02-24 20:09:00")))
+        << "a date is never cut";
 }
 
 } // namespace
