@@ -9,12 +9,12 @@
 //
 //   records_bench BACKUP_FOLDER [benchmark options]
 #include "bench/BenchSupport.h"
+#include "bench/BuiltStatements.h"
+#include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
-#include "records/MessageStatement.h"
 #include "records/NoteReader.h"
-#include "records/NoteStoreStatement.h"
 #include "records/ReadControl.h"
 #include "records/ReaderStatements.h"
 #include "records/TypedStreamText.h"
@@ -110,26 +110,6 @@ const std::string notesDb = "HomeDomain-Library/Notes/notes.sqlite";
 const std::string noteStore = "AppDomainGroup-group.com.apple.notes-NoteStore.sqlite";
 const std::string chatStorage = "AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite";
 
-// The statement that the note-store reader builds from the store's columns, for the shell.
-std::string builtNoteStoreStatement(const std::string& path)
-{
-    lumidex::BackupDatabase database;
-    if (database.open(path) != 0) {
-        return lumidex::statements::noteStore;
-    }
-    return lumidex::noteStoreStatement(database).text;
-}
-
-// The statement that the message reader builds for the database at `path`.
-std::string messageStatementFor(const std::string& path)
-{
-    lumidex::BackupDatabase database;
-    if (database.open(path) != 0) {
-        return lumidex::statements::messages;
-    }
-    return lumidex::messageQuery(database).statement;
-}
-
 // The attributedBody column of the messages without text, as the reader's statement hands it over.
 constexpr const char* attributedBodies =
     "SELECT hex(attributedBody) FROM message WHERE coalesce(length(CAST(text AS TEXT)), 0) = 0 AND "
@@ -141,7 +121,7 @@ void registerReaders()
     benchmark::RegisterBenchmark("ReadMessages", [](benchmark::State& state) {
         const std::string messages = databasePath(smsDb);
         const std::string book = databasePath(addressBook);
-        const std::string statement = messageStatementFor(messages);
+        const std::string statement = lumidex::bench::messageStatementFor(messages);
         lumidex::ConversationMap conversations;
         measure(
             state,
@@ -188,9 +168,10 @@ void registerReaders()
     benchmark::RegisterBenchmark("ReadCallHistory", [](benchmark::State& state) {
         const std::string calls = databasePath(callHistory);
         const std::string book = databasePath(addressBook);
+        const std::string statement = lumidex::bench::callStatementFor(calls);
         std::vector<lumidex::CallRecord> list;
         measure(
-            state, {{calls, statements::callsWithOrigin}, {book, statements::addressBookNewer}},
+            state, {{calls, statement.c_str()}, {book, statements::addressBookNewer}},
             [&] {
                 lumidex::readCallHistory(calls, book, list);
                 return list.size();
@@ -210,7 +191,7 @@ void registerReaders()
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadNoteStore", [](benchmark::State& state) {
         const std::string store = databasePath(noteStore);
-        const std::string statement = builtNoteStoreStatement(store);
+        const std::string statement = lumidex::bench::noteStoreStatementFor(store);
         std::vector<lumidex::NoteRecord> list;
         measure(
             state, {{store, statement.c_str()}},

@@ -5,6 +5,7 @@
 //
 //   scan_bench BACKUP_FOLDER
 #include "bench/BenchSupport.h"
+#include "bench/BuiltStatements.h"
 #include "platform/Files.h"
 #include "records/ReaderStatements.h"
 #include "store/BackupReader.h"
@@ -125,11 +126,16 @@ int main(int argc, char** argv)
     const double readCpu = processCpuSeconds() - readCpuStart;
     const std::string addressBook = wellKnownDatabasePath(files, WellKnownDatabase::Contacts);
     const std::string whatsApp = findWhatsAppChatDatabase(reader.manifest(), files);
+    const std::string messages = wellKnownDatabasePath(files, WellKnownDatabase::Messages);
+    const std::string messageStatement = messageStatementFor(messages);
+    const std::string callStatement = callStatementFor(callHistoryDatabasePath(files));
     const double shell = shellSecondsFor({
-        {wellKnownDatabasePath(files, WellKnownDatabase::Messages), statements::messages},
+        {messages, statements::groupChatMembers},
+        {messages, messageStatement.c_str()},
         {addressBook, statements::addressBookNewer},
         {addressBook, statements::addressBookNewer},
-        {callHistoryDatabasePath(files), statements::calls},
+        {addressBook, statements::addressBookStoredValues},
+        {callHistoryDatabasePath(files), callStatement.c_str()},
         {addressBook, statements::addressBookNewer},
         {wellKnownDatabasePath(files, WellKnownDatabase::Notes), statements::notes},
         {whatsApp, statements::whatsAppSessions},
