@@ -46,6 +46,7 @@ std::int32_t FolderScan::scan(const std::string& password)
     m_reader.setCurrentBackup(m_summary);
     auto source = std::make_unique<CLocalBuckupRecovery>();
     source->attach(&m_reader);
+    const CLocalBuckupRecovery* local = source.get();
 
     ScanEvents events;
     events.reported = [this](std::int32_t value) { m_progress.push_back(value); };
@@ -53,13 +54,11 @@ std::int32_t FolderScan::scan(const std::string& password)
     events.wrongPassword = [this] {
         std::fprintf(stderr, "lumidex-cli %s: the backup password is wrong\n", m_command.c_str());
     };
-    events.failed = [this](std::int32_t code) {
-        if (m_summary.encrypted && code == result::Missing) {
-            std::fprintf(
-                stderr,
-                "lumidex-cli %s: the backup is encrypted, and this build has no decryption program to "
-                "open it\n",
-                m_command.c_str());
+    events.failed = [this, local](std::int32_t code) {
+        if (!local->decryptionFailure().empty()) {
+            std::fprintf(stderr,
+                         "lumidex-cli %s: the encrypted backup could not be decrypted: %s (result %d)\n",
+                         m_command.c_str(), terminalText(local->decryptionFailure()).c_str(), code);
             return;
         }
         std::fprintf(stderr, "lumidex-cli %s: the backup could not be opened (result %d)\n",

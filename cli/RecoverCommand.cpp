@@ -1,10 +1,11 @@
-// lumidex-cli recover BACKUP_DIR OUT_DIR [--password P] [--only CATEGORY]... [--deleted-only]
-// [--json]: scans a backup, ticks every item (or those of the named categories) and recovers
+// lumidex-cli recover BACKUP_DIR OUT_DIR [--password P | --password-stdin] [--only CATEGORY]...
+// [--deleted-only] [--json]: scans a backup, ticks every item (or those of the named categories) and recovers
 // them into OUT_DIR the way the recover window does.
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
 #include "cli/JsonWriter.h"
+#include "cli/PasswordInput.h"
 #include "cli/TerminalText.h"
 #include "export/RecoverRun.h"
 #include "platform/InterruptWatch.h"
@@ -52,10 +53,16 @@ int runRecover(const std::vector<std::string>& arguments)
 {
     std::string error;
     const auto parsed = parseArguments(
-        arguments, {{"--password", true}, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
+        arguments,
+        {passwordOption, passwordStdinOption, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
         {"BACKUP_DIR", "OUT_DIR"}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
+        return exitUsage;
+    }
+    if (conflictingPasswordOptions(*parsed)) {
+        std::fputs("lumidex-cli recover: give the password with --password or --password-stdin, not both\n",
+                   stderr);
         return exitUsage;
     }
     std::vector<ItemKind> only;
@@ -82,7 +89,12 @@ int runRecover(const std::vector<std::string>& arguments)
     if (!folderScan.prepare("recover", parsed->positionals[0])) {
         return 1;
     }
-    const std::int32_t scanResult = folderScan.scan(parsed->value("--password").value_or(""));
+    const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "recover",
+                                         [&interrupts] { return interrupts.interrupted(); });
+    if (!password) {
+        return interrupts.interrupted() ? 130 : 1;
+    }
+    const std::int32_t scanResult = folderScan.scan(*password);
     if (interrupts.interrupted()) {
         return 130;
     }

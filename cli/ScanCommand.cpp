@@ -1,9 +1,10 @@
-// lumidex-cli scan BACKUP_DIR [--password P] [--json]: scans one backup folder the way the
-// window does and prints what every category holds.
+// lumidex-cli scan BACKUP_DIR [--password P | --password-stdin] [--json]: scans one backup folder
+// the way the window does and prints what every category holds.
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
 #include "cli/JsonWriter.h"
+#include "cli/PasswordInput.h"
 #include "cli/ScanJson.h"
 #include "cli/TerminalText.h"
 #include "platform/InterruptWatch.h"
@@ -74,10 +75,15 @@ void writeUnread(JsonWriter& json, const ScanRun& run)
 int runScan(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed =
-        parseArguments(arguments, {{"--password", true}, {"--json", false}}, {"BACKUP_DIR"}, error);
+    const auto parsed = parseArguments(arguments, {passwordOption, passwordStdinOption, {"--json", false}},
+                                       {"BACKUP_DIR"}, error);
     if (!parsed) {
         std::fprintf(stderr, "lumidex-cli scan: %s\n", terminalText(error).c_str());
+        return exitUsage;
+    }
+    if (conflictingPasswordOptions(*parsed)) {
+        std::fputs("lumidex-cli scan: give the password with --password or --password-stdin, not both\n",
+                   stderr);
         return exitUsage;
     }
     FolderScan folderScan;
@@ -86,7 +92,12 @@ int runScan(const std::vector<std::string>& arguments)
     if (!folderScan.prepare("scan", parsed->positionals.front())) {
         return 1;
     }
-    const std::int32_t scanResult = folderScan.scan(parsed->value("--password").value_or(""));
+    const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "scan",
+                                         [&interrupts] { return interrupts.interrupted(); });
+    if (!password) {
+        return interrupts.interrupted() ? 130 : 1;
+    }
+    const std::int32_t scanResult = folderScan.scan(*password);
     if (parsed->hasFlag("--json")) {
         JsonWriter json(stdout);
         writeObject(

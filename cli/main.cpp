@@ -18,10 +18,13 @@ constexpr const char* usageText =
     "commands:\n"
     "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
     "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n"
-    "  scan BACKUP_DIR [--password P] [--json]\n"
+    "  scan BACKUP_DIR [--password P | --password-stdin] [--json]\n"
     "                                   scan one backup folder and list what each category holds\n"
-    "  recover BACKUP_DIR OUT_DIR [--password P] [--only CATEGORY]... [--deleted-only] [--json]\n"
-    "                                   recover every item (or those of the named categories)\n";
+    "  recover BACKUP_DIR OUT_DIR [--password P | --password-stdin] [--only CATEGORY]... [--deleted-only]\n"
+    "          [--json]                 recover every item (or those of the named categories)\n"
+    "\n"
+    "--password P puts the password where other local users can read it; --password-stdin reads it\n"
+    "from the first line of standard input, and without either it is asked for on a terminal.\n";
 
 } // namespace
 

@@ -75,6 +75,23 @@ std::int32_t createFolderWithParents(const std::string& folder)
     return isFolder(folder) ? 0 : ENOTDIR;
 }
 
+std::int32_t createPrivateFolder(const std::string& folder)
+{
+    const std::string parent = parentPath(folder);
+    if (!parent.empty() && parent != folder) {
+        if (const std::int32_t error = createFolderWithParents(parent); error != 0) {
+            return error;
+        }
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    if (!isOwnFolder(folder)) {
+        return EPERM;
+    }
+    return ::chmod(folder.c_str(), 0700) == 0 ? 0 : errno;
+}
+
 bool pathExists(const std::string& path)
 {
     struct stat info = {};

@@ -23,6 +23,11 @@ std::int32_t listFolder(const std::string& folder, std::vector<FolderEntry>& ent
 // not a folder is in the way, as any path through it would answer).
 std::int32_t createFolderWithParents(const std::string& folder);
 
+// Creates a folder (and its missing parents) that only the current user may enter: a folder
+// already there must be a real folder of the current user's and is closed to others (mode
+// 0700). Returns 0, or the system's code (EPERM for a folder of someone else's or a link).
+std::int32_t createPrivateFolder(const std::string& folder);
+
 bool pathExists(const std::string& path);
 // Whether anything is at `path`, a dangling symbolic link included (the link is not followed).
 bool entryExists(const std::string& path);

@@ -14,6 +14,7 @@ constexpr std::int32_t Missing = 87;     // missing argument, file or folder, or
 constexpr std::int32_t SqlFailed = 1006; // an SQL statement failed
 constexpr std::int32_t ReadLimitReached = 1007; // a database passed a read limit; what came before is kept
 constexpr std::int32_t MbdbOpenFailed = 6009;   // Manifest.mbdb cannot be opened
+constexpr std::int32_t DecryptionFailed = 1008; // the decryption program failed or was killed
 constexpr std::int32_t DeviceBackupStopped = -1;
 
 } // namespace lumidex::result

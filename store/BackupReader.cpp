@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* workFolderName = "VarnholtiOSRecovery";
 constexpr const char* decryptionFolderName = "VarnholtBackupPath";
+constexpr const char* decryptionProgramName = "tool";
 constexpr const char* previewCopyNames[] = {"tmp.jpg", "tmp.avi", "tmp.wav"};
 
 // Case-insensitive "a is newer than b" for date texts, newest first.
@@ -73,6 +74,7 @@ BackupReaderFolders BackupReaderFolders::forCurrentUser()
 BackupReader::BackupReader(BackupReaderFolders folders)
     : m_folders(std::move(folders))
     , m_workFolder(workFolderOf(m_folders.applicationData))
+    , m_decryptionProgram(platform::joinPath(platform::programFolder(), decryptionProgramName))
 {
     if (!m_folders.tempBackupRoot.empty()) {
         m_tempBackupRoot = m_folders.tempBackupRoot;
@@ -143,6 +145,11 @@ std::string BackupReader::decryptionOutputFolder()
     return platform::joinPath(chooseTempBackupRoot(), decryptionFolderName);
 }
 
+void BackupReader::emptyDecryptionOutputFolder()
+{
+    deleteFilesIn(decryptionOutputFolder());
+}
+
 void BackupReader::cleanTemporaryFiles()
 {
     // The temp backup root is only looked for here, never chosen or made: an earlier run may
@@ -176,10 +183,10 @@ void BackupReader::removePreviewCopies(const std::string& workFolder)
     }
 }
 
-std::int32_t BackupReader::loadManifest(const std::string& folder)
+std::int32_t BackupReader::loadManifest(const std::string& folder, const std::string& decryptedCopy)
 {
     LoadedManifest loaded;
-    const std::int32_t loadResult = loadManifestFromFolder(folder, loaded);
+    const std::int32_t loadResult = loadManifestFromFolder(folder, loaded, decryptedCopy);
     m_manifestDatabaseLayout = loaded.databaseLayout;
     m_manifestDamaged = loaded.damaged;
     m_manifest = std::move(loaded.entries);

@@ -61,6 +61,9 @@ public:
     // Temp backup root + "VarnholtBackupPath", where the decryption program writes.
     std::string decryptionOutputFolder();
 
+    // Deletes the files directly inside the decryption output folder, before a decryption.
+    void emptyDecryptionOutputFolder();
+
     // Deletes the files directly inside the decryption output folder and the preview copies
     // of the work folder. Before the temp backup root is chosen, the decryption output folder
     // of every place it could be is cleaned where such a folder of the current user's exists;
@@ -68,8 +71,10 @@ public:
     void cleanTemporaryFiles();
 
     // Loads the manifest of `folder` (Manifest.db, its decrypted variant, or Manifest.mbdb)
-    // into the manifest list, which is emptied first. Returns the reader's result code.
-    std::int32_t loadManifest(const std::string& folder);
+    // into the manifest list, which is emptied first; the decrypted manifest of an encrypted
+    // backup is read from `decryptedCopy` (loadManifestFromFolder). Returns the reader's result
+    // code.
+    std::int32_t loadManifest(const std::string& folder, const std::string& decryptedCopy = {});
     bool manifestDatabaseLayout() const { return m_manifestDatabaseLayout; }
     // Part of the last loaded manifest could not be read; the list holds what could.
     bool manifestDamaged() const { return m_manifestDamaged; }
@@ -93,11 +98,16 @@ public:
     // that is missing or cannot be deleted is passed over.
     static void removePreviewCopies(const std::string& workFolder);
     const std::string& backupRoot() const { return m_folders.backupRoot; }
+    // The decryption program: "tool" beside the running program, unless set (tests set a
+    // stand-in that keeps its contract).
+    const std::string& decryptionProgram() const { return m_decryptionProgram; }
+    void setDecryptionProgram(std::string program) { m_decryptionProgram = std::move(program); }
 
 private:
     BackupReaderFolders m_folders;
     std::string m_workFolder;
     std::optional<std::string> m_tempBackupRoot;
+    std::string m_decryptionProgram;
     std::vector<std::string> m_backupFolders;
     BackupSummary m_currentBackup;
     std::string m_currentFolder;

@@ -94,6 +94,7 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
     m_stepWeight = 11;
     m_decrypted = false;
     m_manifestDamaged = false;
+    m_decryptionFailure.clear();
     report(0);
     m_fileList.clear();
     m_readings.clear();
@@ -103,8 +104,11 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
     if (m_reader->currentBackup().encrypted) {
         m_stepWeight = 10;
         listBackupFiles(backupFolder, m_fileList);
-        if (const std::int32_t decrypted = decryptBackup(*m_reader, password, decryptedFolder, backupFolder);
-            decrypted != 0) {
+        DecryptionProgress progress {m_progress, m_progressDone, m_stepWeight, m_fileList.size()};
+        const std::int32_t decrypted =
+            decryptBackup(*m_reader, password, decryptedFolder, backupFolder, progress, m_decryptionFailure);
+        m_progressDone = progress.progressDone;
+        if (decrypted != 0) {
             return decrypted;
         }
         listBackupFiles(decryptedFolder, m_fileList);
@@ -113,7 +117,7 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
         m_progressDone = 1;
         report(m_progressDone);
     }
-    std::int32_t loaded = m_reader->loadManifest(backupFolder);
+    std::int32_t loaded = m_reader->loadManifest(backupFolder, decryptedFolder);
     // A damaged manifest still names files that are in the backup: go on with what it gave.
     m_manifestDamaged = m_reader->manifestDamaged();
     if (m_manifestDamaged) {

@@ -43,6 +43,9 @@ public:
     std::int32_t stepWeight() const { return m_stepWeight; }
     // The files of the backup folder (then of the decrypted copy) listed by open.
     const std::vector<std::string>& fileList() const { return m_fileList; }
+    // Why the decryption of an encrypted backup failed, in words for the user; empty when it
+    // did not fail (a wrong password and a stop are no failures of it).
+    const std::string& decryptionFailure() const { return m_decryptionFailure; }
 
 private:
     std::int32_t report(std::int32_t progress) const;
@@ -65,6 +68,7 @@ private:
     bool m_manifestDamaged = false;
     std::vector<std::string> m_fileList;
     std::vector<DatabaseReading> m_readings;
+    std::string m_decryptionFailure;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments.
     std::vector<MediaFileItem> m_whatsAppAttachments;
 };

@@ -56,10 +56,13 @@ struct LoadedManifest
     std::vector<ManifestEntry> entries;
 };
 
-// Reads the manifest of a backup folder: "Manifest.db-decypted" (the decrypted manifest of an
-// encrypted backup) or "Manifest.db" when the folder holds "Manifest.db", else
-// "Manifest.mbdb". Returns the reader's result, or 87 when Manifest.mbdb is missing. A
+// Reads the manifest of a backup folder. When the folder holds "Manifest.db": the decrypted
+// manifest "Manifest.db" of `decryptedCopy` (the decryption output folder of an encrypted backup,
+// when given and it is there), else "Manifest.db-decypted" (a decrypted manifest that an earlier
+// program left in the backup folder), else "Manifest.db" itself. Otherwise "Manifest.mbdb",
+// which no backup enciphers. Returns the reader's result, or 87 when Manifest.mbdb is missing. A
 // manifest that gave entries but could not be read whole is marked `damaged`.
-std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest);
+std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest,
+                                    const std::string& decryptedCopy = {});
 
 } // namespace lumidex

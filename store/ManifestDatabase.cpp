@@ -186,15 +186,22 @@ std::string hashedFilePath(std::string_view folder, std::string_view fileId, boo
     return platform::joinPath(folder, fileId);
 }
 
-std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest)
+std::int32_t loadManifestFromFolder(const std::string& folder, LoadedManifest& manifest,
+                                    const std::string& decryptedCopy)
 {
     manifest.entries.clear();
     manifest.damaged = false;
     manifest.databaseLayout = platform::pathExists(platform::joinPath(folder, "Manifest.db"));
     if (manifest.databaseLayout) {
-        const std::string decrypted = platform::joinPath(folder, "Manifest.db-decypted");
-        const std::string database =
-            platform::pathExists(decrypted) ? decrypted : platform::joinPath(folder, "Manifest.db");
+        const std::string fresh =
+            decryptedCopy.empty() ? std::string() : platform::joinPath(decryptedCopy, "Manifest.db");
+        const std::string left = platform::joinPath(folder, "Manifest.db-decypted");
+        std::string database = platform::joinPath(folder, "Manifest.db");
+        if (!fresh.empty() && platform::pathExists(fresh)) {
+            database = fresh;
+        } else if (platform::pathExists(left)) {
+            database = left;
+        }
         const std::int32_t read = readManifestDatabase(database, manifest.entries);
         // What a damaged or overlong manifest gave still names files that are in the backup.
         manifest.damaged =

@@ -215,7 +215,7 @@ TEST_F(LocalBackupRecoveryTest, OpenFailuresEndTheScan)
     EXPECT_EQ(run->result(), result::Missing);
     EXPECT_EQ(failures, std::vector<std::int32_t> {result::Missing});
 
-    // Until the decryption program ships, an encrypted backup cannot be opened.
+    // Without a decryption program beside the running one, an encrypted backup cannot be opened.
     BackupBuilder locked(temp / "root/locked", ManifestFormat::Database);
     locked.addFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", sampleEncryptedBytes());
     locked.write();
