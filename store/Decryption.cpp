@@ -49,7 +49,7 @@ std::int64_t countOf(std::string_view line, std::size_t at, std::size_t fileCoun
 class OutputLines
 {
 public:
-    OutputLines(DecryptionProgress& progress)
+    explicit OutputLines(DecryptionProgress& progress)
         : m_progress(progress)
     { }
 
