@@ -110,7 +110,13 @@ TEST_P(EncryptedBackupTest, DecryptsEveryStoredFileToItsPlainBytes)
     }
     if (GetParam() != EncryptionFormat::Mbdb) {
         expected.push_back("Manifest.db");
-        EXPECT_EQ(readFile(output() + "/Manifest.db").substr(0, 16), std::string("SQLite format 3\0", 16));
+        const std::string manifest = readFile(output() + "/Manifest.db");
+        EXPECT_EQ(manifest.substr(0, 16), std::string("SQLite format 3\0", 16));
+        // The padding of the encrypted copy is gone: whole pages of 4096 bytes stay.
+        EXPECT_EQ(manifest.size() % 4096, 0u);
+        if (GetParam() == EncryptionFormat::PlainDatabase) {
+            EXPECT_EQ(manifest, readFile(encrypted() + "/Manifest.db"));
+        }
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(outputNames(output()), expected);
@@ -199,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncryptedBackupTest,
                                                                                  : std::string("ios4to9");
                          });
 
-TEST(DecryptToolTest, LongPasswordWithBlanksQuotesAndNonAsciiLettersIsTakenWhole)
+TEST(DecryptToolTest, LongPasswordAndFolderNamesWithBlanksQuotesAndNonAsciiLettersAreTakenWhole)
 {
     std::string longPassword = "pass word \"quoted\" 'single' Grüße ñ 日本語 \\ $HOME ";
     while (longPassword.size() < 256) {
@@ -210,14 +216,16 @@ TEST(DecryptToolTest, LongPasswordWithBlanksQuotesAndNonAsciiLettersIsTakenWhole
     const auto files = writePlainBackup(temp / "plain", ManifestFormat::Database);
     EncryptionOptions options;
     options.password = longPassword;
-    encryptBackup(temp / "plain", temp / "encrypted", options);
+    const std::string encrypted = temp / "my backup 'Grüße' \"1\"";
+    const std::string output = temp / "out put ?#%20 'x'";
+    encryptBackup(temp / "plain", encrypted, options);
 
-    const ProcessResult wrong = runTool(temp / "encrypted", temp / "out", longPassword.substr(0, 255));
+    const ProcessResult wrong = runTool(encrypted, output, longPassword.substr(0, 255));
     EXPECT_EQ(wrong.exitStatus, 2) << wrong.standardOutput;
-    const ProcessResult right = runTool(temp / "encrypted", temp / "out", longPassword);
+    const ProcessResult right = runTool(encrypted, output, longPassword);
     ASSERT_EQ(right.exitStatus, 0) << right.standardOutput;
     for (const auto& [fileId, contents] : files) {
-        EXPECT_EQ(readFile(temp / "out" + "/" + fileId), contents);
+        EXPECT_EQ(readFile(output + "/" + fileId), contents);
     }
 }
 

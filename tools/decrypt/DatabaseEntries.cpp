@@ -10,8 +10,9 @@ namespace lumidex::decrypt {
 std::string readDatabaseEntries(const std::string& databasePath, const EntryVisitor& visit)
 {
     sqlite3* opened = nullptr;
-    const int status = sqlite3_open_v2(("file:" + databasePath + "?immutable=1").c_str(), &opened,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // The program's own copy in its output folder, opened by path: a URI would misread a folder
+    // name with "?" or "#" in it.
+    const int status = sqlite3_open_v2(databasePath.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> database(opened, sqlite3_close);
     if (status != SQLITE_OK) {
         return "Manifest.db cannot be opened";
