@@ -9,6 +9,8 @@
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/ScriptedScanSource.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/BackupEncryptor.h"
+#include "tests/fixtures/ProcessRunner.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/EditUI.h"
@@ -275,6 +277,35 @@ TEST_F(ScanPage, AWrongPasswordSaysSoAndAsksAgainUntilCancelled)
     EXPECT_EQ(window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex(), 0)
         << "back on the home page, not on a scan page that waits for nothing";
     EXPECT_EQ(page().run(), nullptr);
+}
+
+// An encrypted backup opened with its password through the real decryption program shows what
+// its plain twin holds.
+TEST_F(ScanPage, AnEncryptedBackupOpensWithItsPasswordAndShowsWhatItsPlainTwinHolds)
+{
+    const std::string plain =
+        writeBackup(program.backupRoot() + "/../plain-twin",
+                    backupNamed("Locked iPhone", "2021-01-01T10:00:00Z"), BackupContent::Demo);
+    fixtures::EncryptionOptions options;
+    options.password = "open sesame";
+    fixtures::encryptBackup(plain, program.backupRoot() + "/locked", options);
+    const auto expected = countsOfDirectScan(plain);
+    show();
+    window->backupReader().setDecryptionProgram(fixtures::builtProgram("tool"));
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase& dialog) {
+        dialog.find<toolkit::EditUI>(QStringLiteral("EditPassword"))->setText(QStringLiteral("open sesame"));
+        dialog.find<toolkit::ButtonUI>(QStringLiteral("BtnOK"))->performClick();
+    });
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    ASSERT_EQ(ModalTestHook::records().size(), 1u);
+    EXPECT_EQ(ModalTestHook::records()[0].layout, QStringLiteral("xml\\DecryptionWnd.xml"));
+    for (const ItemKind kind : allItemKinds) {
+        const QString name =
+            QString::fromUtf8(itemKindName(kind).data(), static_cast<qsizetype>(itemKindName(kind).size()));
+        EXPECT_EQ(textOfNode(nodeOf(kind)), QStringLiteral("%1 (%2)").arg(name).arg(expected.at(kind)));
+    }
+    EXPECT_FALSE(isShown(*window, "LblUnread"));
 }
 
 TEST_F(ScanPage, DatabasesThatCouldNotBeReadAreNamedOnThePage)
