@@ -4,6 +4,7 @@
 // is committed; the fuzz script makes it afresh.
 #include "store/Manifest.h"
 #include "store/WellKnownDatabases.h"
+#include "tests/fixtures/BackupEncryptor.h"
 #include "tests/fixtures/InfoPlistWriter.h"
 #include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/MessagesDatabase.h"
@@ -128,6 +129,25 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     seeds.add("note_body", "gzip", noteBodyData(text));
     seeds.add("note_body", "zlib", gzipped(noteDocument(text), true));
     seeds.add("note_body", "document", noteDocument(text));
+
+    // A keybag of the iOS 10.2 and later form with one class, behind the byte that selects the
+    // keybag parser.
+    std::string keybag;
+    appendKeybagRecord(keybag, "VERS", keybagNumber(4));
+    appendKeybagRecord(keybag, "TYPE", keybagNumber(1));
+    appendKeybagRecord(keybag, "UUID", std::string(16, 'u'));
+    appendKeybagRecord(keybag, "WRAP", keybagNumber(1));
+    appendKeybagRecord(keybag, "SALT", std::string(20, 's'));
+    appendKeybagRecord(keybag, "ITER", keybagNumber(10));
+    appendKeybagRecord(keybag, "DPWT", keybagNumber(1));
+    appendKeybagRecord(keybag, "DPIC", keybagNumber(10));
+    appendKeybagRecord(keybag, "DPSL", std::string(20, 'd'));
+    appendKeybagRecord(keybag, "UUID", std::string(16, 'c'));
+    appendKeybagRecord(keybag, "CLAS", keybagNumber(3));
+    appendKeybagRecord(keybag, "WRAP", keybagNumber(2));
+    appendKeybagRecord(keybag, "KTYP", keybagNumber(0));
+    appendKeybagRecord(keybag, "WPKY", std::string(40, 'k'));
+    seeds.add("keybag", "keybag", std::string(1, '\0') + keybag);
 }
 
 } // namespace
