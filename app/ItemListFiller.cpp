@@ -8,7 +8,6 @@
 #include "toolkit/ListUI.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace lumidex::app {
 
@@ -58,12 +57,12 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
     const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
-            const ColumnSpec& spec = columns[static_cast<std::size_t>(index)];
+            const ListColumn& wanted = columns[static_cast<std::size_t>(index)];
             // A date is never cut: the rows' font may be wider than the one the widths were made for.
-            const int width = spec.width > 0 && std::string_view(spec.title) == "Date"
-                ? std::max(spec.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
-                : spec.width;
-            column->setColumn(QString::fromLatin1(spec.title), width, spec.visible);
+            const int width = wanted.dates
+                ? std::max(wanted.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
+                : wanted.width;
+            column->setColumn(QString::fromLatin1(wanted.title), width, wanted.visible);
         }
     }
 }

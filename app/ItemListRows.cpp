@@ -18,12 +18,12 @@ using toolkit::ListCell;
 using toolkit::ListRow;
 
 // Parsed once: a list of tens of thousands of rows shares them.
-const toolkit::ImageSpec& image(const char* spec)
+const toolkit::ImageSpec& image(const char* description)
 {
     static std::map<std::string_view, toolkit::ImageSpec> parsed;
-    auto found = parsed.find(spec);
+    auto found = parsed.find(description);
     if (found == parsed.end()) {
-        found = parsed.emplace(spec, toolkit::parseImageSpec(QString::fromLatin1(spec))).first;
+        found = parsed.emplace(description, toolkit::parseImageSpec(QString::fromLatin1(description))).first;
     }
     return found->second;
 }
@@ -34,7 +34,7 @@ constexpr const char* photoImage = "file='Controls.png' source='29,465,47,483'";
 constexpr const char* videoImage = "file='Controls.png' source='56,465,74,483'";
 const QColor deletedTextColor(0xF3, 0x73, 0x02);
 
-constexpr ColumnSpec hidden {};
+constexpr ListColumn hidden {};
 
 // A cell shows one line of at most a column's width, so a long note or message keeps only its
 // beginning: measuring and cutting a whole long text for every row on view would slow the
@@ -114,16 +114,16 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
 const ColumnSet& columnsOf(ListLayout layout)
 {
     static const ColumnSet notes = {
-        {{"Title", 100, true}, {"Date", 110, true}, {"Note", 0, true}, hidden, hidden, hidden}};
+        {{"Title", 100, true}, {"Date", 110, true, true}, {"Note", 0, true}, hidden, hidden, hidden}};
     static const ColumnSet calls = {{{"User Name", 150, true},
                                      {"Phone Number", 150, true},
-                                     {"Date", 130, true},
+                                     {"Date", 130, true, true},
                                      {"Call Status", 100, true},
                                      {"Duration", 100, true},
                                      {"Status", 0, true}}};
     static const ColumnSet messages = {{{"User Name", 100, true},
                                         {"Phone Number", 100, true},
-                                        {"Date", 120, true},
+                                        {"Date", 120, true, true},
                                         {"Message", 0, true},
                                         hidden,
                                         hidden}};

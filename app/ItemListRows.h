@@ -28,14 +28,15 @@ enum class ListLayout
     WhatsApp
 };
 
-struct ColumnSpec
+struct ListColumn
 {
     const char* title = "";
     int width = 0; // 0: the rest of the width
     bool visible = false;
+    bool dates = false; // at least as wide as a whole date in the rows' font
 };
 
-using ColumnSet = std::array<ColumnSpec, 6>;
+using ColumnSet = std::array<ListColumn, 6>;
 
 ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp);
 const ColumnSet& columnsOf(ListLayout layout);

@@ -152,7 +152,7 @@ std::string callTableStatement(const TableColumns& call)
         (dated ? " ORDER BY date DESC;" : ";");
 }
 
-// Reads the calls of the open call-history database: ZCALLRECORD with the specified statement, or
+// Reads the calls of the open call-history database: ZCALLRECORD with the reader's own statement, or
 // with ZORIGINATED where the table has it, or the `call` table of iOS 7 and earlier where there
 // is no ZCALLRECORD.
 std::int32_t queryCalls(BackupDatabase& database, std::vector<CallRecord>& calls)

@@ -1,6 +1,7 @@
 #include "tools/fuzz/BackupMutation.h"
 
 #include "tools/fuzz/FileMutations.h"
+#include "tools/fuzz/RandomChoice.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,11 +16,6 @@ namespace lumidex::fuzz {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::size_t below(Random& random, std::size_t count)
-{
-    return count == 0 ? 0 : static_cast<std::size_t>(random() % count);
-}
 
 std::string readBytes(const fs::path& path)
 {

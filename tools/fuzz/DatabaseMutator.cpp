@@ -5,6 +5,8 @@
 // write the result back (sqlite3_serialize), so the file stays a database that opens.
 #include "tools/fuzz/DatabaseMutator.h"
 
+#include "tools/fuzz/RandomChoice.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -19,22 +21,6 @@
 namespace lumidex::fuzz {
 
 namespace {
-
-std::size_t below(Random& random, std::size_t count)
-{
-    return count == 0 ? 0 : static_cast<std::size_t>(random() % count);
-}
-
-bool chance(Random& random, unsigned percent)
-{
-    return random() % 100 < percent;
-}
-
-template <typename Item, std::size_t Count>
-const Item& pick(Random& random, const std::array<Item, Count>& items)
-{
-    return items[below(random, Count)];
-}
 
 std::uint8_t byteAt(const std::string& bytes, std::size_t offset)
 {

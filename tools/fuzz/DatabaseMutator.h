@@ -8,13 +8,12 @@
 // swapped, a table reading another table's pages).
 #pragma once
 
+#include "tools/fuzz/RandomChoice.h"
+
 #include <cstddef>
-#include <random>
 #include <string>
 
 namespace lumidex::fuzz {
-
-using Random = std::mt19937_64;
 
 // Applies one randomly chosen mutation to `database` (the bytes of an SQLite 3 file) whose result
 // is at most `maximumSize` bytes long. Returns the mutation's name, or nullptr when none could be

@@ -3,6 +3,8 @@
 // test, and stop where the file's own records stop.
 #include "tools/fuzz/FileMutations.h"
 
+#include "tools/fuzz/RandomChoice.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -11,22 +13,6 @@
 namespace lumidex::fuzz {
 
 namespace {
-
-std::size_t below(Random& random, std::size_t count)
-{
-    return count == 0 ? 0 : static_cast<std::size_t>(random() % count);
-}
-
-bool chance(Random& random, unsigned percent)
-{
-    return random() % 100 < percent;
-}
-
-template <typename Item, std::size_t Count>
-const Item& pick(Random& random, const std::array<Item, Count>& items)
-{
-    return items[below(random, Count)];
-}
 
 // ---- Manifest.mbdb --------------------------------------------------------------------------
 
