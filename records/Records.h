@@ -4,6 +4,8 @@
 // always set to 0 and the item lists still honour.
 #pragma once
 
+#include "records/DeletedSource.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,6 +26,7 @@ struct MessageRecord
     std::string text;          // never empty in a stored record
     std::int32_t isGroup = 0;  // non-zero in a group chat's conversation
     std::string chatName {};   // the group chat's name; empty in a one-to-one conversation
+    DeletedSource deletedSource = DeletedSource::None;
 };
 
 // Conversations by `handleId` (ascending; group chats below every handle), each in ascending
@@ -68,6 +71,7 @@ struct CallRecord
     std::string address;       // never empty in a stored record
     std::string contactName;   // matched address-book name; empty when none matched
     CallDirection direction = CallDirection::Unknown;
+    DeletedSource deletedSource = DeletedSource::None;
 };
 
 // One note of either note store.
@@ -77,6 +81,7 @@ struct NoteRecord
     std::string dateText;       // creation date, local time
     std::string title;
     std::string body;
+    DeletedSource deletedSource = DeletedSource::None;
 };
 
 } // namespace lumidex

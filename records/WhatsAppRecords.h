@@ -2,6 +2,8 @@
 // of their joins: chat sessions, group members, media items and the chat messages themselves.
 #pragma once
 
+#include "records/DeletedSource.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +58,7 @@ struct WhatsAppMessage
     std::string text;             // the message text or its media title; never empty when stored
     std::string pushName;         // emptied for the owner's own messages
     std::shared_ptr<const WhatsAppChatNames> chat; // null for a chat without a session row
+    DeletedSource deletedSource = DeletedSource::None;
 
     // The chat's names; empty without a chat.
     const std::string& memberNames() const { return chatNames().memberNames; }
