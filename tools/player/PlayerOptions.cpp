@@ -30,14 +30,10 @@ bool isAspect(std::string_view text)
         return numberIn(text.substr(0, colon), 1, largestWindowNumber) &&
             numberIn(text.substr(colon + 1), 1, largestWindowNumber);
     }
-    const std::size_t dot = text.find('.');
-    if (dot == std::string_view::npos) {
-        return numberIn(text, 1, largestWindowNumber).has_value();
-    }
-    const auto whole = text.substr(0, dot);
-    const auto fraction = text.substr(dot + 1);
-    return (whole.empty() || numberIn(whole, 0, largestWindowNumber)) && !fraction.empty() &&
-        numberIn(fraction, 0, 999999) && text != "0.0";
+    double ratio = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ratio);
+    return error == std::errc() && end == text.data() + text.size() && ratio > 0.0 &&
+        ratio <= largestWindowNumber;
 }
 
 // "X:Y" of the window's top left corner.
