@@ -31,5 +31,7 @@ int main(int argumentCount, char** arguments)
     }
     request.wantsWindow = true;
     request.options.emplace_back("geometry", audioWindowGeometry);
+    // A sound has no picture: the controls with the position stay on view all the time.
+    request.options.emplace_back("script-opts", "osc-visibility=always");
     return play(request);
 }
