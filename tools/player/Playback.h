@@ -1,0 +1,42 @@
+// One playback of a media file through libmpv, for the preview's players. The player prints
+// "Playing: N%" lines on standard output (flushed, one per whole percent) once frames or samples
+// really play; the preview takes the first "%" as the sign that the file plays. A file that
+// cannot be opened or decoded gives one "Error: ..." line and a non-zero exit.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumidex::player {
+
+// Exit statuses of the players.
+constexpr int exitPlayed = 0;      // played to its end, or the window was closed
+constexpr int exitNotPlayable = 1; // missing, empty, not media, or undecodable
+constexpr int exitUsage = 2;       // no file on the command line
+
+// Set to 1, this environment variable selects no video and no audio output (for machines
+// without a display or a sound card): the file is still demuxed and decoded in real time.
+constexpr const char* nullOutputVariable = "LUMIDEX_PLAYER_NULL_OUTPUT";
+
+struct PlaybackRequest
+{
+    std::string file;
+    // Library options for this player (window size, aspect, ...), set after the common ones.
+    std::vector<std::pair<std::string, std::string>> options;
+    bool wantsWindow = false; // keep a window open even for a file without pictures
+};
+
+// Plays `request.file` to its end, the closing of the window, or a termination request
+// (SIGTERM, SIGINT, SIGHUP). Returns the exit status; after a termination request the
+// process ends by that signal once the library has shut down, as an unhandled signal would.
+int play(const PlaybackRequest& request);
+
+// Writes "Error: <text>" on standard output. A "%" in `text` (a file name may hold one) is
+// written as "?", so that an error never reads as playback to the preview.
+void printError(const std::string& text);
+
+// Writes "<program>: <text>" on standard error, for options that were skipped.
+void printNote(const std::string& program, const std::string& text);
+
+} // namespace lumidex::player
