@@ -18,7 +18,6 @@
 #include "toolkit/EditUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
-#include "toolkit/OptionUI.h"
 #include "toolkit/ProgressUI.h"
 #include "toolkit/TreeUI.h"
 
@@ -342,18 +341,19 @@ TEST_F(ScanPage, RecentlyDeletedMessagesShowInTheDeletedOnlyList)
     messages.handles = {{.rowId = 1, .id = "+447700900123"}, {.rowId = 2, .id = "+447700900456"}};
     messages.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}},
                       {.rowId = 2, .chatIdentifier = "+447700900456", .handleIds = {2}}};
-    const std::int64_t sent = 700'000'000'000'000'000;
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t sent = 700'000'000 * second;
     messages.messages = {
         {.rowId = 1, .text = "live", .handleId = 1, .date = sent},
         {.rowId = 2,
          .text = "kept after deleting",
          .handleId = 1,
-         .date = sent + 1,
+         .date = sent + 1 * second,
          .chatIds = {},
          .recentlyDeletedFromChats = {1}},
-        {.rowId = 3, .text = "only live here", .handleId = 2, .date = sent + 2, .chatIds = {2}},
+        {.rowId = 3, .text = "only live here", .handleId = 2, .date = sent + 2 * second, .chatIds = {2}},
         // ROWIDs 4 to 6 were deleted for good.
-        {.rowId = 7, .text = "last", .handleId = 2, .date = sent + 3, .chatIds = {2}},
+        {.rowId = 7, .text = "last", .handleId = 2, .date = sent + 3 * second, .chatIds = {2}},
     };
     const fixtures::TempFolder scratch;
     fixtures::writeMessagesDatabase(scratch / "sms.db", messages);
