@@ -156,6 +156,7 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
     const std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
     noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
+    // Counted after every source of deleted messages has been read: what they found fills its gap.
     if (!endsReading(read)) {
         MessageRowIdGaps gaps;
         if (readMessageRowIdGaps(messages.path(), gaps) == result::Success) {
