@@ -155,6 +155,10 @@ void CScanVrtWnd::updateStatistics()
                                   sizeText(static_cast<std::int64_t>(statistics.totalBytes())), root.items});
         });
     }
+    // Messages the phone deleted that no source still holds: the person should know they are gone.
+    if (const std::int64_t lost = m_run ? m_run->unrecoveredDeletedMessages() : 0; lost > 0) {
+        line += "; " + formatMessage(m_texts.message("MSG0518"), {lost});
+    }
     setText(m_window, "LblStatistics", QString::fromStdString(line));
 }
 

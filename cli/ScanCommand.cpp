@@ -38,6 +38,9 @@ void printTable(ScanRun& run)
                     sizeText(static_cast<std::int64_t>(statistics.totalBytes())).c_str());
         return 0;
     });
+    if (const std::int64_t lost = run.unrecoveredDeletedMessages(); lost > 0) {
+        std::printf("%lld deleted messages could not be recovered\n", static_cast<long long>(lost));
+    }
 }
 
 // {"Camera Roll": 0, ...}: each category's result, null for a category whose step never ran.
@@ -108,6 +111,8 @@ int runScan(const std::vector<std::string>& arguments)
              {"categoryResults", [&](JsonWriter& out) { writeCategoryResults(out, folderScan.run()); }},
              {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
              {"unread", [&](JsonWriter& out) { writeUnread(out, folderScan.run()); }},
+             {"unrecoveredDeletedMessages",
+              [&](JsonWriter& out) { out.integer(folderScan.run().unrecoveredDeletedMessages()); }},
              {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});
         json.finish();
     } else {

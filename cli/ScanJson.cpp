@@ -6,6 +6,16 @@ namespace lumidex::cli {
 
 namespace {
 
+// "deletedSource": where a deleted record was found, for the records that know it; a live
+// record's object stays as it was.
+template <typename Record>
+void writeDeletedSource(JsonWriter& json, const Record& record)
+{
+    if (record.isDeleted != 0 && record.deletedSource != DeletedSource::None) {
+        json.key("deletedSource").string(deletedSourceName(record.deletedSource));
+    }
+}
+
 template <typename Item>
 void writeMedia(JsonWriter& json, const std::vector<Item>& items)
 {
@@ -41,6 +51,7 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
                 json.beginObject();
                 json.key("contactName").string(message.contactName);
                 json.key("dateText").string(message.dateText);
+                writeDeletedSource(json, message);
                 json.key("handle").string(message.handle);
                 json.key("isFromMe").integer(message.isFromMe);
                 json.key("rowId").integer(message.rowId);
@@ -69,6 +80,7 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
             for (const WhatsAppMessage& message : found->second) {
                 json.beginObject();
                 json.key("dateText").string(message.dateText);
+                writeDeletedSource(json, message);
                 json.key("isFromMe").integer(message.isFromMe);
                 json.key("pk").integer(message.pk);
                 json.key("pushName").string(message.pushName);
@@ -109,6 +121,7 @@ void writeCalls(JsonWriter& json, const std::vector<CallRecord>& calls)
         json.key("answered").integer(call.answered);
         json.key("contactName").string(call.contactName);
         json.key("dateText").string(call.dateText);
+        writeDeletedSource(json, call);
         json.key("duration").integer(call.duration);
         json.key("isDeleted").integer(call.isDeleted);
         json.key("outgoing").boolean(shownAsOutgoing(call));
@@ -124,6 +137,7 @@ void writeNotes(JsonWriter& json, const std::vector<NoteRecord>& notes)
         json.beginObject();
         json.key("body").string(note.body);
         json.key("dateText").string(note.dateText);
+        writeDeletedSource(json, note);
         json.key("isDeleted").integer(note.isDeleted);
         json.key("title").string(note.title);
         json.endObject();

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lumidex::platform {
 
@@ -90,6 +92,21 @@ std::int32_t createPrivateFolder(const std::string& folder)
         return EPERM;
     }
     return ::chmod(folder.c_str(), 0700) == 0 ? 0 : errno;
+}
+
+std::int32_t createFreshPrivateFolder(const std::string& parent, const std::string& prefix,
+                                      std::string& folder)
+{
+    folder.clear();
+    if (const std::int32_t error = createFolderWithParents(parent); error != 0) {
+        return error;
+    }
+    std::string name = joinPath(parent, prefix + "XXXXXX");
+    if (!::mkdtemp(name.data())) {
+        return errno;
+    }
+    folder = std::move(name);
+    return 0;
 }
 
 bool pathExists(const std::string& path)

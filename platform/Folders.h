@@ -28,6 +28,12 @@ std::int32_t createFolderWithParents(const std::string& folder);
 // 0700). Returns 0, or the system's code (EPERM for a folder of someone else's or a link).
 std::int32_t createPrivateFolder(const std::string& folder);
 
+// Creates a new folder inside `parent` (made first when missing) whose name is `prefix` followed
+// by six characters that no other folder there has, open only to the current user (0700), and
+// sets `folder` to its path. Returns 0, or the system's code (folder then empty).
+std::int32_t createFreshPrivateFolder(const std::string& parent, const std::string& prefix,
+                                      std::string& folder);
+
 bool pathExists(const std::string& path);
 // Whether anything is at `path`, a dangling symbolic link included (the link is not followed).
 bool entryExists(const std::string& path);

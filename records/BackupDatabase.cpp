@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace lumidex {
 
@@ -79,7 +81,38 @@ void limitSqliteHeapOnce()
     static_cast<void>(limited);
 }
 
+thread_local LogReplayScope* innermostLogReplay = nullptr;
+
 } // namespace
+
+LogReplayScope::LogReplayScope(std::string copyPath)
+    : m_path(std::move(copyPath))
+    , m_outer(innermostLogReplay)
+{
+    innermostLogReplay = this;
+}
+
+LogReplayScope::~LogReplayScope()
+{
+    innermostLogReplay = m_outer;
+}
+
+bool LogReplayScope::covers(const std::string& path)
+{
+    for (const LogReplayScope* scope = innermostLogReplay; scope; scope = scope->m_outer) {
+        if (scope->m_path == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string readOnlyDatabaseUri(const std::string& path)
+{
+    std::string uri = immutableDatabaseUri(path);
+    uri.resize(uri.size() - std::string_view("immutable=1").size());
+    return uri + "mode=ro";
+}
 
 std::string immutableDatabaseUri(const std::string& path)
 {
@@ -126,7 +159,8 @@ std::int32_t BackupDatabase::open(const std::string& path)
         return SQLITE_CANTOPEN;
     }
     limitSqliteHeapOnce();
-    const std::string uri = immutableDatabaseUri(path);
+    const std::string uri =
+        LogReplayScope::covers(path) ? readOnlyDatabaseUri(path) : immutableDatabaseUri(path);
     const int result = sqlite3_open_v2(
         uri.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK) {

@@ -1,7 +1,8 @@
 // A database file of a backup, opened so that reading it can never change the backup: read-only
 // and immutable, so SQLite creates no journal, no -wal or -shm file, and no empty database when
-// the file is missing. Statements run only through sqlite3_exec with a row callback, bounded by
-// the calling thread's ReadScope (records/ReadControl.h) and stopped by its stop.
+// the file is missing. Only a private copy made beside its write-ahead log (LogReplayScope) is
+// opened without immutable, so that SQLite replays the log. Statements run only through sqlite3_exec with a
+// row callback, bounded by the calling thread's ReadScope (records/ReadControl.h) and stopped by its stop.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,26 @@ private:
     sqlite3* m_handle = nullptr;
 };
 
+// While it lives, BackupDatabase::open on the calling thread opens `copyPath` read-only but not
+// immutable: SQLite then reads the write-ahead log beside it ("<copyPath>-wal") together with the
+// database. Only for a private copy of the program's own, never for a file of the backup, since
+// SQLite may create a -shm file beside it. Scopes nest; each covers its own path.
+class LogReplayScope
+{
+public:
+    explicit LogReplayScope(std::string copyPath);
+    ~LogReplayScope();
+    LogReplayScope(const LogReplayScope&) = delete;
+    LogReplayScope& operator=(const LogReplayScope&) = delete;
+
+    // Whether a scope of the calling thread covers `path`, compared as given.
+    static bool covers(const std::string& path);
+
+private:
+    std::string m_path;
+    LogReplayScope* m_outer;
+};
+
 // What a reader makes of exec's result: 0, a stop and a reached limit stay as they are, every
 // other failure is result::SqlFailed.
 std::int32_t statementResult(std::int32_t execResult);
@@ -54,5 +75,8 @@ bool endsReading(std::int32_t result);
 // The "file:" URI that opens `path` read-only and immutable. Characters that have a meaning in
 // a URI are percent-escaped; a relative path is made absolute first.
 std::string immutableDatabaseUri(const std::string& path);
+
+// The "file:" URI that opens `path` read-only, escaped as above, without immutable.
+std::string readOnlyDatabaseUri(const std::string& path);
 
 } // namespace lumidex

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace lumidex {
@@ -105,6 +106,35 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
     return 0;
 }
 
+// Adds the messages kept in "Recently Deleted" to `messages`, marked deleted; one that is also
+// among the live messages (linked to a chat as well) is not added twice. Returns 0 when the
+// database has no such keeping, else the statement's result (its rows before a failure kept).
+std::int32_t readRecentlyDeleted(BackupDatabase& database, const MessageQuery& query,
+                                 std::vector<MessageRecord>& messages)
+{
+    const std::string statement = recentlyDeletedStatement(database, query);
+    if (statement.empty()) {
+        return result::Success;
+    }
+    std::vector<MessageRecord> kept;
+    const std::int32_t read =
+        statementResult(database.exec(statement, [&kept, &query](int columnCount, char** values, char**) {
+            return appendMessageRow(kept, query, columnCount, values);
+        }));
+    std::unordered_set<std::int32_t> live;
+    for (const MessageRecord& message : messages) {
+        live.insert(message.rowId);
+    }
+    for (MessageRecord& message : kept) {
+        if (!live.contains(message.rowId)) {
+            message.isDeleted = 1;
+            message.deletedSource = DeletedSource::RecentlyDeleted;
+            messages.push_back(std::move(message));
+        }
+    }
+    return read;
+}
+
 // Gives every message of a group chat the group's name, made once per group.
 void nameGroupMessages(std::vector<MessageRecord>& messages, const GroupChats& groups,
                        ContactNameMatcher& matcher)
@@ -176,8 +206,15 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
             result = queried;
             messagesFault = queried;
         }
+        if (!endsReading(queried)) {
+            if (const std::int32_t kept = readRecentlyDeleted(messagesDatabase, query, delivered);
+                kept != 0) {
+                result = kept;
+                messagesFault = kept;
+            }
+        }
         // A damaged database still gives the messages read before the damage.
-        const bool goOn = queried == 0 || !delivered.empty();
+        const bool goOn = messagesFault == result::Success || !delivered.empty();
         std::int32_t answer = 0;
         if (goOn && progress.callback) {
             answer = progress.callback(progress.progressDone + progress.stepWeight / 5);

@@ -2,6 +2,7 @@
 #include "records/MessageStatement.h"
 
 #include "records/ReaderStatements.h"
+#include "records/TableColumns.h"
 
 #include <map>
 #include <set>
@@ -145,6 +146,26 @@ MessageQuery messageQuery(BackupDatabase& database)
     }
     query.statement += messageIdIndex ? statements::messagesInMessageOrder : ";";
     return query;
+}
+
+std::string recentlyDeletedStatement(BackupDatabase& database, const MessageQuery& query)
+{
+    const TableColumns join(database, "chat_recoverable_message_join");
+    if (!join.has("chat_id") || !join.has("message_id")) {
+        return {};
+    }
+    std::string statement = statements::messageColumns;
+    if (query.attributedBodyColumn >= 0) {
+        statement += statements::messageAttributedBodyColumn;
+    }
+    if (query.chatColumn >= 0) {
+        statement += statements::messageChatColumn;
+    }
+    statement += statements::messagePairsRecentlyDeleted;
+    if (query.chatColumn >= 0) {
+        return statement + statements::messageJoinsWithGroups + ";";
+    }
+    return statement + statements::messageJoins;
 }
 
 } // namespace lumidex

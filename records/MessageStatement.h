@@ -37,4 +37,11 @@ struct MessageQuery
 // statement runs.
 MessageQuery messageQuery(BackupDatabase& database);
 
+// The statement that reads the messages the phone keeps in "Recently Deleted" (iOS 16 and later,
+// for 30 days): those that chat_recoverable_message_join pairs with a chat, in the columns of
+// `query`'s statement, so that the same row callback reads them into the same conversations.
+// Empty when the database has no such table with chat_id and message_id (or its columns cannot
+// be read).
+std::string recentlyDeletedStatement(BackupDatabase& database, const MessageQuery& query);
+
 } // namespace lumidex

@@ -37,6 +37,13 @@ inline constexpr const char* messagePairsFromJoin = " FROM chat_message_join";
 inline constexpr const char* messagePairsOncePerChat =
     " FROM (SELECT DISTINCT chat_message_join.chat_id, message.rowid AS message_id FROM chat_message_join "
     "INNER JOIN message ON message.rowid = chat_message_join.message_id) AS chat_message_join";
+// The messages kept in "Recently Deleted": chat_recoverable_message_join pairs them with their
+// chat once chat_message_join no longer does. Read in place of chat_message_join, under its name,
+// so that the joins after it stay the same; each pair once, whatever the table repeats.
+inline constexpr const char* messagePairsRecentlyDeleted =
+    " FROM (SELECT DISTINCT chat_recoverable_message_join.chat_id, message.rowid AS message_id FROM "
+    "chat_recoverable_message_join INNER JOIN message ON message.rowid = "
+    "chat_recoverable_message_join.message_id) AS chat_message_join";
 inline constexpr const char* messageJoins =
     " INNER JOIN message  ON message.rowid = chat_message_join.message_id "
     "INNER JOIN handle  ON handle.rowid = message.handle_id;";

@@ -11,6 +11,7 @@
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
 #include "records/MessageReader.h"
+#include "records/MissingMessages.h"
 #include "records/NoteReader.h"
 #include "records/WhatsAppReader.h"
 #include "store/BackupReader.h"
@@ -148,11 +149,20 @@ std::int32_t CLocalBuckupRecovery::scanCameraRollAndPhotoStream(std::vector<Medi
 std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
 {
     const StoredFiles files = storedFiles();
+    m_unrecoveredDeletedMessages = 0;
+    const DatabaseWithLog messages = withLog(files, WellKnownDatabase::Messages);
+    noteLogReading(ItemKind::Messages, wellKnownFileName(WellKnownDatabase::Messages), messages);
+    const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
-    const std::int32_t read =
-        readMessages(progress, wellKnownDatabasePath(files, WellKnownDatabase::Messages),
-                     wellKnownDatabasePath(files, WellKnownDatabase::Contacts), conversations);
+    const std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
     noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
+    // Counted after every source of deleted messages has been read: what they found fills its gap.
+    if (!endsReading(read)) {
+        MessageRowIdGaps gaps;
+        if (readMessageRowIdGaps(messages.path(), gaps) == result::Success) {
+            m_unrecoveredDeletedMessages = lumidex::unrecoveredDeletedMessages(gaps, conversations);
+        }
+    }
     advance(m_stepWeight / 2);
     return read;
 }
@@ -172,8 +182,9 @@ std::int32_t CLocalBuckupRecovery::scanMessageAttachments(std::vector<Attachment
 std::int32_t CLocalBuckupRecovery::scanContacts(std::vector<ContactRecord>& contacts)
 {
     const StoredFiles files = storedFiles();
-    const std::int32_t read =
-        readContacts(wellKnownDatabasePath(files, WellKnownDatabase::Contacts), contacts);
+    const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
+    noteLogReading(ItemKind::Contacts, wellKnownFileName(WellKnownDatabase::Contacts), addressBook);
+    const std::int32_t read = readContacts(addressBook.path(), contacts);
     noteReading(ItemKind::Contacts, files, WellKnownDatabase::Contacts, read);
     advance(m_stepWeight / 2);
     return read;
@@ -185,9 +196,10 @@ std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& call
     const WellKnownDatabase callDatabase = callHistoryDatabase(files);
     // The reader's result may be the address book's; the call database's own counts here.
     std::int32_t reading = result::Success;
-    const std::int32_t read =
-        readCallHistory(wellKnownDatabasePath(files, callDatabase),
-                        wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls, &reading);
+    const DatabaseWithLog callHistory = withLog(files, callDatabase);
+    noteLogReading(ItemKind::CallHistory, wellKnownFileName(callDatabase), callHistory);
+    const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
+    const std::int32_t read = readCallHistory(callHistory.path(), addressBook.path(), calls, &reading);
     noteReading(ItemKind::CallHistory, files, callDatabase, reading);
     advance(m_stepWeight / 2);
     return read;
@@ -197,10 +209,17 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
 {
     const StoredFiles files = storedFiles();
     const std::size_t before = notes.size();
-    std::int32_t read = readNotes(wellKnownDatabasePath(files, WellKnownDatabase::Notes), notes);
-    noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
+    std::int32_t read = result::Success;
+    {
+        const DatabaseWithLog oldNotes = withLog(files, WellKnownDatabase::Notes);
+        noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::Notes), oldNotes);
+        read = readNotes(oldNotes.path(), notes);
+        noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
+    }
     if (notes.size() == before) {
-        read = readNoteStore(wellKnownDatabasePath(files, WellKnownDatabase::NoteStore), notes);
+        const DatabaseWithLog noteStore = withLog(files, WellKnownDatabase::NoteStore);
+        noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::NoteStore), noteStore);
+        read = readNoteStore(noteStore.path(), notes);
         noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
     }
     advance(m_stepWeight / 2);
@@ -227,7 +246,9 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
     if (const ManifestEntry* entry = findWhatsAppChatEntry(m_reader->manifest())) {
         const std::string database = files.reachablePathOf(entry->fileId);
         if (!database.empty()) {
-            read = readWhatsAppChats(database, chats);
+            const DatabaseWithLog chatStorage = withLog(database, entry->domainPath);
+            noteLogReading(ItemKind::WhatsApp, storedFileName(*entry), chatStorage);
+            read = readWhatsAppChats(chatStorage.path(), chats);
         }
         if (files.holds(entry->fileId)) {
             // A store that cannot be reached (its folder is a link) is there but unread.
@@ -272,6 +293,32 @@ void CLocalBuckupRecovery::noteReading(ItemKind kind, const StoredFiles& files, 
 {
     if (files.holds(wellKnownFileId(database))) {
         m_readings.push_back({kind, std::string(wellKnownFileName(database)), result});
+    }
+}
+
+DatabaseWithLog CLocalBuckupRecovery::withLog(const std::string& databasePath,
+                                              std::string_view domainPath) const
+{
+    const std::string logId = logFileId(domainPath);
+    for (const ManifestEntry& entry : m_reader->manifest()) {
+        if (entry.fileId == logId) {
+            return DatabaseWithLog(databasePath, storedFiles().reachablePathOf(logId),
+                                   m_reader->workFolder());
+        }
+    }
+    return DatabaseWithLog(databasePath, {}, m_reader->workFolder());
+}
+
+DatabaseWithLog CLocalBuckupRecovery::withLog(const StoredFiles& files, WellKnownDatabase database) const
+{
+    return withLog(wellKnownDatabasePath(files, database), wellKnownDomainPath(database));
+}
+
+void CLocalBuckupRecovery::noteLogReading(ItemKind kind, std::string_view fileName,
+                                          const DatabaseWithLog& database)
+{
+    if (database.logResult() != result::Success) {
+        m_readings.push_back({kind, std::string(fileName) + "-wal", database.logResult()});
     }
 }
 

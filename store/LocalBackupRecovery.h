@@ -3,11 +3,13 @@
 // record readers, and reports progress by fixed step weights.
 #pragma once
 
+#include "store/DatabaseWithLog.h"
 #include "store/RecoveryParse.h"
 #include "store/StoredFiles.h"
 #include "store/WellKnownDatabases.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumidex {
@@ -37,6 +39,7 @@ public:
     std::int32_t copyContactsDatabase(const std::string& destination) override;
     bool manifestDamaged() const override { return m_manifestDamaged; }
     std::vector<DatabaseReading> databaseReadings() const override { return m_readings; }
+    std::int64_t unrecoveredDeletedMessages() const override { return m_unrecoveredDeletedMessages; }
 
     // The progress reached so far (0 to 100) and the points of one scan step.
     std::int32_t progressDone() const { return m_progressDone; }
@@ -59,6 +62,11 @@ private:
     // Keeps how reading a well-known database ended, when the backup holds it.
     void noteReading(ItemKind kind, const StoredFiles& files, WellKnownDatabase database,
                      std::int32_t result);
+    // The database as the readers open it: with its write-ahead log when the manifest names one
+    // (store/DatabaseWithLog.h). A log that cannot be read with it is kept as an unread file.
+    DatabaseWithLog withLog(const std::string& databasePath, std::string_view domainPath) const;
+    DatabaseWithLog withLog(const StoredFiles& files, WellKnownDatabase database) const;
+    void noteLogReading(ItemKind kind, std::string_view fileName, const DatabaseWithLog& database);
 
     BackupReader* m_reader = nullptr;
     ProgressCallback m_progress;
@@ -68,6 +76,7 @@ private:
     bool m_manifestDamaged = false;
     std::vector<std::string> m_fileList;
     std::vector<DatabaseReading> m_readings;
+    std::int64_t m_unrecoveredDeletedMessages = 0;
     std::string m_decryptionFailure;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments.
     std::vector<MediaFileItem> m_whatsAppAttachments;

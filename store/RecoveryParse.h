@@ -64,6 +64,10 @@ public:
     // The databases that the scan steps have read so far, in reading order. A database that the
     // backup does not hold is not read and not listed; a source that reads none lists none.
     virtual std::vector<DatabaseReading> databaseReadings() const { return {}; }
+
+    // After scanMessages: how many messages the messages database has lost for good (deleted, and
+    // not recovered from what it still holds; records/MissingMessages.h). 0 when unknown.
+    virtual std::int64_t unrecoveredDeletedMessages() const { return 0; }
 };
 
 } // namespace lumidex

@@ -190,6 +190,7 @@ std::int32_t ScanRun::runStep(ScanStep step)
     case ScanStep::Messages: {
         const std::int32_t read = m_source->scanMessages(r.conversations);
         r.messages = conversationList(r.conversations);
+        m_unrecoveredDeletedMessages = m_source->unrecoveredDeletedMessages();
         return read;
     }
     case ScanStep::MessageAttachments:

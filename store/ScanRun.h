@@ -93,6 +93,10 @@ public:
     // database the backup lacks is not among them, nor the one whose reading a stop ended.
     std::vector<DatabaseReading> unreadDatabases() const;
 
+    // How many deleted messages the messages database has lost for good (records/MissingMessages.h),
+    // from the end of the messages step on; 0 before it and when unknown. Any thread.
+    std::int64_t unrecoveredDeletedMessages() const { return m_unrecoveredDeletedMessages.load(); }
+
     // A category's results may be read once its step's event has come (the worker does not
     // touch them afterwards) or after the scan has finished.
     const ScanResults& results() const { return m_results; }
@@ -132,6 +136,7 @@ private:
 
     std::atomic<bool> m_finished {true};
     std::atomic<std::int32_t> m_result {0};
+    std::atomic<std::int64_t> m_unrecoveredDeletedMessages {0};
     std::thread m_worker;
 };
 

@@ -50,6 +50,18 @@ std::string_view wellKnownFileName(WellKnownDatabase database)
     return {};
 }
 
+std::string wellKnownDomainPath(WellKnownDatabase database)
+{
+    std::string name(wellKnownFileName(database));
+    name[name.find('/')] = '-';
+    return name;
+}
+
+std::string logFileId(std::string_view domainPath)
+{
+    return sha1Hex(std::string(domainPath) + "-wal");
+}
+
 std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database)
 {
     return files.reachablePathOf(wellKnownFileId(database));

@@ -29,6 +29,13 @@ std::string_view wellKnownFileId(WellKnownDatabase database);
 // The database as the backup names it: domain, "/", path ("HomeDomain/Library/SMS/sms.db").
 std::string_view wellKnownFileName(WellKnownDatabase database);
 
+// The database as the manifest names it: domain, "-", path ("HomeDomain-Library/SMS/sms.db").
+std::string wellKnownDomainPath(WellKnownDatabase database);
+
+// The hashed name of the write-ahead log of the database that the manifest names `domainPath`:
+// SHA-1 of domainPath followed by "-wal".
+std::string logFileId(std::string_view domainPath);
+
 // The path of the database's stored file in the backup (it may not exist).
 std::string wellKnownDatabasePath(const StoredFiles& files, WellKnownDatabase database);
 

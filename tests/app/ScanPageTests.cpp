@@ -10,7 +10,9 @@
 #include "tests/app/ScriptedScanSource.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/BackupEncryptor.h"
+#include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/TempFolder.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/EditUI.h"
@@ -328,6 +330,59 @@ TEST_F(ScanPage, DatabasesThatCouldNotBeReadAreNamedOnThePage)
         unread.contains(QStringLiteral("Contacts (HomeDomain/Library/AddressBook/AddressBook.sqlitedb)")))
         << unread.toStdString();
     EXPECT_FALSE(unread.contains(QStringLiteral("Notes"))) << "a database the backup lacks is no fault";
+}
+
+// The messages an iOS 16 phone keeps in "Recently Deleted" reach the window: the deleted-only
+// filter keeps their conversations, and the messages lost for good are counted on the page.
+TEST_F(ScanPage, RecentlyDeletedMessagesShowInTheDeletedOnlyList)
+{
+    fixtures::MessagesDatabase messages;
+    messages.keepsRecentlyDeleted = true;
+    messages.handles = {{.rowId = 1, .id = "+447700900123"}, {.rowId = 2, .id = "+447700900456"}};
+    messages.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}},
+                      {.rowId = 2, .chatIdentifier = "+447700900456", .handleIds = {2}}};
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t sent = 700'000'000 * second;
+    messages.messages = {
+        {.rowId = 1, .text = "live", .handleId = 1, .date = sent},
+        {.rowId = 2,
+         .text = "kept after deleting",
+         .handleId = 1,
+         .date = sent + 1 * second,
+         .chatIds = {},
+         .recentlyDeletedFromChats = {1}},
+        {.rowId = 3, .text = "only live here", .handleId = 2, .date = sent + 2 * second, .chatIds = {2}},
+        // ROWIDs 4 to 6 were deleted for good.
+        {.rowId = 7, .text = "last", .handleId = 2, .date = sent + 3 * second, .chatIds = {2}},
+    };
+    const fixtures::TempFolder scratch;
+    fixtures::writeMessagesDatabase(scratch / "sms.db", messages);
+    fixtures::BackupBuilder backup(program.backupRoot() + "/deleted", fixtures::ManifestFormat::Database);
+    backup.infoPlist(backupNamed("Deleting iPhone", "2023-01-01T10:00:00Z"));
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", fixtures::readFile(scratch / "sms.db"));
+    backup.write();
+    show();
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+
+    auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    tree->selectNode(nodeOf(ItemKind::Messages));
+    runPendingEvents();
+    auto& list = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    ASSERT_EQ(list.rowCount(), 2);
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
+    runPendingEvents();
+    std::vector<int> shown;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (!list.row(row).hidden) {
+            shown.push_back(row);
+        }
+    }
+    ASSERT_EQ(shown.size(), 1u) << "only the conversation with a deleted message stays";
+    EXPECT_EQ(list.row(shown.front()).textColor, QColor(0xF3, 0x73, 0x02)) << "in the deleted colour";
+    EXPECT_TRUE(textOf(*window, "LblStatistics")
+                    .endsWith(QStringLiteral("; 3 deleted messages could not be recovered")))
+        << textOf(*window, "LblStatistics").toStdString();
 }
 
 } // namespace

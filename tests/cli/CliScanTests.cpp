@@ -4,6 +4,7 @@
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
 #include "tests/fixtures/HostileDatabases.h"
+#include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/SqliteWriter.h"
@@ -52,7 +53,7 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(keysOf(scan),
               (std::set<std::string> {"result", "manifestDamaged", "categoryResults", "progress", "unread",
-                                      "categories"}));
+                                      "unrecoveredDeletedMessages", "categories"}));
     EXPECT_EQ(scan["result"], 0);
     EXPECT_EQ(scan["unread"], json::array()) << "every database read";
     EXPECT_EQ(scan["manifestDamaged"], false);
@@ -139,6 +140,55 @@ TEST_F(CliScanTest, AGroupChatIsListedUnderItsName)
     for (const json& conversation : messages) {
         EXPECT_EQ(conversation["isGroup"] == 1, conversation["chatName"] != "") << conversation["handleId"];
     }
+}
+
+// An iOS 16 sms.db with a message in "Recently Deleted" and ROWIDs 4 to 6 deleted for good.
+TEST_F(CliScanTest, DeletedMessagesAreMarkedAndTheLostOnesCounted)
+{
+    MessagesDatabase messages;
+    messages.keepsRecentlyDeleted = true;
+    messages.handles = {{.rowId = 1, .id = "+447700900123"}};
+    messages.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}}};
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t sent = 700'000'000 * second;
+    messages.messages = {
+        {.rowId = 1, .text = "live", .handleId = 1, .date = sent},
+        {.rowId = 2,
+         .text = "kept after deleting",
+         .handleId = 1,
+         .date = sent + 1 * second,
+         .chatIds = {},
+         .recentlyDeletedFromChats = {1}},
+        {.rowId = 3, .text = "live too", .handleId = 1, .date = sent + 2 * second},
+        {.rowId = 7, .text = "last", .handleId = 1, .date = sent + 3 * second},
+    };
+    writeMessagesDatabase(temp / "sms.db", messages);
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", readFile(temp / "sms.db"));
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    EXPECT_EQ(scan["unrecoveredDeletedMessages"], 3);
+    const json& conversation = scan["categories"]["Messages"][0];
+    EXPECT_EQ(conversation["isDeleted"], 1);
+    std::vector<std::string> sources;
+    for (const json& message : conversation["messages"]) {
+        sources.push_back(message["text"].get<std::string>() + ":" + message.value("deletedSource", "live"));
+    }
+    EXPECT_EQ(sources,
+              (std::vector<std::string> {"live:live", "kept after deleting:recently-deleted", "live too:live",
+                                         "last:live"}));
+
+    const ProcessResult table = cli({"scan", backup.folder()});
+    EXPECT_NE(table.standardOutput.find("\n3 deleted messages could not be recovered\n"), std::string::npos)
+        << table.standardOutput;
+    BackupBuilder whole(temp / "whole", ManifestFormat::Database);
+    addDemoDatabases(whole, DemoDatabaseSet::Modern);
+    whole.write();
+    EXPECT_EQ(cli({"scan", whole.folder()}).standardOutput.find("could not be recovered"), std::string::npos)
+        << "nothing is said when nothing is lost";
 }
 
 TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)

@@ -304,6 +304,70 @@ TEST(ScanJson, StreamedCategoriesAreTheBytesOfTheFormerTree)
               dumped(categoriesTree(empty)));
 }
 
+// Each deleted record says where it was found; a live record, and a deleted one whose place is
+// not known (a note in the trash), keep the fields they always had.
+TEST(ScanJson, DeletedRecordsNameWhereTheyWereFound)
+{
+    const std::vector<std::pair<DeletedSource, const char*>> sources = {
+        {DeletedSource::None, nullptr},
+        {DeletedSource::RecentlyDeleted, "recently-deleted"},
+        {DeletedSource::Wal, "wal"},
+        {DeletedSource::Freelist, "freelist"},
+        {DeletedSource::Freeblock, "freeblock"},
+        {DeletedSource::Unallocated, "unallocated"},
+    };
+    ScanResults results;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        const DeletedSource source = sources[index].first;
+        const std::int32_t deleted = source == DeletedSource::None ? 0 : 1;
+        MessageRecord message;
+        message.isDeleted = deleted;
+        message.deletedSource = source;
+        message.text = "message";
+        message.handleId = 1;
+        results.conversations[1].push_back(message);
+        CallRecord call;
+        call.isDeleted = deleted;
+        call.deletedSource = source;
+        call.address = "+1";
+        results.calls.push_back(call);
+        NoteRecord note;
+        note.isDeleted = deleted;
+        note.deletedSource = source;
+        results.notes.push_back(note);
+        WhatsAppMessage chatMessage;
+        chatMessage.isDeleted = deleted;
+        chatMessage.deletedSource = source;
+        chatMessage.chatSession = 1;
+        results.whatsAppChats[1].push_back(chatMessage);
+    }
+    results.messages = {results.conversations[1].front()};
+    results.whatsAppConversations = {results.whatsAppChats[1].front()};
+    NoteRecord trashed;
+    trashed.isDeleted = 1;
+    results.notes.push_back(trashed);
+
+    const std::string text = streamed([&](JsonWriter& writer) { writeCategories(writer, results); });
+    const json categories = json::parse(text);
+    EXPECT_EQ(dumped(categories), text) << "keys in byte order";
+    const std::vector<const json*> lists = {&categories["Messages"][0]["messages"],
+                                            &categories["Call History"], &categories["Notes"],
+                                            &categories["WhatsApp"][0]["messages"]};
+    for (const json* list : lists) {
+        ASSERT_GE(list->size(), sources.size());
+        for (std::size_t index = 0; index < sources.size(); ++index) {
+            const json& record = (*list)[index];
+            if (sources[index].second) {
+                EXPECT_EQ(record.value("deletedSource", ""), sources[index].second) << record;
+            } else {
+                EXPECT_FALSE(record.contains("deletedSource")) << record;
+            }
+        }
+    }
+    EXPECT_FALSE(categories["Notes"].back().contains("deletedSource"));
+    EXPECT_EQ(categories["Notes"].back()["isDeleted"], 1);
+}
+
 TEST(JsonWriter, AFailedWriteLeavesTheStreamsErrorFlagSet)
 {
     std::FILE* full = std::fopen("/dev/full", "w");

@@ -104,6 +104,28 @@ TEST(Folders, CreateWithParents)
     EXPECT_NE(createFolderWithParents(""), 0);
 }
 
+TEST(Folders, AFreshPrivateFolderIsNewEachTimeAndClosedToOthers)
+{
+    TempFolder temp;
+    std::string first;
+    std::string second;
+    ASSERT_EQ(createFreshPrivateFolder(temp / "work/inner", "copy-", first), 0) << "parents are made";
+    ASSERT_EQ(createFreshPrivateFolder(temp / "work/inner", "copy-", second), 0);
+    EXPECT_NE(first, second);
+    for (const std::string& folder : {first, second}) {
+        EXPECT_EQ(parentPath(folder), temp / "work/inner");
+        EXPECT_EQ(fileName(folder).rfind("copy-", 0), 0u) << folder;
+        struct stat info = {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    writeFile(temp / "file", "in the way");
+    std::string blocked = "left over";
+    EXPECT_EQ(createFreshPrivateFolder(temp / "file/work", "copy-", blocked), ENOTDIR);
+    EXPECT_EQ(blocked, "");
+}
+
 TEST(Folders, EntryExistsSeesDanglingLinks)
 {
     TempFolder temp;
