@@ -10,6 +10,7 @@
 #include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
+#include "records/DeletedRecords.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
 #include "records/WhatsAppReader.h"
@@ -153,6 +154,9 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
         readMessages(progress, wellKnownDatabasePath(files, WellKnownDatabase::Messages),
                      wellKnownDatabasePath(files, WellKnownDatabase::Contacts), conversations);
     noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
+    if (!endsReading(read)) {
+        addDeletedMessages(wellKnownDatabasePath(files, WellKnownDatabase::Messages), conversations);
+    }
     advance(m_stepWeight / 2);
     return read;
 }
@@ -189,6 +193,9 @@ std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& call
         readCallHistory(wellKnownDatabasePath(files, callDatabase),
                         wellKnownDatabasePath(files, WellKnownDatabase::Contacts), calls, &reading);
     noteReading(ItemKind::CallHistory, files, callDatabase, reading);
+    if (!endsReading(read)) {
+        addDeletedCalls(wellKnownDatabasePath(files, callDatabase), calls);
+    }
     advance(m_stepWeight / 2);
     return read;
 }
@@ -197,11 +204,16 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
 {
     const StoredFiles files = storedFiles();
     const std::size_t before = notes.size();
-    std::int32_t read = readNotes(wellKnownDatabasePath(files, WellKnownDatabase::Notes), notes);
-    noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
+    WellKnownDatabase store = WellKnownDatabase::Notes;
+    std::int32_t read = readNotes(wellKnownDatabasePath(files, store), notes);
+    noteReading(ItemKind::Notes, files, store, read);
     if (notes.size() == before) {
-        read = readNoteStore(wellKnownDatabasePath(files, WellKnownDatabase::NoteStore), notes);
-        noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
+        store = WellKnownDatabase::NoteStore;
+        read = readNoteStore(wellKnownDatabasePath(files, store), notes);
+        noteReading(ItemKind::Notes, files, store, read);
+    }
+    if (!endsReading(read)) {
+        addDeletedNotes(wellKnownDatabasePath(files, store), notes);
     }
     advance(m_stepWeight / 2);
     return read;
@@ -228,6 +240,9 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
         const std::string database = files.reachablePathOf(entry->fileId);
         if (!database.empty()) {
             read = readWhatsAppChats(database, chats);
+            if (!endsReading(read)) {
+                addDeletedWhatsAppMessages(database, chats);
+            }
         }
         if (files.holds(entry->fileId)) {
             // A store that cannot be reached (its folder is a link) is there but unread.
