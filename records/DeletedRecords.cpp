@@ -218,7 +218,7 @@ void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& cal
             call.contactName = name->second;
         }
         insertInOrder(calls, std::move(call), [](const CallRecord& left, const CallRecord& right) {
-            return left.dateText > right.dateText;
+            return left.dateText < right.dateText;
         });
     }
 }

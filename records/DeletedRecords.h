@@ -18,7 +18,7 @@ namespace lumidex {
 // and the contact name that conversation's live messages carry.
 void addDeletedMessages(const std::string& messagesDbPath, ConversationMap& conversations);
 
-// ZCALLRECORD, or the older `call` table where there is no ZCALLRECORD; newest first as the
+// ZCALLRECORD, or the older `call` table where there is no ZCALLRECORD; oldest first as the
 // reader orders calls. A deleted call takes the contact name of a live call of its address.
 void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& calls);
 

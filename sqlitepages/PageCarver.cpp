@@ -174,12 +174,14 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
 {
     // A freed cell at the start of the cell content moves that start past itself, keeping the
     // block header SQLite wrote into it: such cells lie stacked just below the content start,
-    // each ending where the one freed before it began.
+    // each ending where the next one begins.
     std::size_t end = layout.contentStart;
     std::size_t start = end;
     while (start > layout.pointersEnd) {
         --start;
-        if (end - start < 4 || bigEndian16(page, start + 2) != end - start) {
+        // A cell freed next to one freed before it took that one into its recorded size.
+        const std::size_t recorded = bigEndian16(page, start + 2);
+        if (end - start < 4 || recorded < end - start || start + recorded > layout.contentStart) {
             continue;
         }
         if (std::optional<FreedCell> cell = freedCellRecord(page, start, end - start)) {
