@@ -71,14 +71,23 @@ bool writeDatabase(const std::string& path, long mebibytes)
     return written;
 }
 
-double catSeconds(const std::string& path)
+struct Timing
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+Timing catTiming(const std::string& path)
 {
     const double start = wallSeconds();
     rusage usage {};
     if (!runQuietly({"cat", path}, usage)) {
-        return -1;
+        return {};
     }
-    return wallSeconds() - start;
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+    };
+    return {wallSeconds() - start, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 double scanSeconds(const std::string& folder, bool carving)
@@ -136,7 +145,7 @@ int main(int argc, char** argv)
          {ColumnKind::RowId, ColumnKind::Text, ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer},
          5}};
 
-    const double cat = catSeconds(path);
+    const Timing cat = catTiming(path);
     std::vector<sqlitepages::CarvedRow> rows;
     const double carveStart = wallSeconds();
     const double carveCpuStart = processCpuSeconds();
@@ -144,10 +153,12 @@ int main(int argc, char** argv)
     const double carve = wallSeconds() - carveStart;
     const double carveCpu = processCpuSeconds() - carveCpuStart;
     std::printf(
-        "database %.0f MiB; cat: %.0f ms (%.0f MiB/s); carving: %.0f ms wall, %.0f ms cpu (%.0f MiB/s), "
-        "%zu rows\n",
-        fileMiB, cat * 1000, fileMiB / cat, carve * 1000, carveCpu * 1000, fileMiB / carve, rows.size());
-    std::printf("carving / cat throughput = %.2f (target at least 0.5)\n", cat / carve);
+        "database %.0f MiB; cat: %.0f ms wall, %.0f ms cpu (%.0f MiB/s); carving: %.0f ms wall, %.0f ms cpu "
+        "(%.0f MiB/s), %zu rows\n",
+        fileMiB, cat.wall * 1000, cat.cpu * 1000, fileMiB / cat.wall, carve * 1000, carveCpu * 1000,
+        fileMiB / carve, rows.size());
+    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5)\n", cat.wall / carve,
+                cat.cpu / carveCpu);
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
 
     if (argc == 3) {

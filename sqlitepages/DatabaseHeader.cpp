@@ -4,17 +4,6 @@
 
 namespace lumidex::sqlitepages {
 
-std::uint32_t bigEndian16(std::string_view bytes, std::size_t offset)
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) << 8) |
-        static_cast<unsigned char>(bytes[offset + 1]);
-}
-
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t offset)
-{
-    return (bigEndian16(bytes, offset) << 16) | bigEndian16(bytes, offset + 2);
-}
-
 std::optional<DatabaseHeader> parseDatabaseHeader(std::string_view bytes, std::uint64_t fileSize)
 {
     static constexpr std::string_view magic {"SQLite format 3\0", 16};

@@ -25,7 +25,16 @@ struct DatabaseHeader
 // size is below 480 bytes or the text is not UTF-8 (the only encoding the carver reads).
 std::optional<DatabaseHeader> parseDatabaseHeader(std::string_view bytes, std::uint64_t fileSize);
 
-std::uint32_t bigEndian16(std::string_view bytes, std::size_t offset);
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t offset);
+// Big-endian integers at `offset`, which the caller has checked to lie inside `bytes`.
+inline std::uint32_t bigEndian16(std::string_view bytes, std::size_t offset)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) << 8) |
+        static_cast<unsigned char>(bytes[offset + 1]);
+}
+
+inline std::uint32_t bigEndian32(std::string_view bytes, std::size_t offset)
+{
+    return (bigEndian16(bytes, offset) << 16) | bigEndian16(bytes, offset + 2);
+}
 
 } // namespace lumidex::sqlitepages

@@ -4,6 +4,8 @@
 // in the overwritten bytes, as the row-id column's NULL that every table here starts with.
 #include "sqlitepages/PageCarver.h"
 
+#include <algorithm>
+
 namespace lumidex::sqlitepages {
 
 namespace {
@@ -41,7 +43,14 @@ PageCarver::PageCarver(const std::vector<TableShape>& tables, const DatabaseHead
     : m_tables(tables)
     , m_header(header)
     , m_readPage(std::move(readPage))
-{ }
+{
+    m_shortestHeader = 0xFF;
+    m_rowIdFirst = true;
+    for (const TableShape& table : tables) {
+        m_shortestHeader = std::min<std::size_t>(m_shortestHeader, table.fewestColumns + 1);
+        m_rowIdFirst = m_rowIdFirst && !table.columns.empty() && table.columns.front() == ColumnKind::RowId;
+    }
+}
 
 std::size_t PageCarver::localPayloadSize(std::uint64_t payloadSize) const
 {
@@ -242,6 +251,13 @@ void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t 
     std::size_t at = from;
     while (at < to) {
         std::size_t next = at + 1;
+        // Most offsets fail at their first two bytes: a header size below every table's, or a
+        // first serial type that is not the row-id column's NULL.
+        const auto lead = static_cast<unsigned char>(area[at]);
+        if (lead < 0x80 && (lead < m_shortestHeader || (m_rowIdFirst && at + 1 < to && area[at + 1] != 0))) {
+            at = next;
+            continue;
+        }
         for (std::size_t table = 0; table < m_tables.size(); ++table) {
             if (auto record = decodeRecord(area, at, m_tables[table])) {
                 next = record->end;

@@ -103,6 +103,8 @@ private:
     DatabaseHeader m_header;
     PageSource m_readPage;
     std::string m_overflowPage;
+    std::size_t m_shortestHeader = 0; // the least header size of any table's record
+    bool m_rowIdFirst = false;        // whether every table starts with its row-id column
 };
 
 } // namespace lumidex::sqlitepages
