@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstring>
-#include <functional>
 
 namespace lumidex::sqlitepages {
 
@@ -149,6 +148,17 @@ bool isWellFormedText(std::string_view text)
 {
     std::size_t index = 0;
     while (index < text.size()) {
+        // Runs of ASCII without NUL, eight bytes at a time.
+        if (index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, 8);
+            const bool ascii = (word & 0x8080808080808080ull) == 0;
+            const bool hasZero = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+            if (ascii && !hasZero) {
+                index += 8;
+                continue;
+            }
+        }
         const auto lead = static_cast<unsigned char>(text[index]);
         if (lead == 0) {
             return false;
@@ -243,7 +253,23 @@ std::optional<DecodedRecord> decodePayload(std::string_view payload, const Table
 
 std::uint64_t bodyHash(std::string_view body)
 {
-    return std::hash<std::string_view> {}(body);
+    // Eight bytes a step, each word mixed by a multiply: every live cell's body is hashed, so this
+    // must keep up with reading the file.
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = body.size() * multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= body.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, body.data() + at, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (at < body.size()) {
+        std::memcpy(&tail, body.data() + at, body.size() - at);
+    }
+    hash = (hash ^ tail) * multiplier;
+    return hash ^ (hash >> 32);
 }
 
 } // namespace lumidex::sqlitepages
