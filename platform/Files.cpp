@@ -101,6 +101,31 @@ std::int32_t InputFile::readFully(void* buffer, std::size_t capacity, std::size_
     return 0;
 }
 
+std::int32_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t capacity,
+                               std::size_t& bytesRead)
+{
+    bytesRead = 0;
+    if (m_descriptor < 0) {
+        return EBADF;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (bytesRead < capacity) {
+        const ssize_t count = ::pread(m_descriptor, bytes + bytesRead, capacity - bytesRead,
+                                      static_cast<off_t>(offset + bytesRead));
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytesRead += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
 void InputFile::close()
 {
     if (m_descriptor >= 0) {

@@ -43,6 +43,10 @@ public:
     // Reads until `capacity` bytes are in or the file ends. Returns 0 or the error code.
     std::int32_t readFully(void* buffer, std::size_t capacity, std::size_t& bytesRead);
 
+    // Reads up to `capacity` bytes starting at `offset` without moving the read position;
+    // `bytesRead` is short only at the end of the file. Returns 0 or the system's error code.
+    std::int32_t readAt(std::uint64_t offset, void* buffer, std::size_t capacity, std::size_t& bytesRead);
+
     void close();
 
 private:

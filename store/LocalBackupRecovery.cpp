@@ -10,6 +10,7 @@
 #include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
+#include "records/DeletedRecords.h"
 #include "records/MessageReader.h"
 #include "records/MissingMessages.h"
 #include "records/NoteReader.h"
@@ -156,8 +157,9 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
     const std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
     noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
-    // Counted after every source of deleted messages has been read: what they found fills its gap.
     if (!endsReading(read)) {
+        addDeletedMessages(messages.path(), conversations);
+        // Counted after every source of deleted messages has been read: what they found fills its gap.
         MessageRowIdGaps gaps;
         if (readMessageRowIdGaps(messages.path(), gaps) == result::Success) {
             m_unrecoveredDeletedMessages = lumidex::unrecoveredDeletedMessages(gaps, conversations);
@@ -201,6 +203,9 @@ std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& call
     const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
     const std::int32_t read = readCallHistory(callHistory.path(), addressBook.path(), calls, &reading);
     noteReading(ItemKind::CallHistory, files, callDatabase, reading);
+    if (!endsReading(read)) {
+        addDeletedCalls(callHistory.path(), calls);
+    }
     advance(m_stepWeight / 2);
     return read;
 }
@@ -215,12 +220,18 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::Notes), oldNotes);
         read = readNotes(oldNotes.path(), notes);
         noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
+        if (notes.size() != before && !endsReading(read)) {
+            addDeletedNotes(oldNotes.path(), notes);
+        }
     }
     if (notes.size() == before) {
         const DatabaseWithLog noteStore = withLog(files, WellKnownDatabase::NoteStore);
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::NoteStore), noteStore);
         read = readNoteStore(noteStore.path(), notes);
         noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
+        if (!endsReading(read)) {
+            addDeletedNotes(noteStore.path(), notes);
+        }
     }
     advance(m_stepWeight / 2);
     return read;
@@ -249,6 +260,9 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
             const DatabaseWithLog chatStorage = withLog(database, entry->domainPath);
             noteLogReading(ItemKind::WhatsApp, storedFileName(*entry), chatStorage);
             read = readWhatsAppChats(chatStorage.path(), chats);
+            if (!endsReading(read)) {
+                addDeletedWhatsAppMessages(chatStorage.path(), chats);
+            }
         }
         if (files.holds(entry->fileId)) {
             // A store that cannot be reached (its folder is a link) is there but unread.

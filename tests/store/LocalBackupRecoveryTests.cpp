@@ -5,8 +5,11 @@
 #include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/CallHistoryDatabase.h"
+#include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/ManifestWriters.h"
+#include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/SqliteWriter.h"
 #include "tests/fixtures/TempFolder.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -149,6 +153,54 @@ TEST_F(LocalBackupRecoveryTest, DamagedBackupsGiveFewerItemsNotFailures)
     EXPECT_EQ(run->results().cameraRoll.size(), 2u);
     EXPECT_TRUE(run->results().photoStream.empty());
     EXPECT_TRUE(run->results().messages.empty());
+}
+
+// Deleted rows that the databases still hold come with the scan's results, marked deleted.
+TEST_F(LocalBackupRecoveryTest, TheScanFindsDeletedMessagesAndCalls)
+{
+    BackupBuilder backup = makeBackup("deleted");
+    MessagesDatabase sms;
+    sms.handles = {{1, std::string("+15550001"), "SMS"}};
+    sms.chats = {{1, "+15550001", "", {1}}};
+    std::vector<CallRow> calls;
+    for (std::int64_t rowId = 1; rowId <= 10; ++rowId) {
+        sms.messages.push_back({rowId,
+                                "text " + std::to_string(rowId),
+                                std::int64_t {1},
+                                std::int64_t {700000000 + rowId},
+                                std::int64_t {0},
+                                {1},
+                                sqlNull});
+        CallRow call;
+        call.address = SqlValue(SqlBlob {"+1555000" + std::to_string(rowId)});
+        call.date = 700000000.0 + static_cast<double>(rowId);
+        calls.push_back(call);
+    }
+    const std::string messagesPath = temp / "sms.db";
+    writeMessagesDatabase(messagesPath, sms);
+    changeDatabase(messagesPath, "DELETE FROM message WHERE ROWID = 4;", false);
+    const std::string callsPath = temp / "calls.storedata";
+    writeCallHistory(callsPath, calls);
+    changeDatabase(callsPath, "DELETE FROM ZCALLRECORD WHERE ZDATE = 700000007;", false);
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", readFile(messagesPath));
+    backup.addFile("HomeDomain", "Library/CallHistoryDB/CallHistory.storedata", readFile(callsPath));
+    backup.write();
+
+    auto run = scan(backup.folder());
+    EXPECT_EQ(run->result(), 0);
+    const std::vector<MessageRecord>& conversation = run->results().conversations.at(1);
+    ASSERT_EQ(conversation.size(), 10u);
+    EXPECT_EQ(conversation[3].text, "text 4");
+    EXPECT_EQ(conversation[3].isDeleted, 1);
+    EXPECT_EQ(conversation[3].deletedSource, DeletedSource::Freeblock);
+    const std::vector<CallRecord>& found = run->results().calls;
+    ASSERT_EQ(found.size(), 10u);
+    const auto deleted =
+        std::find_if(found.begin(), found.end(), [](const CallRecord& call) { return call.isDeleted; });
+    ASSERT_NE(deleted, found.end());
+    EXPECT_EQ(deleted->address, "+15550007");
+    EXPECT_EQ(
+        std::count_if(found.begin(), found.end(), [](const CallRecord& call) { return call.isDeleted; }), 1);
 }
 
 // A database that is there but cannot be read is named, with its result and its name in the

@@ -5,6 +5,7 @@
 #include "store/Manifest.h"
 #include "store/WellKnownDatabases.h"
 #include "tests/fixtures/BackupEncryptor.h"
+#include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/InfoPlistWriter.h"
 #include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/MessagesDatabase.h"
@@ -126,6 +127,32 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
              {.title = "Old", .creationDate = 1, .markedForDeletion = 1, .inTrash = true}});
         seeds.copy("note_store", name, store);
     }
+    // Databases that keep deleted rows on free-list pages, in free blocks and in the log; the
+    // log follows its database behind the byte that says so and the four that say where.
+    MessagesDatabase sms;
+    sms.handles = {{1, std::string("+15550001"), "SMS"}};
+    for (std::int64_t rowId = 1; rowId <= 60; ++rowId) {
+        sms.messages.push_back({rowId,
+                                "message " + std::to_string(rowId) + std::string(100, '.'),
+                                std::int64_t {1},
+                                std::int64_t {700000000 + rowId},
+                                std::int64_t {rowId % 2},
+                                {1},
+                                sqlNull});
+    }
+    const std::string freed = scratch + "/freed.db";
+    writeMessagesDatabase(freed, sms);
+    changeDatabase(freed, "DELETE FROM message WHERE ROWID <= 40 OR ROWID = 50;", false);
+    seeds.copy("sqlite_pages", "freed", freed);
+    const std::string logged = scratch + "/logged.db";
+    writeMessagesDatabase(logged, sms);
+    changeInLog(logged, "", "DELETE FROM message WHERE ROWID IN (3, 30);");
+    const std::string loggedBytes = readFile(logged);
+    const auto length = static_cast<std::uint32_t>(loggedBytes.size());
+    const std::string lengthBytes {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                   static_cast<char>(length >> 8), static_cast<char>(length)};
+    seeds.add("sqlite_pages", "logged", "\x01" + lengthBytes + loggedBytes + readFile(logged + "-wal"));
+
     seeds.add("note_body", "gzip", noteBodyData(text));
     seeds.add("note_body", "zlib", gzipped(noteDocument(text), true));
     seeds.add("note_body", "document", noteDocument(text));

@@ -1,0 +1,174 @@
+// Carving deleted rows: a database of about 1 GiB with 30% of its pages on the free list, carved
+// next to `cat` reading the same file, and optionally the full scan of a benchmark backup with
+// carving on and off (LUMIDEX_CARVING=0). Prints the figures; the targets are carving at least
+// half as fast as `cat` reads, and a scan with carving within 1.3 times the scan without.
+//
+//   carve_bench WORK_FOLDER [BACKUP_FOLDER]
+//
+// The database is written once into WORK_FOLDER (LUMIDEX_CARVE_BENCH_MIB sets its size).
+#include "bench/BenchSupport.h"
+#include "sqlitepages/DeletedRowCarver.h"
+#include "store/BackupReader.h"
+#include "store/LocalBackupRecovery.h"
+#include "store/ScanRun.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace lumidex;
+using namespace lumidex::bench;
+using sqlitepages::ColumnKind;
+
+// Rows of about 1.5 KiB, two to a page, so that the carved rows stay below the carver's cap.
+constexpr int textBytes = 1500;
+
+bool execute(sqlite3* database, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "carve_bench: %s\n", error ? error : "SQLite failed");
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+// Writes a message table of about `mebibytes` and deletes every row of three ranges out of ten,
+// which puts their pages on the free list.
+bool writeDatabase(const std::string& path, long mebibytes)
+{
+    std::filesystem::remove(path);
+    sqlite3* database = nullptr;
+    if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) {
+        sqlite3_close(database);
+        return false;
+    }
+    const long rows = mebibytes * 1024 * 1024 / 2048;
+    const std::string insert =
+        "INSERT INTO message (text, date, is_from_me, handle_id) VALUES ('message ' || ?1 || "
+        "printf('%.*c', " +
+        std::to_string(textBytes) + ", '.'), 700000000 + ?1, ?1 % 2, ?1 % 50);";
+    bool written = execute(database,
+                           "PRAGMA secure_delete=OFF; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                           "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT, date INTEGER, "
+                           "is_from_me INTEGER, handle_id INTEGER); BEGIN;");
+    sqlite3_stmt* statement = nullptr;
+    written = written && sqlite3_prepare_v2(database, insert.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    for (long row = 1; written && row <= rows; ++row) {
+        sqlite3_bind_int64(statement, 1, row);
+        written = sqlite3_step(statement) == SQLITE_DONE && sqlite3_reset(statement) == SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    written = written && execute(database, "COMMIT; DELETE FROM message WHERE (ROWID / 1000) % 10 < 3;");
+    sqlite3_close(database);
+    return written;
+}
+
+struct Timing
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+Timing catTiming(const std::string& path)
+{
+    const double start = wallSeconds();
+    rusage usage {};
+    if (!runQuietly({"cat", path}, usage)) {
+        return {};
+    }
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+    };
+    return {wallSeconds() - start, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+double scanSeconds(const std::string& folder, bool carving)
+{
+    if (carving) {
+        ::unsetenv("LUMIDEX_CARVING");
+    } else {
+        ::setenv("LUMIDEX_CARVING", "0", 1);
+    }
+    char workTemplate[] = "/tmp/lumidex-carve-bench-XXXXXX";
+    const char* work = ::mkdtemp(workTemplate);
+    if (!work) {
+        return -1;
+    }
+    BackupReader reader({work, std::string(work) + "/root", std::string(work) + "/tmp"});
+    BackupSummary summary;
+    if (reader.readBackupSummary(summary, folder) != 0) {
+        return -1;
+    }
+    reader.setCurrentBackup(summary);
+    auto source = std::make_unique<CLocalBuckupRecovery>();
+    source->attach(&reader);
+    const double start = wallSeconds();
+    ScanRun run(std::move(source), "", {});
+    run.start();
+    run.waitUntilFinished();
+    const double seconds = wallSeconds() - start;
+    std::filesystem::remove_all(work);
+    ::unsetenv("LUMIDEX_CARVING");
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: carve_bench WORK_FOLDER [BACKUP_FOLDER]\n", stderr);
+        return 2;
+    }
+    const char* size = std::getenv("LUMIDEX_CARVE_BENCH_MIB");
+    const long mebibytes = size ? std::atol(size) : 1024;
+    std::filesystem::create_directories(argv[1]);
+    const std::string path = std::string(argv[1]) + "/carve-" + std::to_string(mebibytes) + ".sqlite";
+    if (!std::filesystem::exists(path)) {
+        std::printf("Writing a %ld MiB database with 30%% of its rows deleted to %s\n", mebibytes,
+                    path.c_str());
+        if (!writeDatabase(path, mebibytes)) {
+            return 1;
+        }
+    }
+    const double fileMiB = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
+    const std::vector<sqlitepages::TableShape> tables {
+        {"message",
+         {ColumnKind::RowId, ColumnKind::Text, ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer},
+         5}};
+
+    const Timing cat = catTiming(path);
+    std::vector<sqlitepages::CarvedRow> rows;
+    const double carveStart = wallSeconds();
+    const double carveCpuStart = processCpuSeconds();
+    sqlitepages::carveDeletedRows(path, tables, rows);
+    const double carve = wallSeconds() - carveStart;
+    const double carveCpu = processCpuSeconds() - carveCpuStart;
+    std::printf(
+        "database %.0f MiB; cat: %.0f ms wall, %.0f ms cpu (%.0f MiB/s); carving: %.0f ms wall, %.0f ms cpu "
+        "(%.0f MiB/s), %zu rows\n",
+        fileMiB, cat.wall * 1000, cat.cpu * 1000, fileMiB / cat.wall, carve * 1000, carveCpu * 1000,
+        fileMiB / carve, rows.size());
+    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5)\n", cat.wall / carve,
+                cat.cpu / carveCpu);
+    std::printf("peak memory %.1f MiB\n", peakResidentMiB());
+
+    if (argc == 3) {
+        const double offFirst = scanSeconds(argv[2], false);
+        const double on = scanSeconds(argv[2], true);
+        const double offAgain = scanSeconds(argv[2], false);
+        const double off = std::min(offFirst, offAgain);
+        std::printf("full scan of %s: %.0f ms with carving, %.0f ms without\n", argv[2], on * 1000,
+                    off * 1000);
+        std::printf("scan with / without carving = %.2f (target at most 1.3)\n", on / off);
+    }
+    return 0;
+}

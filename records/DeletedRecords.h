@@ -1,0 +1,33 @@
+// Deleted messages, calls, notes and WhatsApp messages that a database file still holds in its
+// freed space or in older frames of its write-ahead log (sqlitepages/DeletedRowCarver.h), made
+// into records beside the live ones: isDeleted 1, the place they were found in, the same date
+// text as live rows, and each only once: a carved row that a live record or an earlier carved
+// row already shows is left out. A row whose text or date does not decode is left out too.
+#pragma once
+
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+// sms.db's message table: each deleted message goes into its handle's conversation (a new one
+// when the handle has none) in date order, with the handle's address from the live handle table
+// and the contact name that conversation's live messages carry.
+void addDeletedMessages(const std::string& messagesDbPath, ConversationMap& conversations);
+
+// ZCALLRECORD, or the older `call` table where there is no ZCALLRECORD; oldest first as the
+// reader orders calls. A deleted call takes the contact name of a live call of its address.
+void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& calls);
+
+// ZICCLOUDSYNCINGOBJECT of the note store (title and snippet), or ZNOTE of the older store with
+// its ZNOTEBODY; newest first as the reader orders notes.
+void addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes);
+
+// ZWAMESSAGE: each deleted message goes into its chat, named from the chat's live messages or
+// its live ZWACHATSESSION row.
+void addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChatMap& chats);
+
+} // namespace lumidex

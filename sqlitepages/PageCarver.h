@@ -1,0 +1,110 @@
+// Reading the rows of one database page: the intact cells of a table leaf page, and the records
+// that deleted cells left in its free blocks, in its unallocated gap and in free pages. Every
+// candidate must fit one of the tables it is told about (sqlitepages/RecordFormat.h).
+#pragma once
+
+#include "sqlitepages/FreeList.h"
+#include "sqlitepages/RecordFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace lumidex::sqlitepages {
+
+// Where a carved row was found.
+enum class Place : std::uint8_t
+{
+    Wal,
+    Freelist,
+    Freeblock,
+    Unallocated
+};
+
+struct CarvedRow
+{
+    std::size_t table = 0;             // index into the tables the carver was given
+    std::optional<std::int64_t> rowId; // known only where the cell's start survived
+    std::vector<Value> values;
+    Place place = Place::Freelist;
+    std::uint64_t bodyHash = 0; // of the body bytes in the cell's page (sqlitepages/RecordFormat.h)
+};
+
+// The header of a table leaf page (type 13), checked against the page.
+struct LeafLayout
+{
+    std::size_t headerAt = 0; // 100 on page 1, else 0
+    std::size_t cellCount = 0;
+    std::size_t pointersEnd = 0;  // the end of the cell pointer array
+    std::size_t contentStart = 0; // the start of the cell content area
+    std::size_t firstFreeblock = 0;
+};
+
+// Reads the leaf page header at `headerAt`; nothing when the page is no table leaf page or its
+// header does not fit inside the page's `usableSize` bytes.
+std::optional<LeafLayout> tableLeafLayout(std::string_view page, std::size_t headerAt,
+                                          std::size_t usableSize);
+
+class PageCarver
+{
+public:
+    // `tables` must outlive the carver. `readPage` fetches overflow pages; it may be empty, and
+    // then rows whose payload overflows are left out.
+    PageCarver(const std::vector<TableShape>& tables, const DatabaseHeader& header, PageSource readPage);
+
+    // The rows of the page's intact cells that fit a table.
+    void readCells(std::string_view page, const LeafLayout& layout, Place place,
+                   std::vector<CarvedRow>& rows);
+
+    // Adds the body hash of every intact cell of the page, as readCells would give it, without
+    // decoding the cells.
+    void addBodyHashes(std::string_view page, const LeafLayout& layout,
+                       std::unordered_set<std::uint64_t>& hashes);
+
+    // The records in the page's free blocks and its unallocated gap; `place` overrides both
+    // places when given (a page that is itself free).
+    void carveFreeSpace(std::string_view page, const LeafLayout& layout, std::optional<Place> place,
+                        std::vector<CarvedRow>& rows);
+
+    // Every record that lies whole in bytes [from, to) of the page, tried at each offset.
+    void carveArea(std::string_view page, std::size_t from, std::size_t to, Place place,
+                   std::vector<CarvedRow>& rows);
+
+private:
+    struct FreedCell
+    {
+        std::size_t table = 0;
+        DecodedRecord record;
+    };
+    // The record of a freed cell that starts at `start`, its first four bytes overwritten.
+    std::optional<FreedCell> freedCellRecord(std::string_view page, std::size_t start,
+                                             std::size_t size) const;
+    void carveFreeblock(std::string_view page, std::size_t start, std::size_t size, Place place,
+                        std::vector<CarvedRow>& rows);
+    static CarvedRow rowOf(std::string_view page, std::size_t table, DecodedRecord record, Place place);
+    void carveUnallocated(std::string_view page, const LeafLayout& layout, Place place,
+                          std::vector<CarvedRow>& rows);
+    struct CellPayload
+    {
+        std::int64_t rowId = 0;
+        std::size_t payloadAt = 0;
+        std::size_t localSize = 0;
+        std::uint64_t payloadSize = 0;
+    };
+    std::optional<CellPayload> cellAt(std::string_view page, const LeafLayout& layout,
+                                      std::size_t index) const;
+    std::optional<std::string> overflowingPayload(std::string_view page, std::size_t localAt,
+                                                  std::size_t localSize, std::uint64_t payloadSize);
+    std::size_t localPayloadSize(std::uint64_t payloadSize) const;
+
+    const std::vector<TableShape>& m_tables;
+    DatabaseHeader m_header;
+    PageSource m_readPage;
+    std::string m_overflowPage;
+    std::size_t m_shortestHeader = 0; // the least header size of any table's record
+    bool m_rowIdFirst = false;        // whether every table starts with its row-id column
+};
+
+} // namespace lumidex::sqlitepages

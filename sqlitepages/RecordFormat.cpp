@@ -1,0 +1,275 @@
+// Record decoding is the carver's only defence against false records, so it accepts a record
+// only when every byte of it agrees with the table: no guessing, no partial records.
+#include "sqlitepages/RecordFormat.h"
+
+#include <bit>
+#include <cstring>
+
+namespace lumidex::sqlitepages {
+
+namespace {
+
+// A header longer than this is no header of a table the carver reads (nine bytes a column).
+constexpr std::uint64_t longestHeader = 9 * 2048;
+
+bool fitsColumn(std::uint64_t serialType, ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::RowId:
+        return serialType == 0;
+    case ColumnKind::Integer:
+        return serialType <= 6 || serialType == 8 || serialType == 9;
+    case ColumnKind::Real:
+        return serialType <= 9;
+    case ColumnKind::Text:
+        return serialType == 0 || (serialType >= 13 && serialType % 2 == 1);
+    case ColumnKind::Any:
+        return serialType <= 9 || serialType >= 12;
+    }
+    return false;
+}
+
+std::int64_t bigEndianInteger(std::string_view bytes)
+{
+    // Sign-extended from the first byte.
+    std::uint64_t value = static_cast<signed char>(bytes[0]) < 0 ? ~std::uint64_t {0} : 0;
+    for (const char byte : bytes) {
+        value = (value << 8) | static_cast<unsigned char>(byte);
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// Decodes the values of `serialTypes` from `bodyAt` on; nothing when the body runs past `area`
+// or a text is not well-formed.
+std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyAt,
+                                        const std::vector<std::uint64_t>& serialTypes)
+{
+    DecodedRecord record;
+    record.values.reserve(serialTypes.size());
+    record.bodyAt = bodyAt;
+    std::size_t at = bodyAt;
+    bool anyBytes = false;
+    for (const std::uint64_t serialType : serialTypes) {
+        const std::uint64_t length = *serialTypeLength(serialType);
+        if (at > area.size() || length > area.size() - at) {
+            return std::nullopt;
+        }
+        const std::string_view bytes = area.substr(at, static_cast<std::size_t>(length));
+        Value& value = record.values.emplace_back();
+        if (serialType == 0) {
+            value.type = Value::Type::Null;
+        } else if (serialType <= 6) {
+            value.type = Value::Type::Integer;
+            value.integer = bigEndianInteger(bytes);
+        } else if (serialType == 7) {
+            value.type = Value::Type::Real;
+            value.real = std::bit_cast<double>(static_cast<std::uint64_t>(bigEndianInteger(bytes)));
+        } else if (serialType == 8 || serialType == 9) {
+            value.type = Value::Type::Integer;
+            value.integer = serialType == 9 ? 1 : 0;
+        } else if (serialType % 2 == 1) {
+            if (!isWellFormedText(bytes)) {
+                return std::nullopt;
+            }
+            value.type = Value::Type::Text;
+            value.bytes = bytes;
+        } else {
+            value.type = Value::Type::Blob;
+            value.bytes = bytes;
+        }
+        anyBytes = anyBytes || serialType >= 14;
+        at += static_cast<std::size_t>(length);
+    }
+    if (!anyBytes) {
+        return std::nullopt;
+    }
+    record.end = at;
+    return record;
+}
+
+// Reads serial types from `at` up to `headerEnd`, each checked against its column. Returns
+// nothing when one does not fit, the header ends inside a varint or holds too many.
+std::optional<std::vector<std::uint64_t>> readSerialTypes(std::string_view area, std::size_t at,
+                                                          std::size_t headerEnd, const TableShape& table)
+{
+    std::vector<std::uint64_t> serialTypes;
+    while (at < headerEnd) {
+        if (serialTypes.size() == table.columns.size()) {
+            return std::nullopt;
+        }
+        const auto varint = readVarint(area.substr(0, headerEnd), at);
+        if (!varint || !serialTypeLength(varint->first) ||
+            !fitsColumn(varint->first, table.columns[serialTypes.size()])) {
+            return std::nullopt;
+        }
+        serialTypes.push_back(varint->first);
+        at += varint->second;
+    }
+    if (serialTypes.size() < table.fewestColumns || serialTypes.empty()) {
+        return std::nullopt;
+    }
+    return serialTypes;
+}
+
+} // namespace
+
+std::optional<std::pair<std::uint64_t, std::size_t>> readVarint(std::string_view bytes, std::size_t offset)
+{
+    std::uint64_t value = 0;
+    for (std::size_t index = 0; index < 9; ++index) {
+        if (offset + index >= bytes.size()) {
+            return std::nullopt;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[offset + index]);
+        if (index == 8) {
+            return std::pair {(value << 8) | byte, std::size_t {9}};
+        }
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0) {
+            return std::pair {value, index + 1};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> serialTypeLength(std::uint64_t serialType)
+{
+    static constexpr std::uint64_t fixedLengths[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    if (serialType <= 9) {
+        return fixedLengths[serialType];
+    }
+    if (serialType == 10 || serialType == 11) {
+        return std::nullopt;
+    }
+    return (serialType - 12) / 2;
+}
+
+bool isWellFormedText(std::string_view text)
+{
+    std::size_t index = 0;
+    while (index < text.size()) {
+        // Runs of ASCII without NUL, eight bytes at a time.
+        if (index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, 8);
+            const bool ascii = (word & 0x8080808080808080ull) == 0;
+            const bool hasZero = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+            if (ascii && !hasZero) {
+                index += 8;
+                continue;
+            }
+        }
+        const auto lead = static_cast<unsigned char>(text[index]);
+        if (lead == 0) {
+            return false;
+        }
+        if (lead < 0x80) {
+            ++index;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (index + length > text.size()) {
+            return false;
+        }
+        for (std::size_t follow = 1; follow < length; ++follow) {
+            const auto byte = static_cast<unsigned char>(text[index + follow]);
+            if ((byte & 0xC0) != 0x80) {
+                return false;
+            }
+            codePoint = (codePoint << 6) | (byte & 0x3F);
+        }
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return false;
+        }
+        index += length;
+    }
+    return true;
+}
+
+std::optional<DecodedRecord> decodeRecord(std::string_view area, std::size_t offset, const TableShape& table)
+{
+    const auto headerSize = readVarint(area, offset);
+    if (!headerSize || headerSize->first <= headerSize->second || headerSize->first > longestHeader ||
+        headerSize->first > area.size() - offset) {
+        return std::nullopt;
+    }
+    const std::size_t headerEnd = offset + static_cast<std::size_t>(headerSize->first);
+    const auto serialTypes = readSerialTypes(area, offset + headerSize->second, headerEnd, table);
+    if (!serialTypes) {
+        return std::nullopt;
+    }
+    return decodeBody(area, headerEnd, *serialTypes);
+}
+
+std::optional<DecodedRecord> decodeRecordWithLostHeader(std::string_view area, std::size_t serialsAt,
+                                                        std::size_t intactFrom, const TableShape& table)
+{
+    std::vector<std::uint64_t> serialTypes;
+    std::size_t at = serialsAt;
+    for (const ColumnKind kind : table.columns) {
+        if (at < intactFrom) {
+            if (kind != ColumnKind::RowId) {
+                return std::nullopt;
+            }
+            serialTypes.push_back(0);
+            ++at;
+            continue;
+        }
+        const auto varint = readVarint(area, at);
+        if (!varint || !serialTypeLength(varint->first) || !fitsColumn(varint->first, kind)) {
+            return std::nullopt;
+        }
+        serialTypes.push_back(varint->first);
+        at += varint->second;
+    }
+    if (serialTypes.empty() || at <= intactFrom) {
+        return std::nullopt;
+    }
+    return decodeBody(area, at, serialTypes);
+}
+
+std::optional<DecodedRecord> decodePayload(std::string_view payload, const TableShape& table)
+{
+    auto record = decodeRecord(payload, 0, table);
+    if (!record || record->end != payload.size()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::uint64_t bodyHash(std::string_view body)
+{
+    // Eight bytes a step, each word mixed by a multiply: every live cell's body is hashed, so this
+    // must keep up with reading the file.
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = body.size() * multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= body.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, body.data() + at, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (at < body.size()) {
+        std::memcpy(&tail, body.data() + at, body.size() - at);
+    }
+    hash = (hash ^ tail) * multiplier;
+    return hash ^ (hash >> 32);
+}
+
+} // namespace lumidex::sqlitepages
