@@ -10,6 +10,7 @@
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/CallHistoryDatabase.h"
+#include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/LoggedDatabase.h"
 #include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/NotesDatabases.h"
@@ -310,6 +311,37 @@ TEST_F(DatabaseWithLogTest, ALogBeyondTheReadLimitIsLeftOutAndNamedUnread)
     EXPECT_EQ(unread[0].kind, ItemKind::Messages);
     EXPECT_EQ(unread[0].file, "HomeDomain/Library/SMS/sms.db-wal");
     EXPECT_EQ(unread[0].result, result::ReadLimitReached);
+    EXPECT_TRUE(noCopyLeft());
+}
+
+// A phone deletes a message and the backup is taken before SQLite checkpoints: the log's newest
+// page no longer holds it, but the main file and the log's older frames still do. The scan reads
+// the private copy with its log, so the message is recovered as deleted rather than lost.
+TEST_F(DatabaseWithLogTest, AMessageDeletedInTheLogIsRecoveredAsDeleted)
+{
+    const LoggedCase messages = loggedCases().front();
+    const std::string path = temp / "deleted-in-log.db";
+    messages.write(path, true);
+    changeInLog(path, "", "DELETE FROM message WHERE ROWID = 2;");
+    BackupBuilder backup(temp / "root/deleted-in-log", ManifestFormat::Database);
+    backup.addFile(messages.domain, messages.path, readFile(path));
+    backup.addFile(messages.domain, std::string(messages.path) + "-wal", readFile(path + "-wal"));
+    backup.write();
+
+    auto run = scan(backup.folder());
+    EXPECT_EQ(run->result(), 0);
+    std::vector<std::string> live;
+    std::vector<std::string> deleted;
+    for (const auto& [key, conversation] : run->results().conversations) {
+        for (const MessageRecord& message : conversation) {
+            (message.isDeleted != 0 ? deleted : live).push_back(message.text);
+            if (message.isDeleted != 0) {
+                EXPECT_NE(message.deletedSource, DeletedSource::None);
+            }
+        }
+    }
+    EXPECT_EQ(live, std::vector<std::string>({"checkpointed"}));
+    EXPECT_EQ(deleted, std::vector<std::string>({"only in the log"}));
     EXPECT_TRUE(noCopyLeft());
 }
 
