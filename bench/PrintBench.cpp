@@ -33,7 +33,8 @@ ScanResults callResults(CStatisticsObj& statistics)
         call.isDeleted = index % 17 == 0 ? 1 : 0;
         call.answered = index % 3 == 0 ? 0 : 1;
         call.duration = (index * 37) % 4000;
-        call.dateText = "2023-" + std::to_string(10 + index % 3) + "-1" + std::to_string(index % 10) + " 12:34:56";
+        call.dateText =
+            "2023-" + std::to_string(10 + index % 3) + "-1" + std::to_string(index % 10) + " 12:34:56";
         call.address = "+4477" + std::to_string(10000000 + index);
         call.contactName = index % 4 == 0 ? std::string() : "Contact " + std::to_string(index % 2000);
         call.direction = static_cast<CallDirection>(index % 3);
@@ -98,8 +99,9 @@ int main(int argc, char** argv)
         const double recover = recoverSeconds(statistics, results, output + "/print-bench-recover");
         const double print = printSeconds(statistics, results, output + "/print-bench-page", pageBytes);
         if (recover < 0 || print < 0) {
-            std::fprintf(stderr, "print_bench: the templates beside the program cannot be read or the page "
-                                 "cannot be written\n");
+            std::fprintf(stderr,
+                         "print_bench: the templates beside the program cannot be read or the page "
+                         "cannot be written\n");
             return 1;
         }
         recoverBest = std::min(recoverBest, recover);
