@@ -99,7 +99,9 @@ std::int32_t CPrintWnd::writePage()
             std::lock_guard lock(m_pathLock);
             m_pagePath = path;
         }
-        error = platform::createFolderWithParents(folder);
+        // The user's own copy of the page holds their records: no one else may enter it.
+        error = base == m_setup.workFolder ? platform::createPrivateFolder(folder)
+                                           : platform::createFolderWithParents(folder);
         if (error == 0) {
             error = m_page.write(path);
         }

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 namespace lumidex::app {
@@ -195,6 +196,10 @@ TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
     EXPECT_EQ(print.showModal(), 1);
     EXPECT_EQ(print.pagePath(), program / "work/Print/page");
     EXPECT_NE(fixtures::readFile(print.pagePath()).find("Shopping"), std::string::npos);
+    const auto permissions = std::filesystem::status(program / "work/Print").permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "the user's copy of the page is closed to others";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PrintWindow, ::testing::Values("English", "German"));
