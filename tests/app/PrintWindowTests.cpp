@@ -178,6 +178,35 @@ TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkCancelsIt)
     EXPECT_FALSE(platform::pathExists(program / "Print/page")) << "a cancelled page is not written";
 }
 
+TEST_P(PrintWindow, EscapeAnsweredCancelLetsTheBuildGoOnAndShowsThePage)
+{
+    select(ItemKind::Notes);
+    CPrintWnd::Setup setup;
+    setup.programFolder = program.folder();
+    setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
+    CPrintWnd print(program.texts(), results(), setup);
+    std::promise<void> questionShown;
+    std::shared_future<void> shown = questionShown.get_future().share();
+    print.setBeforeBuild([shown] { shown.wait(); });
+    bool pageShown = false;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& waiting) {
+        pressKey(waiting, Qt::Key_Escape);
+        auto* pages = waiting.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        pageShown = runEventsUntil([&] { return pages->currentIndex() == 1 && print.isIdle(); });
+        click(waiting, "closebtn");
+    });
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& question) {
+        questionShown.set_value();
+        click(question, "cancelbtn");
+    });
+    print.create(window.get(), 800, 600);
+    EXPECT_EQ(print.showModal(), 1) << "closed by the second press, once the page was shown";
+    EXPECT_TRUE(pageShown);
+    ASSERT_EQ(ModalTestHook::records().size(), 2U);
+    EXPECT_EQ(ModalTestHook::records()[1].result, 2);
+    EXPECT_NE(fixtures::readFile(program / "Print/page").find("Shopping"), std::string::npos);
+}
+
 TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
 {
     select(ItemKind::Notes);
