@@ -2,12 +2,14 @@
 #include "app/CScanVrtWnd.h"
 
 #include "app/CMessageBox.h"
+#include "app/CPrintWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListFiller.h"
 #include "app/LanguageSettings.h"
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
 #include "store/LocalBackupRecovery.h"
@@ -115,11 +117,6 @@ void CScanVrtWnd::applyTexts()
         applySectionTexts(*page, m_texts.section(sectionName), {"LblStatistics"});
     }
     setText(m_window, "BtnScanPause", message(m_texts, m_paused ? "MSG0506" : "MSG0507"));
-    // Printing comes with the print window; until then the button says why it does nothing.
-    if (toolkit::Control* print = m_window.findControl(QStringLiteral("BtnPrint"))) {
-        print->setEnabled(false);
-        print->setToolTip(message(m_texts, "MSG0516"));
-    }
     applyScanTexts();
     updateStatistics();
     showFilterState();
@@ -408,6 +405,8 @@ void CScanVrtWnd::notify(const toolkit::Notification& notification)
             recover();
         } else if (name == QLatin1String("BtnBackAppDir")) {
             backToApplications();
+        } else if (name == QLatin1String("BtnPrint")) {
+            print();
         }
     } else if (type == toolkit::events::itemSelect && name == QLatin1String("NodeTree")) {
         categorySelected(static_cast<const toolkit::TreeNode*>(notification.item));
@@ -489,6 +488,26 @@ void CScanVrtWnd::recover()
 {
     // The recover window comes with the recover step; the folder is chosen here already.
     toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+}
+
+void CScanVrtWnd::print()
+{
+    if (!m_run || !m_tree) {
+        return;
+    }
+    CPrintWnd::Setup setup;
+    // The folder the program's files are read from, as the language files are.
+    setup.programFolder = platform::parentPath(m_texts.configPath());
+    setup.workFolder = m_reader.workFolder();
+    const std::optional<ItemKind> kind = m_tree->kindOf(m_tree->tree().selectedNode());
+    if (kind && m_ready[static_cast<std::size_t>(*kind)]) {
+        const bool deletedOnly = m_deletedOnly.count(*kind) != 0;
+        setup.choice = m_run->withStatistics(
+            [&](const CStatisticsObj& statistics) { return printChoiceOf(statistics, *kind, deletedOnly); });
+    }
+    CPrintWnd window(m_texts, m_run->results(), std::move(setup));
+    window.create(&m_window, 800, 600);
+    window.showModal();
 }
 
 void CScanVrtWnd::categorySelected(const toolkit::TreeNode* node)

@@ -114,6 +114,8 @@ private:
     void stopScan();
     void goHome();
     void recover();
+    // Opens the print window for the category selected in the tree.
+    void print();
     void categorySelected(const toolkit::TreeNode* node);
     void categoryTicked(const toolkit::TreeNode* node, bool ticked);
     void rowTicked(int row, bool ticked);

@@ -6,7 +6,14 @@
 #include <QContextMenuEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace lumidex::toolkit {
 
@@ -61,7 +68,24 @@ bool WebBrowserUI::print()
 
 void WebBrowserUI::printTo(QPrinter& printer) const
 {
-    document()->print(&printer);
+    // A page's own print button belongs on the screen, not on the paper.
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    std::vector<std::pair<int, int>> printLinks;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+            const QTextFragment fragment = part.fragment();
+            if (QUrl(fragment.charFormat().anchorHref()).scheme() == QLatin1String("print")) {
+                printLinks.emplace_back(fragment.position(), fragment.position() + fragment.length());
+            }
+        }
+    }
+    for (auto link = printLinks.rbegin(); link != printLinks.rend(); ++link) {
+        QTextCursor cursor(copy.get());
+        cursor.setPosition(link->first);
+        cursor.setPosition(link->second, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    copy->print(&printer);
 }
 
 void WebBrowserUI::contextMenuEvent(QContextMenuEvent* event)

@@ -33,7 +33,8 @@ public:
 
     // Asks for a printer and prints the page; false when the user cancelled.
     bool print();
-    // Prints the page to `printer` without asking (tests print to a PDF file).
+    // Prints the page to `printer` without asking (tests print to a PDF file). Links to "print:"
+    // are left out: they are the page's own print button.
     void printTo(QPrinter& printer) const;
 
 protected:

@@ -80,7 +80,7 @@ const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
     {"PreviewProcessWnd",
      {"Title", "BtnCancel", "LblPhoneDesc", "LblEmailDesc", "LblAddressDesc", "LblUrlDesc", "LblSocialDesc",
       "LblCompanyDesc"}},
-    {"PrintWnd", {"Title"}},
+    {"PrintWnd", {"Title", "BtnPrint"}},
     {"RecoverProcessWnd",
      {"Title", "current", "recovered", "percent", "File", "Status", "OpenBtn", "FinishBtn", "CancelBtn",
       "DetailBtn"}},

@@ -1,0 +1,183 @@
+// The print window.
+#include "app/CPrintWnd.h"
+
+#include "app/CMessageBox.h"
+#include "app/LanguageSettings.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/WebBrowserUI.h"
+
+#include <QShortcut>
+
+#include <cerrno>
+#include <chrono>
+
+namespace lumidex::app {
+
+namespace {
+
+constexpr const char* pageName = "page";
+
+} // namespace
+
+CPrintWnd::CPrintWnd(const LanguageSettings& texts, const ScanResults& results, Setup setup)
+    : CPopUpWnd(texts, QStringLiteral("xml\\PrintWnd.xml"))
+    , m_results(results)
+    , m_setup(std::move(setup))
+{
+    setObjectName(QStringLiteral("UIPrintWnd"));
+}
+
+CPrintWnd::~CPrintWnd()
+{
+    m_cancel = true;
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+std::string CPrintWnd::pagePath() const
+{
+    std::lock_guard lock(m_pathLock);
+    return m_pagePath;
+}
+
+void CPrintWnd::initialise()
+{
+    m_cancel = false;
+    if (auto* pages = find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"))) {
+        pages->selectItem(0);
+    }
+    m_page.loadTemplate(platform::joinPath(m_setup.programFolder, "template/Print.html"));
+    applyLanguageSection("PrintWnd");
+    auto* shortcut = new QShortcut(QKeySequence::Print, this);
+    connect(shortcut, &QShortcut::activated, this, [this] { print(); });
+    // Busy from here, so that a close before the worker's first step already asks.
+    m_idle = false;
+    m_worker = std::thread([this] { work(); });
+}
+
+void CPrintWnd::work()
+{
+    if (m_beforeBuild) {
+        m_beforeBuild();
+    }
+    std::int32_t writeError = 0;
+    if (m_setup.choice) {
+        std::int32_t result = 0;
+        {
+            std::lock_guard lock(m_lock);
+            result = m_page.build(*m_setup.choice, m_results, m_cancel);
+        }
+        if (result == PrintPage::cancelled) {
+            m_idle = true;
+            requestClose(2);
+            return;
+        }
+        writeError = writePage();
+    } else {
+        // Nothing to build: the view shows whatever an earlier print left.
+        std::lock_guard lock(m_pathLock);
+        m_pagePath = platform::joinPath(platform::joinPath(m_setup.programFolder, "Print"), pageName);
+    }
+    postMessage(pageReadyMessage, writeError);
+    m_idle = true;
+}
+
+std::int32_t CPrintWnd::writePage()
+{
+    // An installed program's folder is read-only for its users; their own work folder is not.
+    std::int32_t error = ENOENT;
+    for (const std::string& base : {m_setup.programFolder, m_setup.workFolder}) {
+        if (base.empty()) {
+            continue;
+        }
+        const std::string folder = platform::joinPath(base, "Print");
+        const std::string path = platform::joinPath(folder, pageName);
+        {
+            std::lock_guard lock(m_pathLock);
+            m_pagePath = path;
+        }
+        // The user's own copy of the page holds their records: no one else may enter it.
+        error = base == m_setup.workFolder ? platform::createPrivateFolder(folder)
+                                           : platform::createFolderWithParents(folder);
+        if (error == 0) {
+            error = m_page.write(path);
+        }
+        if (error == 0) {
+            return 0;
+        }
+    }
+    return error;
+}
+
+void CPrintWnd::handleMessage(int message, qint64 wParam, qint64 lParam)
+{
+    if (message == pageReadyMessage) {
+        showPage(static_cast<std::int32_t>(wParam));
+        return;
+    }
+    CPopUpWnd::handleMessage(message, wParam, lParam);
+}
+
+void CPrintWnd::showPage(std::int32_t writeError)
+{
+    if (auto* pages = find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"))) {
+        pages->selectItem(1);
+    }
+    auto* browser = find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"));
+    if (browser == nullptr) {
+        return;
+    }
+    browser->navigate(QStringLiteral("about:blank"));
+    if (writeError == 0) {
+        browser->navigate(QString::fromStdString(pagePath()));
+    } else {
+        // No folder would take the file: the page is shown all the same, and prints.
+        browser->setHtml(QString::fromStdString(m_page.page()));
+    }
+    m_pageShown = true;
+    if (toolkit::Control* button = findControl(QStringLiteral("BtnPrint"))) {
+        button->setEnabled(true);
+    }
+}
+
+void CPrintWnd::clicked(const toolkit::Notification& notification)
+{
+    if (notification.controlName == QLatin1String("BtnPrint")) {
+        print();
+    }
+}
+
+void CPrintWnd::print()
+{
+    if (!m_pageShown) {
+        return;
+    }
+    if (auto* browser = find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"))) {
+        browser->print();
+    }
+}
+
+void CPrintWnd::cancel()
+{
+    if (m_idle) {
+        requestClose(1);
+        return;
+    }
+    // A running builder holds the lock: the question waits until it has finished.
+    std::unique_lock lock(m_lock);
+    const int answer = showMessageBox(texts(), MessageBoxKind::Question, this, std::nullopt,
+                                      QString::fromStdString(texts().message("MSG0903")), 550, 200);
+    if (answer != 1) {
+        return;
+    }
+    m_cancel = true;
+    lock.unlock();
+    while (!m_idle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace lumidex::app

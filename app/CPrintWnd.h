@@ -1,0 +1,78 @@
+// The print window: a modal pop-up that builds the page of the ticked records of one category
+// on a worker thread (export/PrintPage), writes it into the "Print" folder beside the program
+// and shows it in the page view, from where the user prints it or saves it as a PDF file
+// through the print dialog (the page's print link, "BtnPrint" or Ctrl+P).
+//
+// Closing while the page is built asks first (MSG0903): the builder holds the window's lock for
+// its whole run and the question holds it while it is open, so only a builder that has not
+// started yet is cancelled; one that finished meanwhile leaves its page shown.
+#pragma once
+
+#include "app/CPopUpWnd.h"
+#include "export/PrintPage.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace lumidex::app {
+
+class CPrintWnd : public CPopUpWnd
+{
+public:
+    // Posted by the worker when the page has been built and written; wParam: 0 or the error of
+    // writing it.
+    static constexpr int pageReadyMessage = 1036;
+
+    struct Setup
+    {
+        std::string programFolder;         // holds "template/Print.html" and gets the "Print" folder
+        std::string workFolder;            // the per-user work folder, for a program folder that is read-only
+        std::optional<PrintChoice> choice; // nothing when no category is selected
+    };
+
+    // `results` must outlive the window; nothing else reads or changes them while it is open.
+    CPrintWnd(const LanguageSettings& texts, const ScanResults& results, Setup setup);
+    // Cancels a worker that still runs and waits for it.
+    ~CPrintWnd() override;
+
+    // Where the page was written (or is to be written); empty before the worker has run.
+    std::string pagePath() const;
+    bool isIdle() const { return m_idle.load(); }
+
+    // Runs on the worker before it builds (tests hold the worker there to close meanwhile).
+    void setBeforeBuild(std::function<void()> hook) { m_beforeBuild = std::move(hook); }
+
+protected:
+    void initialise() override;
+    void clicked(const toolkit::Notification& notification) override;
+    // "closebtn" and Escape: closes at once when no worker runs, else asks first.
+    void cancel() override;
+    void handleMessage(int message, qint64 wParam, qint64 lParam) override;
+
+private:
+    void work();
+    // Writes the page into the program's "Print" folder, or into the work folder's when that
+    // cannot be made or written. Returns 0 or the error of the last place tried.
+    std::int32_t writePage();
+    void showPage(std::int32_t writeError);
+    void print();
+
+    const ScanResults& m_results;
+    Setup m_setup;
+    PrintPage m_page;
+    std::function<void()> m_beforeBuild;
+
+    std::mutex m_lock; // held by the builder for its run and by the close question
+    std::atomic<bool> m_cancel {false};
+    std::atomic<bool> m_idle {true};
+    bool m_pageShown = false;
+    mutable std::mutex m_pathLock;
+    std::string m_pagePath;
+    std::thread m_worker;
+};
+
+} // namespace lumidex::app

@@ -1,0 +1,70 @@
+// The page of the print window: the ticked records of one category as blocks of
+// "<p><span>Label:</span>value</p>" lines between the head and the tail of the print template.
+// It is built on the print window's worker thread; the window only shows the file it writes.
+#pragma once
+
+#include "store/ItemKind.h"
+#include "store/ScanResults.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+
+class CStatisticsObj;
+
+// What is printed of a category: its ticks by list index, and whether the deleted-only filter
+// is on for it.
+struct PrintChoice
+{
+    ItemKind kind = ItemKind::CameraRoll;
+    bool deletedOnly = false;
+    std::vector<bool> ticked; // by list index; an index beyond it counts as not ticked
+};
+
+// The ticks of `kind` as the item map holds them, taken at once so that the builder never reads
+// the map while the page is busy with it.
+PrintChoice printChoiceOf(const CStatisticsObj& statistics, ItemKind kind, bool deletedOnly);
+
+// A record value as it goes into a print line: &, <, > and " escaped so that no value can add
+// markup, and each line break (CR LF, LF or CR) as "<br>", so that a value of several lines shows
+// them in every HTML view.
+std::string printValue(std::string_view text);
+
+class PrintPage
+{
+public:
+    static constexpr std::int32_t cancelled = 2;
+
+    // Reads the template and splits it at its first "{|content|}"; nothing in it is replaced. A
+    // template that cannot be read leaves head and tail empty, so the page is the content alone;
+    // one without the mark is all head. Read once: a second call keeps the first template.
+    void loadTemplate(const std::string& path);
+
+    // Appends the blocks of the chosen records, walking the category's list in its order and
+    // skipping what is not ticked and, with the filter on, rows that are not deleted (a ticked
+    // conversation prints all its messages). Categories without records of their own (media)
+    // add nothing. `cancel` is looked at before each record, and for the chats before each
+    // message: once set, nothing is appended and 2 is returned; otherwise 0.
+    std::int32_t build(const PrintChoice& choice, const ScanResults& results,
+                       const std::atomic<bool>& cancel);
+
+    const std::string& head() const { return m_head; }
+    const std::string& content() const { return m_content; }
+    const std::string& tail() const { return m_tail; }
+    std::string page() const { return m_head + m_content + m_tail; }
+
+    // Writes head, content and tail to `path`, created or truncated. Returns 0 or the system's
+    // error code.
+    std::int32_t write(const std::string& path) const;
+
+private:
+    bool m_templateRead = false;
+    std::string m_head;
+    std::string m_content;
+    std::string m_tail;
+};
+
+} // namespace lumidex

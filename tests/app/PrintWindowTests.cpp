@@ -1,0 +1,237 @@
+// The print window in the real main window, on a fixture backup scanned through the scan page:
+// the page shows the ticked notes and not the unticked one, prints them to a PDF file (read back
+// with pdftotext), and Escape while the page is built asks before it cancels. Screenshots of
+// the waiting and the shown page go into the build folder, in English and in German.
+#include "app/CPrintWnd.h"
+#include "app/CScanVrtWnd.h"
+#include "platform/Folders.h"
+#include "store/ScanRun.h"
+#include "tests/app/PageFlowSupport.h"
+#include "tests/fixtures/ProcessRunner.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
+#include "toolkit/TreeUI.h"
+#include "toolkit/WebBrowserUI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+using toolkit::ModalTestHook;
+
+void save(QWidget& window, const QString& name)
+{
+    const QString folder = QStringLiteral(LUMIDEX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+void pressKey(QWidget& window, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &release);
+}
+
+class PrintWindow : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        program.texts().setLanguage(GetParam());
+        suffix = QStringLiteral("_%1.png").arg(QString::fromLatin1(GetParam()).toLower());
+        fixtures::writeFile(program / "template/Print.html",
+                            fixtures::readFile(fixtures::builtProgram("template/Print.html")));
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Anna's iPhone", "2024-03-02T18:45:10Z"),
+                    BackupContent::Demo);
+        window = showMainWindow(program.texts());
+        click(*window, "BtnScan");
+        ASSERT_TRUE(waitForScanEnd(*window));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ModalTestHook::reset();
+    }
+
+    toolkit::TreeUI& tree() const { return *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree")); }
+    const ScanResults& results() const { return window->scanPage().run()->results(); }
+    void select(ItemKind kind)
+    {
+        for (toolkit::TreeNode* group : tree().topNodes()) {
+            for (toolkit::TreeNode* node : tree().children(group)) {
+                if (node->tag == static_cast<quintptr>(kind)) {
+                    tree().selectNode(node);
+                }
+            }
+        }
+        runPendingEvents();
+    }
+    // Lists the notes and unticks the one called `title`.
+    void untickNote(const std::string& title)
+    {
+        select(ItemKind::Notes);
+        const auto& notes = results().notes;
+        for (std::size_t row = 0; row < notes.size(); ++row) {
+            if (notes[row].title == title) {
+                window->find<toolkit::ListUI>(QStringLiteral("DataList"))->clickCheck(static_cast<int>(row));
+            }
+        }
+        runPendingEvents();
+    }
+    QString message(const char* key) { return QString::fromStdString(program.texts().message(key)); }
+
+    TestProgram program;
+    QString suffix;
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
+{
+    ASSERT_GE(results().notes.size(), 3U);
+    untickNote("Hike kit");
+    const std::string pdf = program / "notes.pdf";
+    std::string shownPage;
+    QString printButton;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
+        auto& print = dynamic_cast<CPrintWnd&>(shown);
+        auto* pages = print.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        ASSERT_TRUE(runEventsUntil([&] { return pages->currentIndex() == 1 && print.isIdle(); }));
+        auto* browser = print.find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"));
+        shownPage = print.pagePath();
+        EXPECT_EQ(browser->location().toStdString(), shownPage);
+        printButton = textOf(print, "BtnPrint");
+        EXPECT_TRUE(print.findControl(QStringLiteral("BtnPrint"))->isEnabled());
+        save(print, QStringLiteral("print_window_shown") + suffix);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        browser->printTo(printer);
+        click(print, "closebtn");
+    });
+    click(*window, "BtnPrint");
+
+    ASSERT_EQ(ModalTestHook::records().size(), 1U);
+    EXPECT_EQ(ModalTestHook::records()[0].layout, QStringLiteral("xml\\PrintWnd.xml"));
+    EXPECT_EQ(ModalTestHook::records()[0].result, 1) << "closed when nothing runs";
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("Title")),
+              QString::fromStdString(program.texts().section("PrintWnd").text("Title")));
+    EXPECT_EQ(printButton, QString::fromStdString(program.texts().section("PrintWnd").text("BtnPrint")));
+    EXPECT_EQ(shownPage, program / "Print/page") << "written beside the program";
+
+    const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdfToText.isEmpty()) << "pdftotext (poppler-utils) is missing: run scripts/install-deps";
+    const fixtures::ProcessResult text = fixtures::runProcess(pdfToText.toStdString(), {pdf, "-"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_NE(text.standardOutput.find("Shopping"), std::string::npos) << text.standardOutput;
+    EXPECT_EQ(text.standardOutput.find("Hike kit"), std::string::npos) << "not ticked";
+    EXPECT_NE(text.standardOutput.find("Title:"), std::string::npos);
+    EXPECT_EQ(text.standardOutput.find("Print\n"), std::string::npos)
+        << "the page's print link is not printed";
+    const std::string page = fixtures::readFile(shownPage);
+    EXPECT_NE(page.find("Shopping"), std::string::npos);
+    EXPECT_EQ(page.find("Hike kit"), std::string::npos);
+}
+
+TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkCancelsIt)
+{
+    select(ItemKind::Notes);
+    CPrintWnd::Setup setup;
+    setup.programFolder = program.folder();
+    setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
+    CPrintWnd print(program.texts(), results(), setup);
+    // The worker waits before it builds until the question is up.
+    std::promise<void> questionShown;
+    std::shared_future<void> shown = questionShown.get_future().share();
+    print.setBeforeBuild([shown] { shown.wait(); });
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& waiting) {
+        EXPECT_EQ(waiting.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"))->currentIndex(), 0);
+        save(waiting, QStringLiteral("print_window_waiting") + suffix);
+        pressKey(waiting, Qt::Key_Escape);
+    });
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& question) {
+        questionShown.set_value();
+        click(question, "okbtn");
+    });
+    print.create(window.get(), 800, 600);
+    EXPECT_EQ(print.showModal(), 2);
+
+    ASSERT_EQ(ModalTestHook::records().size(), 2U);
+    EXPECT_EQ(ModalTestHook::records()[0].result, 2) << "the print window was cancelled";
+    EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0903"));
+    EXPECT_EQ(ModalTestHook::records()[1].result, 1);
+    EXPECT_TRUE(print.isIdle());
+    EXPECT_FALSE(platform::pathExists(program / "Print/page")) << "a cancelled page is not written";
+}
+
+TEST_P(PrintWindow, EscapeAnsweredCancelLetsTheBuildGoOnAndShowsThePage)
+{
+    select(ItemKind::Notes);
+    CPrintWnd::Setup setup;
+    setup.programFolder = program.folder();
+    setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
+    CPrintWnd print(program.texts(), results(), setup);
+    std::promise<void> questionShown;
+    std::shared_future<void> shown = questionShown.get_future().share();
+    print.setBeforeBuild([shown] { shown.wait(); });
+    bool pageShown = false;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& waiting) {
+        pressKey(waiting, Qt::Key_Escape);
+        auto* pages = waiting.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        pageShown = runEventsUntil([&] { return pages->currentIndex() == 1 && print.isIdle(); });
+        click(waiting, "closebtn");
+    });
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& question) {
+        questionShown.set_value();
+        click(question, "cancelbtn");
+    });
+    print.create(window.get(), 800, 600);
+    EXPECT_EQ(print.showModal(), 1) << "closed by the second press, once the page was shown";
+    EXPECT_TRUE(pageShown);
+    ASSERT_EQ(ModalTestHook::records().size(), 2U);
+    EXPECT_EQ(ModalTestHook::records()[1].result, 2);
+    EXPECT_NE(fixtures::readFile(program / "Print/page").find("Shopping"), std::string::npos);
+}
+
+TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
+{
+    select(ItemKind::Notes);
+    fixtures::writeFile(program / "Print", "a file where the folder would be");
+    CPrintWnd::Setup setup;
+    setup.programFolder = program.folder();
+    setup.workFolder = program / "work";
+    setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
+    CPrintWnd print(program.texts(), results(), setup);
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
+        auto* pages = shown.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        ASSERT_TRUE(runEventsUntil([&] { return pages->currentIndex() == 1 && print.isIdle(); }));
+        pressKey(shown, Qt::Key_Escape);
+    });
+    print.create(window.get(), 800, 600);
+    EXPECT_EQ(print.showModal(), 1);
+    EXPECT_EQ(print.pagePath(), program / "work/Print/page");
+    EXPECT_NE(fixtures::readFile(print.pagePath()).find("Shopping"), std::string::npos);
+    const auto permissions = std::filesystem::status(program / "work/Print").permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "the user's copy of the page is closed to others";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PrintWindow, ::testing::Values("English", "German"));
+
+} // namespace
+} // namespace lumidex::app

@@ -1,0 +1,272 @@
+// The print page: the blocks of each category byte for byte, which records the ticks and the
+// deleted-only filter let through, the template around them, values that try to add markup, and
+// a cancelled build.
+#include "export/PrintPage.h"
+#include "store/StatisticsObj.h"
+#include "tests/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumidex {
+namespace {
+
+using namespace fixtures;
+
+constexpr const char* templateText = "<html><main>\n{|content|}\n</main>{|content|}</html>";
+constexpr const char* head = "<html><main>\n";
+constexpr const char* tail = "\n</main>{|content|}</html>";
+
+MessageRecord message(std::int32_t fromMe, const std::string& text, const std::string& name,
+                      const std::string& handle, std::int32_t handleId, std::int32_t deleted = 0)
+{
+    return {deleted, fromMe, 1, handleId, "2024-03-01 09:00:00", handle, name, text};
+}
+
+WhatsAppMessage whatsApp(std::int32_t fromMe, const std::string& text, const std::string& sender,
+                         std::shared_ptr<const WhatsAppChatNames> chat, std::int32_t deleted = 0)
+{
+    WhatsAppMessage record;
+    record.isDeleted = deleted;
+    record.isFromMe = fromMe;
+    record.chatSession = 3;
+    record.dateText = "2024-03-02 10:00:00";
+    record.senderName = sender;
+    record.text = text;
+    record.pushName = fromMe != 0 ? "" : "Push";
+    record.chat = std::move(chat);
+    return record;
+}
+
+PrintChoice allTicked(ItemKind kind, std::size_t count, bool deletedOnly = false)
+{
+    return {kind, deletedOnly, std::vector<bool>(count, true)};
+}
+
+class PrintPageTest : public ::testing::Test
+{
+protected:
+    PrintPageTest()
+    {
+        writeFile(temp / "Print.html", templateText);
+        page.loadTemplate(temp / "Print.html");
+    }
+
+    std::string build(const PrintChoice& choice)
+    {
+        EXPECT_EQ(page.build(choice, results, noCancel), 0);
+        return page.content();
+    }
+
+    TempFolder temp;
+    ScanResults results;
+    PrintPage page;
+    std::atomic<bool> noCancel {false};
+};
+
+TEST_F(PrintPageTest, EachCategoryPrintsItsBlocksInListOrder)
+{
+    results.conversations[7] = {message(0, "Hi", "Anna", "+495", 7), message(1, "Hello", "Anna", "+495", 7)};
+    results.conversations[8] = {message(0, "Yo", "Unknown", "+496", 8), message(0, "x", "", "b@x.org", 8)};
+    results.messages = {results.conversations[8].back(), results.conversations[7].back()};
+    results.contacts = {{0, "a@x.org", "", "", "https://x.org", "111\n222", "ACME", "Ann Lee"}};
+    results.calls = {{0, 1, 75, "2024-01-01 10:00:00", "+1", "Bo"},
+                     {0, 0, 0, "2024-01-01 09:00:00", "+2", ""},
+                     {0, 1, 0, "d", "+3", "", CallDirection::Incoming},
+                     {0, 1, 30, "d", "+4", "", CallDirection::Outgoing}};
+    results.notes = {{0, "2024-02-01 08:00:00", "Shopping", "Milk\r\nEggs"}};
+    const auto chat = std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"", "", "Carl"});
+    results.whatsAppChats[3] = {whatsApp(0, "Hey", "Carl", chat), whatsApp(1, "Ho", "Me", chat)};
+    results.whatsAppConversations = {results.whatsAppChats[3].back()};
+
+    struct Case
+    {
+        ItemKind kind;
+        std::size_t count;
+        std::string blocks;
+    };
+    const Case cases[] = {
+        {ItemKind::Messages, 2,
+         // Conversations in list order; a name that is "Unknown" or empty shows the handle alone.
+         "<div>\r\n<p><span>From:</span>+496</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
+         "<p><span>Content:</span>Yo</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>From:</span>b@x.org</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
+         "<p><span>Content:</span>x</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>From:</span>Anna(+495)</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
+         "<p><span>Content:</span>Hi</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>To:</span>Anna(+495)</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
+         "<p><span>Content:</span>Hello</p>\r\n</div>\r\n"},
+        {ItemKind::Contacts, 1,
+         // Two numbers stay in one paragraph, on two lines.
+         "<div>\r\n<p><span>Name:</span>Ann Lee</p>\r\n<p><span>Phone Number:</span>111<br>222</p>\r\n"
+         "<p><span>Company:</span>ACME</p>\r\n<p><span>Email:</span>a@x.org</p>\r\n"
+         "<p><span>URL:</span>https://x.org</p>\r\n</div>\r\n"},
+        {ItemKind::CallHistory, 4,
+         // Without a stored direction an answered call is incoming; the length as the list shows it.
+         "<div>\r\n<p><span>Name:</span>Bo</p>\r\n<p><span>Phone Number:</span>+1</p>\r\n"
+         "<p><span>Date:</span>2024-01-01 10:00:00</p>\r\n<p><span>Type:</span>Incoming</p>\r\n"
+         "<p><span>Duration:</span>1 Min 15 Sec</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+2</p>\r\n"
+         "<p><span>Date:</span>2024-01-01 09:00:00</p>\r\n<p><span>Type:</span>Outgoing</p>\r\n"
+         "<p><span>Duration:</span>Canceled</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+3</p>\r\n"
+         "<p><span>Date:</span>d</p>\r\n<p><span>Type:</span>Incoming</p>\r\n"
+         "<p><span>Duration:</span>0 Sec</p>\r\n</div>\r\n"
+         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+4</p>\r\n"
+         "<p><span>Date:</span>d</p>\r\n<p><span>Type:</span>Outgoing</p>\r\n"
+         "<p><span>Duration:</span>30 Sec</p>\r\n</div>\r\n"},
+        {ItemKind::Notes, 1,
+         "<div>\r\n<p><span>Title:</span>Shopping</p>\r\n<p><span>Date:</span>2024-02-01 08:00:00</p>\r\n"
+         "<p><span>Notes:</span>Milk<br>Eggs</p>\r\n</div>\r\n"},
+        {ItemKind::WhatsApp, 1,
+         // Without member names and JIDs the header takes the record's sender and push name.
+         "<div>\r\n<p><span>Chats:</span>Carl</p>\r\n<p><span>Name:</span>Me</p>\r\n"
+         "<p><span>Phone Number:</span></p>\r\n<p><span>Content:</span></p>\r\n"
+         "<p>Carl (2024-03-02 10:00:00): Hey</p><p>Me (2024-03-02 10:00:00): Ho</p></div>\r\n"},
+    };
+    for (const Case& item : cases) {
+        PrintPage fresh;
+        fresh.loadTemplate(temp / "Print.html");
+        EXPECT_EQ(fresh.build(allTicked(item.kind, item.count), results, noCancel), 0);
+        EXPECT_EQ(fresh.content(), item.blocks) << itemKindName(item.kind);
+        EXPECT_EQ(fresh.page(), head + item.blocks + tail) << "split at the first mark only";
+    }
+}
+
+TEST_F(PrintPageTest, AWhatsAppHeaderTakesTheChatsMembersWhenItHasThem)
+{
+    const auto group =
+        std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Ann,Bo", "1@s,2@s", "Friends"});
+    results.whatsAppChats[3] = {whatsApp(0, "Hey", "Ann", group)};
+    results.whatsAppConversations = results.whatsAppChats[3];
+    EXPECT_EQ(build(allTicked(ItemKind::WhatsApp, 1)),
+              "<div>\r\n<p><span>Chats:</span>Friends</p>\r\n<p><span>Name:</span>Ann,Bo</p>\r\n"
+              "<p><span>Phone Number:</span>1@s,2@s</p>\r\n<p><span>Content:</span></p>\r\n"
+              "<p>Ann (2024-03-02 10:00:00): Hey</p></div>\r\n");
+}
+
+TEST_F(PrintPageTest, OnlyTickedRowsAndWithTheFilterOnlyDeletedRowsArePrinted)
+{
+    results.notes = {{1, "d1", "Gone", "a"}, {0, "d2", "Kept", "b"}, {1, "d3", "Also gone", "c"}};
+    EXPECT_EQ(build({ItemKind::Notes, false, {true, false, true}}).find("Kept"), std::string::npos);
+
+    PrintPage filtered;
+    filtered.loadTemplate(temp / "Print.html");
+    ASSERT_EQ(filtered.build({ItemKind::Notes, true, {false, true, true}}, results, noCancel), 0);
+    EXPECT_EQ(filtered.content().find("Kept"), std::string::npos) << "not deleted";
+    EXPECT_EQ(filtered.content().find("<p><span>Title:</span>Gone</p>"), std::string::npos) << "not ticked";
+    EXPECT_NE(filtered.content().find("Also gone"), std::string::npos);
+
+    // The filter on and no deleted record ticked: head and tail only.
+    PrintPage empty;
+    empty.loadTemplate(temp / "Print.html");
+    ASSERT_EQ(empty.build({ItemKind::Notes, true, {false, true, false}}, results, noCancel), 0);
+    EXPECT_EQ(empty.page(), std::string(head) + tail);
+}
+
+TEST_F(PrintPageTest, ATickedConversationPrintsAllItsMessagesWithTheFilterOn)
+{
+    results.conversations[7] = {message(0, "kept", "Anna", "+495", 7),
+                                message(0, "removed", "Anna", "+495", 7, 1)};
+    results.conversations[9] = {message(0, "other", "Bo", "+497", 9)};
+    // The list marks a conversation deleted when any of its messages is.
+    results.messages = {results.conversations[7].back(), results.conversations[9].back()};
+    const std::string blocks = build(allTicked(ItemKind::Messages, 2, true));
+    EXPECT_NE(blocks.find("<p><span>Content:</span>kept</p>"), std::string::npos);
+    EXPECT_NE(blocks.find("<p><span>Content:</span>removed</p>"), std::string::npos);
+    EXPECT_EQ(blocks.find("other"), std::string::npos) << "a conversation with nothing deleted is filtered";
+}
+
+TEST_F(PrintPageTest, AMediaCategoryGivesTheBareTemplate)
+{
+    results.cameraRoll.resize(3);
+    EXPECT_EQ(build(allTicked(ItemKind::CameraRoll, 3)), "");
+    EXPECT_EQ(page.page(), std::string(head) + tail);
+}
+
+TEST_F(PrintPageTest, AMissingTemplateGivesTheContentAlone)
+{
+    results.notes = {{0, "d", "T", "b"}};
+    PrintPage bare;
+    bare.loadTemplate(temp / "missing/Print.html");
+    ASSERT_EQ(bare.build(allTicked(ItemKind::Notes, 1), results, noCancel), 0);
+    EXPECT_FALSE(bare.content().empty());
+    EXPECT_EQ(bare.page(), bare.content());
+
+    // A template without the mark is all head.
+    writeFile(temp / "NoMark.html", "<html></html>");
+    PrintPage noMark;
+    noMark.loadTemplate(temp / "NoMark.html");
+    ASSERT_EQ(noMark.build(allTicked(ItemKind::Notes, 1), results, noCancel), 0);
+    EXPECT_EQ(noMark.page(), "<html></html>" + noMark.content());
+}
+
+TEST_F(PrintPageTest, ValuesCannotAddMarkup)
+{
+    const std::string hostile = "<script>alert(\"x\")</script><b>bold</b> & <img src=x onerror=y>";
+    const std::string shown =
+        "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&lt;b&gt;bold&lt;/b&gt; &amp; "
+        "&lt;img src=x onerror=y&gt;";
+    results.conversations[1] = {message(0, hostile, hostile, hostile, 1)};
+    results.messages = results.conversations[1];
+    results.contacts = {{0, hostile, "", "", hostile, hostile, hostile, hostile}};
+    results.calls = {{0, 1, 5, hostile, hostile, hostile}};
+    results.notes = {{0, hostile, hostile, hostile}};
+    const auto chat =
+        std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {hostile, hostile, hostile});
+    results.whatsAppChats[3] = {whatsApp(0, hostile, hostile, chat)};
+    results.whatsAppConversations = results.whatsAppChats[3];
+    const ItemKind kinds[] = {ItemKind::Messages, ItemKind::Contacts, ItemKind::CallHistory, ItemKind::Notes,
+                              ItemKind::WhatsApp};
+    for (const ItemKind kind : kinds) {
+        PrintPage fresh;
+        ASSERT_EQ(fresh.build(allTicked(kind, 1), results, noCancel), 0);
+        const std::string& blocks = fresh.content();
+        EXPECT_EQ(blocks.find("<script"), std::string::npos) << itemKindName(kind);
+        EXPECT_EQ(blocks.find("<b>"), std::string::npos) << itemKindName(kind);
+        EXPECT_EQ(blocks.find("<img"), std::string::npos) << itemKindName(kind);
+        EXPECT_NE(blocks.find(shown), std::string::npos) << itemKindName(kind);
+    }
+    EXPECT_EQ(printValue("a\r\nb\nc\rd"), "a<br>b<br>c<br>d");
+}
+
+TEST_F(PrintPageTest, ACancelledBuildReturnsTwoAndAppendsNothing)
+{
+    results.notes = {{0, "d", "First", "b"}};
+    build(allTicked(ItemKind::Notes, 1));
+    const std::string before = page.content();
+    results.conversations[7] = {message(0, "Hi", "Anna", "+495", 7)};
+    results.messages = results.conversations[7];
+    results.calls = {{0, 1, 5, "d", "+1", ""}};
+    const std::atomic<bool> cancel {true};
+    for (const ItemKind kind : {ItemKind::Messages, ItemKind::Notes, ItemKind::CallHistory}) {
+        EXPECT_EQ(page.build(allTicked(kind, 1), results, cancel), PrintPage::cancelled)
+            << itemKindName(kind);
+        EXPECT_EQ(page.content(), before);
+    }
+}
+
+TEST_F(PrintPageTest, TheChoiceTakesTheTicksOfTheItemMap)
+{
+    CStatisticsObj statistics;
+    statistics.addCategory(ItemKind::Notes, {{10, 0, ""}, {10, 1, ""}, {10, 0, ""}});
+    statistics.addCategory(ItemKind::CallHistory, {{10, 0, ""}});
+    statistics.setTicked(*statistics.findItem(ItemKind::Notes, 1), false);
+    const PrintChoice choice = printChoiceOf(statistics, ItemKind::Notes, true);
+    EXPECT_EQ(choice.kind, ItemKind::Notes);
+    EXPECT_TRUE(choice.deletedOnly);
+    EXPECT_EQ(choice.ticked, (std::vector<bool> {true, false, true}));
+}
+
+TEST_F(PrintPageTest, ThePageFileHoldsHeadContentAndTail)
+{
+    results.notes = {{0, "d", "T", "b"}};
+    build(allTicked(ItemKind::Notes, 1));
+    EXPECT_EQ(page.write(temp / "page"), 0);
+    EXPECT_EQ(readFile(temp / "page"), page.page());
+    EXPECT_NE(page.write(temp / "no/such/folder/page"), 0);
+}
+
+} // namespace
+} // namespace lumidex
