@@ -2,12 +2,14 @@
 #include "app/CScanVrtWnd.h"
 
 #include "app/CMessageBox.h"
+#include "app/CRecoverProcessWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListFiller.h"
 #include "app/LanguageSettings.h"
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
 #include "store/LocalBackupRecovery.h"
@@ -90,6 +92,7 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         source->attach(&backups);
         return source;
     })
+    , m_templateFolder(platform::programFolder() + "template")
 { }
 
 CScanVrtWnd::~CScanVrtWnd()
@@ -483,8 +486,21 @@ void CScanVrtWnd::goHome()
 
 void CScanVrtWnd::recover()
 {
-    // The recover window comes with the recover step; the folder is chosen here already.
-    toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+    const std::optional<QString> folder = toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+    if (!folder || !m_run) {
+        return;
+    }
+    // The same setup as lumidex-cli's, so that both write the same tree.
+    RecoverSetup setup;
+    setup.recoverRoot = folder->toStdString();
+    setup.templateFolder = m_templateFolder;
+    setup.deviceName = m_chosenBackup.displayName;
+    std::unique_ptr<CRecoverProcessWnd> window = m_run->withStatistics([&](const CStatisticsObj& statistics) {
+        return std::make_unique<CRecoverProcessWnd>(m_texts, statistics, m_run->results(), m_run->source(),
+                                                    std::move(setup), m_openFolder);
+    });
+    window->create(&m_window, 550, 250);
+    window->showModal();
 }
 
 void CScanVrtWnd::categorySelected(const toolkit::TreeNode* node)
