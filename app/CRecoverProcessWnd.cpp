@@ -40,7 +40,7 @@ CRecoverProcessWnd::CRecoverProcessWnd(const LanguageSettings& texts, const CSta
                                        const ScanResults& results, IPhoneRecoveryParse& source,
                                        RecoverSetup setup, FolderOpener openFolder)
     : CPopUpWnd(texts, QStringLiteral("xml\\RecoverProcessWnd.xml"))
-    , m_setup(setup)
+    , m_recoverRoot(setup.recoverRoot)
     , m_openFolder(std::move(openFolder))
     , m_run(std::make_unique<RecoverRun>(statistics, results, source, std::move(setup), makeEvents()))
 {
@@ -281,8 +281,7 @@ void CRecoverProcessWnd::toggleDetails()
 void CRecoverProcessWnd::openFolder()
 {
     if (m_openFolder) {
-        m_openFolder(
-            QUrl::fromLocalFile(QString::fromStdString(m_setup.recoverRoot)).toString(QUrl::FullyEncoded));
+        m_openFolder(QUrl::fromLocalFile(QString::fromStdString(m_recoverRoot)).toString(QUrl::FullyEncoded));
     }
 }
 

@@ -73,7 +73,7 @@ private:
     void toggleDetails();
     void openFolder();
 
-    RecoverSetup m_setup;
+    std::string m_recoverRoot;
     FolderOpener m_openFolder;
     Mailbox m_mailbox;
     QTimer m_showTimer; // gathers the reports of a short while into one batch
