@@ -369,13 +369,18 @@ TEST_F(RecoverWindow, ClosingTheWindowMidRunAsksAndDestroyingItJoinsTheWorker)
     source.closeGate(0);
     show();
     ASSERT_TRUE(runEventsUntil([this] { return source.copiesStarted() == 1; }));
+    // The close button, and a close from the window manager.
     ModalTestHook::setNextAnswer(2);
-    window->close(); // as the window manager closes it
+    ModalTestHook::setNextAnswer(2);
+    click(*window, "closebtn");
+    window->close();
     runPendingEvents();
-    ASSERT_EQ(ModalTestHook::records().size(), 1u);
-    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("message")),
-              message(program.texts(), "MSG1103"));
+    ASSERT_EQ(ModalTestHook::records().size(), 2u);
+    for (const ModalTestHook::Record& record : ModalTestHook::records()) {
+        EXPECT_EQ(record.texts.at(QStringLiteral("message")), message(program.texts(), "MSG1103"));
+    }
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->run().isFinished());
 
     // The worker still waits in the gate when the window goes: the window cancels and joins it.
     std::thread opener([this] {
