@@ -33,6 +33,7 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolde
 {
     setObjectName(QStringLiteral("FileRecoveryWnd"));
     setWindowTitle(QStringLiteral("Lumidex"));
+    m_scanPage.setFolderOpener(m_openUrl);
 }
 
 CMainWnd::~CMainWnd()

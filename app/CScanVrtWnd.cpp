@@ -3,6 +3,7 @@
 
 #include "app/CMessageBox.h"
 #include "app/CPrintWnd.h"
+#include "app/CRecoverProcessWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListFiller.h"
 #include "app/LanguageSettings.h"
@@ -92,6 +93,7 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         source->attach(&backups);
         return source;
     })
+    , m_templateFolder(platform::programFolder() + "template")
 { }
 
 CScanVrtWnd::~CScanVrtWnd()
@@ -486,8 +488,21 @@ void CScanVrtWnd::goHome()
 
 void CScanVrtWnd::recover()
 {
-    // The recover window comes with the recover step; the folder is chosen here already.
-    toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+    const std::optional<QString> folder = toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+    if (!folder || !m_run) {
+        return;
+    }
+    // The same setup as lumidex-cli's, so that both write the same tree.
+    RecoverSetup setup;
+    setup.recoverRoot = folder->toStdString();
+    setup.templateFolder = m_templateFolder;
+    setup.deviceName = m_chosenBackup.displayName;
+    std::unique_ptr<CRecoverProcessWnd> window = m_run->withStatistics([&](const CStatisticsObj& statistics) {
+        return std::make_unique<CRecoverProcessWnd>(m_texts, statistics, m_run->results(), m_run->source(),
+                                                    std::move(setup), m_openFolder);
+    });
+    window->create(&m_window, 550, 250);
+    window->showModal();
 }
 
 void CScanVrtWnd::print()

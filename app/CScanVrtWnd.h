@@ -11,6 +11,8 @@
 #include "store/BackupSummary.h"
 #include "store/ItemKind.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -71,6 +73,12 @@ public:
     // The source of the next backup scans; the backup on disk by default (tests give a scripted
     // one to hold a scan where they want it).
     void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
+    // Where the recover window opens its destination folder (a file URL); the main window gives
+    // its own shell opener.
+    void setFolderOpener(std::function<void(const QString& url)> opener) { m_openFolder = std::move(opener); }
+    // The folder of the page templates of a recover run; "template" beside the program by
+    // default (tests give the build's).
+    void setTemplateFolder(std::string folder) { m_templateFolder = std::move(folder); }
 
     // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
     // scan runs: a second start never starts a second scan.
@@ -133,6 +141,8 @@ private:
     BackupSummary m_chosenBackup;
     std::string m_password;
     SourceFactory m_makeSource;
+    std::function<void(const QString& url)> m_openFolder;
+    std::string m_templateFolder;
 
     std::unique_ptr<ScanRun> m_run;
     long long m_scanNumber = 0;

@@ -55,13 +55,26 @@ ChangeRunner* runner()
 {
     static ChangeRunner* const instance = [] {
         auto* made = new ChangeRunner;
-        made->moveToThread(QCoreApplication::instance()->thread());
+        // Made while the application is being constructed, it already lives on its thread.
+        if (const QCoreApplication* application = QCoreApplication::instance()) {
+            made->moveToThread(application->thread());
+        }
         return made;
     }();
     return instance;
 }
 
+// The runner is made on the GUI thread as the application starts. Made by a worker's first
+// change instead, it would reach the GUI thread only through Qt's event queue, whose locks
+// ThreadSanitizer cannot see.
+void makeRunner()
+{
+    runner();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeRunner)
 
 void queueToGuiThread(QObject& owner, std::function<void()> change)
 {

@@ -16,6 +16,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <iterator>
+
 namespace lumidex::toolkit {
 
 // The scrolling part below the header.
@@ -461,6 +464,22 @@ void ListUI::insertRow(int index, ListRow row)
         m_rows.insert(m_rows.begin() + at, std::move(row));
         if (m_selected >= at) {
             ++m_selected;
+        }
+        rowsChanged();
+    });
+}
+
+void ListUI::insertRows(int index, std::vector<ListRow> rows)
+{
+    runOnGuiThread(*this, [this, index, rows = std::move(rows)]() mutable {
+        if (rows.empty()) {
+            return;
+        }
+        const int at = std::clamp(index, 0, rowCount());
+        m_rows.insert(m_rows.begin() + at, std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
+        if (m_selected >= at) {
+            m_selected += static_cast<int>(rows.size());
         }
         rowsChanged();
     });

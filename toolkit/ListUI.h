@@ -36,6 +36,9 @@ public:
     // Row changes, safe from any thread. An index out of range is ignored.
     void addRow(ListRow row);
     void insertRow(int index, ListRow row);
+    // Inserts `rows` in their order before `index` (clamped to the list), laid out once: a
+    // window that receives rows in batches keeps a long list quick.
+    void insertRows(int index, std::vector<ListRow> rows);
     void removeAll();
     // Replaces every row at once: a long list is laid out once, not once per row.
     void setRows(std::vector<ListRow> rows);
