@@ -42,6 +42,7 @@ Checksum extend(Checksum sum, std::string_view bytes, bool bigEndian)
 struct FrameRows
 {
     std::uint32_t page = 0;
+    bool earlierGeneration = false; // salts of a log that SQLite has since started anew
     std::vector<CarvedRow> rows;
 };
 
@@ -84,6 +85,7 @@ WalRows readWalRows(const std::string& walPath, const DatabaseHeader& header, Pa
         const std::string_view page = bytes.substr(frameHeaderSize);
         FrameRows& rows = frames.emplace_back();
         rows.page = bigEndian32(bytes, 0);
+        rows.earlierGeneration = bytes.substr(8, 8) != salts;
         if (valid) {
             sum = extend(sum, bytes.substr(0, 8), bigEndian);
             sum = extend(sum, page, bigEndian);
@@ -110,6 +112,9 @@ WalRows readWalRows(const std::string& walPath, const DatabaseHeader& header, Pa
     for (std::size_t index = 0; index < frames.size(); ++index) {
         const auto newest = newestFrame.find(frames[index].page);
         const bool isNewest = newest != newestFrame.end() && newest->second == index;
+        if (index >= committedFrames && !frames[index].earlierGeneration) {
+            continue;
+        }
         for (CarvedRow& row : frames[index].rows) {
             if (isNewest) {
                 result.newestBodies.insert(row.bodyHash);

@@ -1,7 +1,10 @@
 // The write-ahead log beside a database ("<db>-wal"): a 32-byte header, then frames of a 24-byte
 // header and one page each. Only the frames up to the last commit whose salts and running
-// checksum hold are part of the database; the others are older page images, where rows that
-// later frames overwrote or deleted live on.
+// checksum hold are part of the database. Older page images are the committed frames that a later
+// frame of the same page replaced, and the frames of an earlier generation of the log (other
+// salts): rows that later frames overwrote or deleted live on there. Frames of this generation
+// past the last commit, or past a checksum that fails, were never committed or are damaged: their
+// rows were never deleted, so they are left out.
 #pragma once
 
 #include "sqlitepages/PageCarver.h"
