@@ -1,6 +1,7 @@
 #include "records/CarvedTables.h"
 
 #include "records/DateText.h"
+#include "records/ReadControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,9 @@ std::vector<sqlitepages::CarvedRow> carveTables(const std::string& path,
     for (const CarvedTable& table : tables) {
         shapes.push_back(table.shape);
     }
-    sqlitepages::carveDeletedRows(path, shapes, rows);
+    // A stop of the scan reaches the carving of a large file between its blocks.
+    const ReadScope* scope = ReadScope::current();
+    sqlitepages::carveDeletedRows(path, shapes, rows, [scope] { return scope && scope->stopRequested(); });
     return rows;
 }
 

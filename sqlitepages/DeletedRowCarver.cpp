@@ -1,6 +1,7 @@
 #include "sqlitepages/DeletedRowCarver.h"
 
 #include "platform/Files.h"
+#include "platform/ResultCodes.h"
 #include "sqlitepages/DatabaseHeader.h"
 #include "sqlitepages/FreeList.h"
 #include "sqlitepages/WalFrames.h"
@@ -18,9 +19,10 @@ class DatabaseCarving
 {
 public:
     DatabaseCarving(platform::InputFile& file, const DatabaseHeader& header,
-                    const std::vector<TableShape>& tables)
+                    const std::vector<TableShape>& tables, const std::function<bool()>& stopRequested)
         : m_file(file)
         , m_header(header)
+        , m_stopRequested(stopRequested)
         , m_carver(tables, header,
                    [this](std::uint32_t number, std::string& page) { return readPage(number, page); })
     { }
@@ -96,6 +98,9 @@ private:
         std::string block(pagesPerBlock * m_header.pageSize, '\0');
         std::uint32_t number = 1;
         while (number <= m_header.pageCount && rows.size() < mostCarvedRows) {
+            if (m_stopRequested && m_stopRequested()) {
+                return result::Stopped;
+            }
             const std::size_t pages = std::min<std::size_t>(pagesPerBlock, m_header.pageCount - number + 1);
             std::size_t got = 0;
             const std::uint64_t offset = std::uint64_t {number - 1} * m_header.pageSize;
@@ -119,6 +124,7 @@ private:
 
     platform::InputFile& m_file;
     DatabaseHeader m_header;
+    const std::function<bool()>& m_stopRequested;
     PageCarver m_carver;
     FreeList m_freeList;
     WalRows m_wal;
@@ -128,7 +134,7 @@ private:
 } // namespace
 
 std::int32_t carveDeletedRows(const std::string& databasePath, const std::vector<TableShape>& tables,
-                              std::vector<CarvedRow>& rows)
+                              std::vector<CarvedRow>& rows, const std::function<bool()>& stopRequested)
 {
     platform::InputFile file;
     if (const std::int32_t opened = file.open(databasePath, platform::LinkPolicy::Refuse); opened != 0) {
@@ -143,7 +149,7 @@ std::int32_t carveDeletedRows(const std::string& databasePath, const std::vector
     if (!header || header->pageCount == 0 || tables.empty()) {
         return 0;
     }
-    DatabaseCarving carving(file, *header, tables);
+    DatabaseCarving carving(file, *header, tables, stopRequested);
     return carving.run(databasePath + "-wal", rows);
 }
 

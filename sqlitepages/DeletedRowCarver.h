@@ -8,6 +8,7 @@
 #include "sqlitepages/RecordFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ constexpr std::size_t mostCarvedRows = 200000;
 // following a link and read page by page in large sequential blocks. Appends each row once, in
 // file order. Returns 0 (also for a file that is no SQLite database: no rows), or the system's
 // error code when the file cannot be opened or read; rows carved before a read error stay.
+// `stopRequested`, when given, is asked between blocks: a true answer ends the carving with
+// result::Stopped, the rows found so far kept.
 std::int32_t carveDeletedRows(const std::string& databasePath, const std::vector<TableShape>& tables,
-                              std::vector<CarvedRow>& rows);
+                              std::vector<CarvedRow>& rows, const std::function<bool()>& stopRequested = {});
 
 } // namespace lumidex::sqlitepages

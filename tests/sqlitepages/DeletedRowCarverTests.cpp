@@ -1,5 +1,6 @@
 // The carver finds deleted rows in each place SQLite leaves them, reports nothing that is live,
 // and finds nothing where secure_delete zeroed the freed space.
+#include "platform/ResultCodes.h"
 #include "sqlitepages/DeletedRowCarver.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/TempFolder.h"
@@ -49,6 +50,25 @@ TEST(DeletedRowCarver, FindsRowsOfPagesThatDeletingManyRowsPutOnTheFreeList)
         expectWholeRow(row, 300);
     }
     EXPECT_LE(*idsOf(rows).rbegin(), 300) << "a live row was reported as deleted";
+}
+
+// A stop of the scan must not wait for the carving of a large file to end.
+TEST(DeletedRowCarver, AStopEndsTheCarvingBetweenBlocks)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "stopped.sqlite";
+    writeNotes(path, numberedNotes(400, 300));
+    fixtures::changeDatabase(path, "DELETE FROM note WHERE id <= 300;", false);
+
+    std::vector<sqlitepages::CarvedRow> rows;
+    int asked = 0;
+    const auto stop = [&asked] {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(sqlitepages::carveDeletedRows(path, {noteShape()}, rows, stop), result::Stopped);
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST(DeletedRowCarver, FollowsOverflowPagesOfAFreedRow)
