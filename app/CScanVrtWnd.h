@@ -34,6 +34,7 @@ struct TreeNode;
 
 namespace lumidex::app {
 
+class CPreviewVrtWnd;
 class CategoryTree;
 class ItemListFiller;
 class LanguageSettings;
@@ -71,6 +72,8 @@ public:
     // The source of the next backup scans; the backup on disk by default (tests give a scripted
     // one to hold a scan where they want it).
     void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
+    // The preview pane that shows the selected row; none: rows are not previewed.
+    void setPreviewPane(CPreviewVrtWnd* pane) { m_preview = pane; }
 
     // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
     // scan runs: a second start never starts a second scan.
@@ -117,6 +120,7 @@ private:
     void categorySelected(const toolkit::TreeNode* node);
     void categoryTicked(const toolkit::TreeNode* node, bool ticked);
     void rowTicked(int row, bool ticked);
+    void rowSelected(int row);
     void openApplication(int row);
     void backToApplications();
     void filterChanged(bool deletedOnly);
@@ -141,6 +145,7 @@ private:
 
     std::unique_ptr<CategoryTree> m_tree;
     std::unique_ptr<ItemListFiller> m_list;
+    CPreviewVrtWnd* m_preview = nullptr;
 };
 
 } // namespace lumidex::app

@@ -117,7 +117,7 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
 {
     const ListRow& row = m_list.m_rows[static_cast<std::size_t>(index)];
     const ListUI::ItemLook& item = m_list.m_item;
-    if (row.content != nullptr) {
+    if (row.content != nullptr || row.madeOnView) {
         return; // a template row draws itself
     }
     if (index == m_list.m_selected && row.selectable) {
@@ -432,17 +432,30 @@ void ListUI::layoutTemplateRows()
     const int viewHeight = m_body->viewport()->height();
     const int viewWidth = m_body->viewport()->width();
     for (std::size_t index = 0; index < m_rows.size(); ++index) {
-        QWidget* content = m_rows[index].content;
-        if (content == nullptr) {
+        ListRow& row = m_rows[index];
+        if (row.content == nullptr && !row.madeOnView) {
             continue;
         }
         const int top = m_offsets[index] - scroll;
         const int height = m_offsets[index + 1] - m_offsets[index];
         const bool onView = height > 0 && top < viewHeight && top + height > 0;
-        if (onView) {
-            content->setGeometry(0, top, viewWidth, height);
+        if (row.madeOnView && onView && row.content == nullptr && m_makeRow) {
+            if (Control* made = m_makeRow(static_cast<int>(index))) {
+                row.content = &made->widget();
+            }
+        } else if (row.madeOnView && !onView && row.content != nullptr) {
+            // The row's controls may be the sender of the notification being handled.
+            row.content->hide();
+            row.content->deleteLater();
+            row.content = nullptr;
         }
-        content->setVisible(onView);
+        if (row.content == nullptr) {
+            continue;
+        }
+        if (onView) {
+            row.content->setGeometry(0, top, viewWidth, height);
+        }
+        row.content->setVisible(onView);
     }
 }
 
@@ -566,9 +579,22 @@ void ListUI::setCellText(int index, int column, const QString& text)
     });
 }
 
-Control* ListUI::addTemplateRow(const QString& layoutPath, int height)
+void ListUI::setRowMaker(RowMaker maker)
+{
+    m_makeRow = std::move(maker);
+    layoutTemplateRows();
+}
+
+Control* ListUI::buildTemplate(const QString& layoutPath)
 {
     Control* root = LayoutBuilder::buildFragment(layoutPath, *m_body->viewport(), sharedResources());
+    root->widget().hide();
+    return root;
+}
+
+Control* ListUI::addTemplateRow(const QString& layoutPath, int height)
+{
+    Control* root = buildTemplate(layoutPath);
     ListRow row;
     row.content = &root->widget();
     row.height = height > 0 ? height : (root->hints().height > 0 ? root->hints().height : m_itemHeight);

@@ -1,0 +1,157 @@
+// The chat bubbles: their headers, the height rule and the rows made on view.
+#include "app/ChatBubbles.h"
+
+#include "app/PreviewColours.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/TextPainter.h"
+
+namespace lumidex::app {
+
+namespace {
+
+const QString sendLayout = QStringLiteral("xml\\MessagesElementSend.xml");
+const QString receiveLayout = QStringLiteral("xml\\MessagesElementRecv.xml");
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString headerOf(const std::string& date, bool fromMe, const std::string& name, const std::string& fallback)
+{
+    if (fromMe) {
+        return fromUtf8(date) + QStringLiteral(" Me:");
+    }
+    return QStringLiteral("%1 %2:").arg(fromUtf8(date), fromUtf8(name.empty() ? fallback : name));
+}
+
+int countOf(const QString& text, const QString& part)
+{
+    int count = 0;
+    for (qsizetype at = text.indexOf(part); at >= 0; at = text.indexOf(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+ChatBubble bubbleOf(const MessageRecord& message)
+{
+    return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, message.handle),
+            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0};
+}
+
+ChatBubble bubbleOf(const WhatsAppMessage& message)
+{
+    return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName),
+            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0};
+}
+
+int blankLineCount(const QString& text)
+{
+    return countOf(text, QStringLiteral("\n\n")) + countOf(text, QStringLiteral("\r\n\r\n"));
+}
+
+int bubbleRowHeight(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
+                    int listInnerWidth)
+{
+    const int room = listInnerWidth - metrics.rowInset.left() - metrics.rowInset.right() - 10 -
+        metrics.textPadding.left() - metrics.textPadding.right();
+    toolkit::TextStyle style;
+    style.font = metrics.font;
+    style.wrap = true;
+    style.markup = false;
+    style.align = Qt::AlignLeft | Qt::AlignTop;
+    const int measured = std::min(measureMarkupText(text, style, fonts, std::max(1, room)).height(), 9999);
+    const int bubble =
+        measured + metrics.textPadding.top() + metrics.textPadding.bottom() + 20 + 30 * blankLineCount(text);
+    return metrics.headerHeight + bubble + 5;
+}
+
+ChatBubbles::ChatBubbles(toolkit::ListUI& list)
+    : m_list(list)
+{ }
+
+ChatBubbles::~ChatBubbles()
+{
+    m_list.setRowMaker(nullptr);
+}
+
+const BubbleMetrics& ChatBubbles::metricsOf(bool fromMe)
+{
+    std::optional<BubbleMetrics>& metrics = fromMe ? m_sendMetrics : m_receiveMetrics;
+    if (!metrics) {
+        // Read from the template itself, so the rule follows the skin.
+        toolkit::Control* row = m_list.buildTemplate(fromMe ? sendLayout : receiveLayout);
+        metrics.emplace();
+        if (const auto* container = dynamic_cast<const toolkit::ContainerUI*>(row)) {
+            metrics->rowInset = container->inset();
+        }
+        if (const toolkit::Control* header = row->findControl(QStringLiteral("LblHeader"))) {
+            metrics->headerHeight = header->hints().height;
+        }
+        if (const toolkit::Control* bubble = row->findControl(QStringLiteral("LblBubble"))) {
+            metrics->font = bubble->font();
+            metrics->textPadding = bubble->look().textPadding;
+        }
+        delete &row->widget();
+    }
+    return *metrics;
+}
+
+void ChatBubbles::show(std::vector<ChatBubble> bubbles)
+{
+    m_bubbles = std::move(bubbles);
+    const int innerWidth = m_list.width() - m_list.inset().left() - m_list.inset().right();
+    std::vector<toolkit::ListRow> rows;
+    rows.reserve(m_bubbles.size() + 1);
+    toolkit::ListRow title;
+    title.cells = {toolkit::ListCell {QString::fromLatin1(titleText), toolkit::CellStyle::Centre, {}}};
+    title.height = 20;
+    title.selectable = false;
+    title.textColor = previewColours::separator;
+    rows.push_back(std::move(title));
+    for (const ChatBubble& bubble : m_bubbles) {
+        toolkit::ListRow row;
+        row.height =
+            bubbleRowHeight(bubble.text, metricsOf(bubble.fromMe), m_list.resources().fonts, innerWidth);
+        row.selectable = false;
+        row.madeOnView = true;
+        rows.push_back(std::move(row));
+    }
+    m_list.setRowMaker([this](int index) { return makeRow(index); });
+    m_list.setRows(std::move(rows));
+}
+
+void ChatBubbles::clear()
+{
+    m_list.setRowMaker(nullptr);
+    m_bubbles.clear();
+}
+
+toolkit::Control* ChatBubbles::makeRow(int index)
+{
+    if (index < 1 || index > static_cast<int>(m_bubbles.size())) {
+        return nullptr;
+    }
+    const ChatBubble& bubble = m_bubbles[static_cast<std::size_t>(index - 1)];
+    toolkit::Control* row = m_list.buildTemplate(bubble.fromMe ? sendLayout : receiveLayout);
+    // What a message holds is shown as it stands, whatever the skin says about markup.
+    if (toolkit::Control* header = row->findControl(QStringLiteral("LblHeader"))) {
+        header->applyAttribute(QStringLiteral("markup"), QStringLiteral("false"));
+        header->setText(bubble.header);
+    }
+    if (toolkit::Control* text = row->findControl(QStringLiteral("LblBubble"))) {
+        text->applyAttribute(QStringLiteral("markup"), QStringLiteral("false"));
+        text->applyAttribute(QStringLiteral("wordwrap"), QStringLiteral("true"));
+        text->setText(bubble.text);
+        if (bubble.deleted) {
+            text->setTextColor(previewColours::deleted);
+        }
+    }
+    return row;
+}
+
+} // namespace lumidex::app
