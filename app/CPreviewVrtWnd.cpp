@@ -410,6 +410,11 @@ void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messag
     m_bubbles->show(std::move(bubbles));
 }
 
+bool CPreviewVrtWnd::conversationMeasured() const
+{
+    return !m_bubbles || m_bubbles->isMeasured();
+}
+
 void CPreviewVrtWnd::showContact(const ContactRecord& contact)
 {
     if (m_list == nullptr) {

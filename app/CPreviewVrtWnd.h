@@ -101,6 +101,8 @@ public:
     PreviewKind previewKind() const { return m_kind; }
     const std::string& temporaryPath() const { return m_temporaryPath; }
     const PreviewPlayer& player() const { return m_player; }
+    // Whether every bubble of the conversation on view has its measured height.
+    bool conversationMeasured() const;
 
 private:
     void copyStep();

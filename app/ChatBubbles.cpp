@@ -6,6 +6,11 @@
 #include "toolkit/ListUI.h"
 #include "toolkit/TextPainter.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+
+#include <cmath>
+
 namespace lumidex::app {
 
 namespace {
@@ -70,9 +75,19 @@ int bubbleRowHeight(const QString& text, const BubbleMetrics& metrics, const too
     return metrics.headerHeight + bubble + 5;
 }
 
+namespace {
+
+// How long one slice of measuring may keep the event loop waiting.
+constexpr qint64 sliceNanoseconds = 15'000'000;
+
+} // namespace
+
 ChatBubbles::ChatBubbles(toolkit::ListUI& list)
     : m_list(list)
-{ }
+{
+    m_measuring.setInterval(0);
+    QObject::connect(&m_measuring, &QTimer::timeout, [this] { measureSlice(); });
+}
 
 ChatBubbles::~ChatBubbles()
 {
@@ -95,16 +110,32 @@ const BubbleMetrics& ChatBubbles::metricsOf(bool fromMe)
         if (const toolkit::Control* bubble = row->findControl(QStringLiteral("LblBubble"))) {
             metrics->font = bubble->font();
             metrics->textPadding = bubble->look().textPadding;
+            metrics->lineHeight = static_cast<int>(std::ceil(QFontMetricsF(metrics->font).height()));
         }
         delete &row->widget();
     }
     return *metrics;
 }
 
+int ChatBubbles::measuredHeight(std::size_t bubble)
+{
+    const ChatBubble& shown = m_bubbles[bubble];
+    return bubbleRowHeight(shown.text, metricsOf(shown.fromMe), m_list.resources().fonts, m_innerWidth);
+}
+
+int ChatBubbles::unmeasuredHeight(std::size_t bubble)
+{
+    // One line of text; the measuring slices put the real height in place.
+    const BubbleMetrics& metrics = metricsOf(m_bubbles[bubble].fromMe);
+    return metrics.headerHeight + metrics.lineHeight +
+        metrics.textPadding.top() + metrics.textPadding.bottom() + 20 + 5;
+}
+
 void ChatBubbles::show(std::vector<ChatBubble> bubbles)
 {
+    m_measuring.stop();
     m_bubbles = std::move(bubbles);
-    const int innerWidth = m_list.width() - m_list.inset().left() - m_list.inset().right();
+    m_innerWidth = m_list.width() - m_list.inset().left() - m_list.inset().right();
     std::vector<toolkit::ListRow> rows;
     rows.reserve(m_bubbles.size() + 1);
     toolkit::ListRow title;
@@ -113,22 +144,53 @@ void ChatBubbles::show(std::vector<ChatBubble> bubbles)
     title.selectable = false;
     title.textColor = previewColours::separator;
     rows.push_back(std::move(title));
-    for (const ChatBubble& bubble : m_bubbles) {
+    // The first screens are measured at once, the rest while the event loop runs.
+    const int firstScreens = 3 * std::max(m_list.height(), 100);
+    int measuredTop = 0;
+    m_measured = 0;
+    for (std::size_t index = 0; index < m_bubbles.size(); ++index) {
         toolkit::ListRow row;
-        row.height =
-            bubbleRowHeight(bubble.text, metricsOf(bubble.fromMe), m_list.resources().fonts, innerWidth);
+        if (measuredTop < firstScreens) {
+            row.height = measuredHeight(index);
+            measuredTop += row.height;
+            m_measured = index + 1;
+        } else {
+            row.height = unmeasuredHeight(index);
+        }
         row.selectable = false;
         row.madeOnView = true;
         rows.push_back(std::move(row));
     }
     m_list.setRowMaker([this](int index) { return makeRow(index); });
     m_list.setRows(std::move(rows));
+    if (!isMeasured()) {
+        m_measuring.start();
+    }
+}
+
+void ChatBubbles::measureSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const std::size_t first = m_measured;
+    std::vector<int> heights;
+    while (m_measured < m_bubbles.size() && slice.nsecsElapsed() < sliceNanoseconds) {
+        heights.push_back(measuredHeight(m_measured));
+        ++m_measured;
+    }
+    // Row 0 is the title: bubble i is row i + 1.
+    m_list.setRowHeights(static_cast<int>(first) + 1, std::move(heights));
+    if (isMeasured()) {
+        m_measuring.stop();
+    }
 }
 
 void ChatBubbles::clear()
 {
+    m_measuring.stop();
     m_list.setRowMaker(nullptr);
     m_bubbles.clear();
+    m_measured = 0;
 }
 
 toolkit::Control* ChatBubbles::makeRow(int index)

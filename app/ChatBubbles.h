@@ -1,9 +1,11 @@
 // The chat bubbles of the preview pane: a conversation of messages or of WhatsApp messages as a
 // column of bubbles in the list "MessagesList", under a title row. Sent messages are made from
 // "xml\MessagesElementSend.xml", received ones from "xml\MessagesElementRecv.xml" (a header
-// line and the bubble). Every row's height is measured when the conversation is shown, by the
-// bubble rule below; a row's controls are made only while it is on view, so a conversation of
-// tens of thousands of messages shows at once and scrolls smoothly.
+// line and the bubble). Every row's height follows the bubble rule below. The first screens of
+// a conversation are measured when it is shown; the rest start with the height of one line and
+// are measured in short slices while the event loop runs, so a conversation of tens of
+// thousands of messages shows at once. A row's controls are made only while it is on view, so
+// it also scrolls as quickly as a short one.
 #pragma once
 
 #include "records/Records.h"
@@ -12,6 +14,7 @@
 #include <QFont>
 #include <QMargins>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -49,6 +52,7 @@ struct BubbleMetrics
     QMargins textPadding; // the bubble's text padding
     QMargins rowInset;    // the row's own padding
     int headerHeight = 0; // the header line's height
+    int lineHeight = 0;   // one line of the bubble's font
 };
 
 // The height of a bubble's row in a list whose width less its inset is `listInnerWidth`:
@@ -72,13 +76,21 @@ public:
     void show(std::vector<ChatBubble> bubbles);
     // Forgets the bubbles; the list's rows stay until the list is emptied.
     void clear();
+    // Whether every row has its measured height.
+    bool isMeasured() const { return m_measured >= m_bubbles.size(); }
 
 private:
     const BubbleMetrics& metricsOf(bool fromMe);
+    int measuredHeight(std::size_t bubble);
+    int unmeasuredHeight(std::size_t bubble);
+    void measureSlice();
     toolkit::Control* makeRow(int index);
 
     toolkit::ListUI& m_list;
     std::vector<ChatBubble> m_bubbles;
+    int m_innerWidth = 0;       // the list's width less its inset, when the bubbles were shown
+    std::size_t m_measured = 0; // the bubbles measured so far, from the first on
+    QTimer m_measuring;
     std::optional<BubbleMetrics> m_sendMetrics;
     std::optional<BubbleMetrics> m_receiveMetrics;
 };

@@ -495,6 +495,8 @@ void ListUI::setRows(std::vector<ListRow> rows)
             }
         }
         m_rows = std::move(rows);
+        // Scrolling to the top lays rows out: by the new rows' offsets, never the old ones'.
+        m_offsetsValid = false;
         m_selected = -1;
         m_hot = -1;
         m_body->verticalScrollBar()->setValue(0);
@@ -561,6 +563,20 @@ void ListUI::setRowHeight(int index, int height)
             m_rows[static_cast<std::size_t>(index)].height = std::max(0, height);
             rowsChanged();
         }
+    });
+}
+
+void ListUI::setRowHeights(int first, std::vector<int> heights)
+{
+    runOnGuiThread(*this, [this, first, heights = std::move(heights)] {
+        for (std::size_t offset = 0; offset < heights.size(); ++offset) {
+            const std::size_t index = static_cast<std::size_t>(first) + offset;
+            if (first < 0 || index >= m_rows.size()) {
+                break;
+            }
+            m_rows[index].height = std::max(0, heights[offset]);
+        }
+        rowsChanged();
     });
 }
 

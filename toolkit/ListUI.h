@@ -48,6 +48,8 @@ public:
     void setRowTag(int index, quintptr tag);
     void setRowTextColor(int index, const QColor& color);
     void setRowHeight(int index, int height);
+    // Sets the heights of the rows from `first` on at once: a long list is laid out once.
+    void setRowHeights(int first, std::vector<int> heights);
     void setCellText(int index, int column, const QString& text);
 
     // Adds a row made from the row template `layoutPath` (GUI thread). Returns the template's

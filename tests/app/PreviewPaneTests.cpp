@@ -277,6 +277,21 @@ TEST_F(PreviewPane, ALongConversationShowsAtOnceAndMakesOnlyTheRowsOnView)
     toolkit::Control* last = bubbleControl(20000, "LblBubble");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->text(), QStringLiteral("message 19999"));
+    EXPECT_TRUE(runEventsUntil([this] { return pane().conversationMeasured(); }));
+
+    // A longer conversation shown while a shorter one is scrolled down is laid out by its own
+    // rows' offsets: only its first rows get controls.
+    conversation.resize(200);
+    pane().showConversation(conversation);
+    runPendingEvents();
+    scrollBar->setValue(scrollBar->maximum());
+    runPendingEvents();
+    conversation.resize(20000, conversation.front());
+    pane().showConversation(conversation);
+    runPendingEvents();
+    EXPECT_EQ(scrollBar->value(), 0);
+    EXPECT_LT(madeRows(), 40);
+    EXPECT_NE(list().row(1).content, nullptr);
 }
 
 TEST_F(PreviewPane, AContactCardHidesEmptyLinesAndMeasuresTheOthers)
