@@ -57,6 +57,9 @@ void CPreviewProcessWnd::initialise()
     }
     m_percentText = message(texts(), "MSG0901");
     m_percentLabel = findControl(QStringLiteral("LblPercent"));
+    if (m_percentLabel != nullptr) {
+        m_percentLabel->setText(QStringLiteral("%1 0%").arg(m_percentText));
+    }
     m_progress = find<toolkit::ProgressUI>(QStringLiteral("Progress"));
     m_idle = false;
     m_worker = std::thread([this] {

@@ -40,6 +40,17 @@ int countOf(const QString& text, const QString& part)
     return count;
 }
 
+// The title line, with as many of its dashes taken off both ends as a narrow list needs to show
+// it whole.
+QString fittedTitle(const toolkit::ListUI& list, int width)
+{
+    QString title = QString::fromLatin1(ChatBubbles::titleText);
+    while (title.startsWith(QLatin1String("--")) && list.cellWidthFor(title) > width) {
+        title = title.mid(1, title.size() - 2);
+    }
+    return title;
+}
+
 } // namespace
 
 ChatBubble bubbleOf(const MessageRecord& message)
@@ -127,8 +138,8 @@ int ChatBubbles::unmeasuredHeight(std::size_t bubble)
 {
     // One line of text; the measuring slices put the real height in place.
     const BubbleMetrics& metrics = metricsOf(m_bubbles[bubble].fromMe);
-    return metrics.headerHeight + metrics.lineHeight +
-        metrics.textPadding.top() + metrics.textPadding.bottom() + 20 + 5;
+    return metrics.headerHeight + metrics.lineHeight + metrics.textPadding.top() +
+        metrics.textPadding.bottom() + 20 + 5;
 }
 
 void ChatBubbles::show(std::vector<ChatBubble> bubbles)
@@ -139,7 +150,7 @@ void ChatBubbles::show(std::vector<ChatBubble> bubbles)
     std::vector<toolkit::ListRow> rows;
     rows.reserve(m_bubbles.size() + 1);
     toolkit::ListRow title;
-    title.cells = {toolkit::ListCell {QString::fromLatin1(titleText), toolkit::CellStyle::Centre, {}}};
+    title.cells = {toolkit::ListCell {fittedTitle(m_list, m_innerWidth), toolkit::CellStyle::Centre, {}}};
     title.height = 20;
     title.selectable = false;
     title.textColor = previewColours::separator;

@@ -201,7 +201,10 @@ TEST_F(PreviewPane, AConversationShowsBubblesWithDeletedTextInOrangeAndValuesAsT
     EXPECT_TRUE(isShown(*window, "MessagesList"));
     EXPECT_FALSE(isShown(*window, "PreviewEdit"));
     ASSERT_EQ(list().rowCount(), 3);
-    EXPECT_EQ(list().row(0).cells.at(0).text, QString::fromLatin1(ChatBubbles::titleText));
+    const QString title = list().row(0).cells.at(0).text;
+    EXPECT_TRUE(QString::fromLatin1(ChatBubbles::titleText).contains(title)) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("- Messages -"))) << "shortened only by its dashes";
+    EXPECT_LE(list().cellWidthFor(title), list().width() - 8) << "shown whole";
     EXPECT_EQ(list().row(0).height, 20);
     EXPECT_FALSE(list().row(0).selectable);
 
