@@ -29,8 +29,9 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolde
     , m_devicePage(*this, texts)
     , m_backupPage(*this, texts, m_reader, m_scanPage)
     , m_scanPage(*this, texts, m_reader)
-    , m_previewPanel(*this, texts)
+    , m_previewPanel(*this, texts, m_reader)
 {
+    m_scanPage.setPreviewPane(&m_previewPanel);
     setObjectName(QStringLiteral("FileRecoveryWnd"));
     setWindowTitle(QStringLiteral("Lumidex"));
     m_scanPage.setFolderOpener(m_openUrl);
@@ -182,6 +183,10 @@ void CMainWnd::handleMessage(int message, qint64 wParam, qint64 lParam)
 {
     if (message == reapplyTextsMessage) {
         applyTexts();
+        return;
+    }
+    if (message == mainMessages::previewReady) {
+        m_previewPanel.showPrepared(wParam);
         return;
     }
     if (message == mainMessages::startScan) {

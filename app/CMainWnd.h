@@ -59,6 +59,7 @@ public:
     BackupReader& backupReader() { return m_reader; }
     CItunesBackupVrtWnd& backupPage() { return m_backupPage; }
     CScanVrtWnd& scanPage() { return m_scanPage; }
+    CPreviewVrtWnd& previewPane() { return m_previewPanel; }
 
     static void openInBrowser(const QString& url);
 

@@ -1,19 +1,122 @@
-// The preview pane's texts.
+// The preview pane: its modes, the dispatch by category, the media copy and show steps, notes,
+// bubbles and the contact card.
 #include "app/CPreviewVrtWnd.h"
 
+#include "app/CMessageBox.h"
+#include "app/CPreviewProcessWnd.h"
+#include "app/ChatBubbles.h"
+#include "app/ContactCard.h"
 #include "app/LanguageSettings.h"
+#include "app/MainMessages.h"
+#include "app/PlayerProcesses.h"
+#include "app/PreviewColours.h"
 #include "app/SectionTexts.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "store/BackupReader.h"
+#include "store/ScanResults.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/GuiThread.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/RichEditUI.h"
 #include "toolkit/WindowImplBase.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 namespace lumidex::app {
 
-CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts)
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void setVisible(toolkit::WindowImplBase& window, const char* name, bool visible)
+{
+    if (toolkit::Control* control = window.findControl(QString::fromLatin1(name))) {
+        control->setVisible(visible);
+    }
+}
+
+// The kind of a temporary copy by its extension, in any case.
+CPreviewVrtWnd::PreviewKind kindOfCopy(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "jpg") {
+        return CPreviewVrtWnd::PreviewKind::Photo;
+    }
+    if (extension == "wav") {
+        return CPreviewVrtWnd::PreviewKind::Audio;
+    }
+    if (extension == "avi") {
+        return CPreviewVrtWnd::PreviewKind::Video;
+    }
+    return CPreviewVrtWnd::PreviewKind::Nothing;
+}
+
+// The video player's command line after the program: its options as they are given to every
+// player, then the file.
+std::vector<std::string> videoArguments(const std::string& path)
+{
+    return {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4", "-geometry",
+            "845:260", "-x",   "326", "-y",       "189",       path};
+}
+
+template <typename Item>
+const Item* itemAt(const std::vector<Item>& items, std::size_t index)
+{
+    return index < items.size() ? &items[index] : nullptr;
+}
+
+} // namespace
+
+std::optional<PaneMode> paneModeOf(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Messages:
+    case ItemKind::WhatsApp:
+    case ItemKind::Contacts:
+        return PaneMode::List;
+    case ItemKind::CallHistory:
+        return std::nullopt;
+    case ItemKind::CameraRoll:
+    case ItemKind::PhotoStream:
+    case ItemKind::AppPhotos:
+    case ItemKind::AppVideos:
+    case ItemKind::MessagesAttachments:
+    case ItemKind::Notes:
+    case ItemKind::WhatsAppAttachments:
+        return PaneMode::TextBox;
+    }
+    return std::nullopt;
+}
+
+CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts,
+                               BackupReader& reader)
     : m_window(window)
     , m_texts(texts)
+    , m_reader(reader)
+    , m_playerFolder(platform::programFolder())
 { }
+
+// The player is ended and its watcher joined (m_player) before the bubbles and the window go.
+CPreviewVrtWnd::~CPreviewVrtWnd() = default;
 
 void CPreviewVrtWnd::initialise()
 {
+    m_edit = m_window.find<toolkit::RichEditUI>(QStringLiteral("PreviewEdit"));
+    m_list = m_window.find<toolkit::ListUI>(QStringLiteral("MessagesList"));
+    if (m_list != nullptr) {
+        m_bubbles = std::make_unique<ChatBubbles>(*m_list);
+    }
     applyTexts();
 }
 
@@ -24,6 +127,303 @@ void CPreviewVrtWnd::applyTexts()
     }
 }
 
-void CPreviewVrtWnd::notify(const toolkit::Notification&) { }
+void CPreviewVrtWnd::notify(const toolkit::Notification& notification)
+{
+    if (notification.type == toolkit::events::timer && notification.wParam == photoRetryTimer &&
+        notification.controlName == QLatin1String("PreviewEdit")) {
+        photoRetry();
+    }
+}
+
+void CPreviewVrtWnd::setMode(bool visible, bool textBox)
+{
+    auto* option = m_window.find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"));
+    if (!visible) {
+        setVisible(m_window, "SwitchLayout", false);
+        setVisible(m_window, "PreviewLayout", false);
+        if (option != nullptr) {
+            option->setSelected(false, false);
+        }
+        return;
+    }
+    setVisible(m_window, "SwitchLayout", true);
+    setVisible(m_window, "PreviewLayout", true);
+    if (option != nullptr) {
+        option->setSelected(true, false);
+    }
+    if (m_edit != nullptr) {
+        m_edit->Control::setVisible(textBox);
+    }
+    if (m_list != nullptr) {
+        m_list->Control::setVisible(!textBox);
+    }
+    if (textBox) {
+        if (m_bubbles) {
+            m_bubbles->clear();
+        }
+        if (m_list != nullptr) {
+            m_list->removeAll();
+        }
+    } else if (m_edit != nullptr) {
+        m_edit->stopTimer(photoRetryTimer);
+        m_edit->clearContent();
+    }
+}
+
+void CPreviewVrtWnd::clear()
+{
+    if (m_edit != nullptr) {
+        m_edit->stopTimer(photoRetryTimer);
+        m_edit->clearContent();
+    }
+    if (m_bubbles) {
+        m_bubbles->clear();
+    }
+    if (m_list != nullptr) {
+        m_list->removeAll();
+    }
+    m_retryCount = 0;
+    // A new scan may hold another file under the same path.
+    m_lastSource.clear();
+    setVisible(m_window, "SwitchLayout", false);
+    setVisible(m_window, "PreviewLayout", false);
+}
+
+void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::size_t index)
+{
+    const auto media = [this](const auto* item) {
+        if (item != nullptr) {
+            previewMedia(item->path, item->name);
+        }
+    };
+    switch (kind) {
+    case ItemKind::CameraRoll:
+        return media(itemAt(results.cameraRoll, index));
+    case ItemKind::PhotoStream:
+        return media(itemAt(results.photoStream, index));
+    case ItemKind::WhatsAppAttachments:
+        return media(itemAt(results.whatsAppAttachments, index));
+    case ItemKind::AppPhotos:
+        return media(itemAt(results.appPhotos, index));
+    case ItemKind::AppVideos:
+        return media(itemAt(results.appVideos, index));
+    case ItemKind::MessagesAttachments:
+        return media(itemAt(results.messageAttachments, index));
+    case ItemKind::Notes:
+        if (const NoteRecord* note = itemAt(results.notes, index)) {
+            showNote(*note);
+        }
+        return;
+    case ItemKind::Messages:
+        if (const MessageRecord* latest = itemAt(results.messages, index)) {
+            const auto conversation = results.conversations.find(latest->handleId);
+            if (conversation != results.conversations.end()) {
+                showConversation(conversation->second);
+            }
+        }
+        return;
+    case ItemKind::WhatsApp:
+        if (const WhatsAppMessage* latest = itemAt(results.whatsAppConversations, index)) {
+            const auto chat = results.whatsAppChats.find(latest->chatSession);
+            if (chat != results.whatsAppChats.end()) {
+                showConversation(chat->second);
+            }
+        }
+        return;
+    case ItemKind::Contacts:
+        if (const ContactRecord* contact = itemAt(results.contacts, index)) {
+            showContact(*contact);
+        }
+        return;
+    case ItemKind::CallHistory:
+        return;
+    }
+}
+
+void CPreviewVrtWnd::previewMedia(const std::string& path, const std::string& name)
+{
+    m_currentSource = path;
+    m_itemName = name;
+    if (m_currentSource != m_lastSource) {
+        m_lastSource = m_currentSource;
+        copyStep();
+    } else {
+        postPrepared(0);
+    }
+}
+
+void CPreviewVrtWnd::copyStep()
+{
+    m_player.stop();
+    endPlayerProcesses(m_playerFolder);
+    std::string path;
+    std::int32_t result = 0;
+    const std::optional<std::uint64_t> size = platform::fileSize(m_currentSource);
+    if (size && *size > quietCopyLimit) {
+        CPreviewProcessWnd dialog(m_texts, m_reader, m_currentSource, m_itemName);
+        dialog.create(&m_window, 500, 200);
+        const int closed = dialog.showModal();
+        dialog.endWorker();
+        if (closed != 1) {
+            // Cancelled: the pane stays as it was, and selecting the item again copies it again.
+            m_lastSource.clear();
+            return;
+        }
+        path = dialog.temporaryPath();
+        result = dialog.copyResult();
+    } else {
+        result = m_reader.preparePreviewCopy(m_currentSource, path, nullptr);
+    }
+    if (result != 0) {
+        // Nothing of the file is left to show; the next selection tries again.
+        path.clear();
+        m_lastSource.clear();
+        if (result == ENOSPC) {
+            showMessageBox(m_texts, MessageBoxKind::Information, &m_window, std::nullopt,
+                           QString::fromStdString(m_texts.message("MSG0904")), 550, 200);
+        }
+    }
+    m_temporaryPath = path;
+    m_kind = kindOfCopy(path);
+    // A player is given a moment after the one before it has gone.
+    postPrepared(m_kind == PreviewKind::Audio || m_kind == PreviewKind::Video ? 1000 : 0);
+    m_currentSource.clear();
+}
+
+void CPreviewVrtWnd::postPrepared(int delayMs)
+{
+    const long long number = ++m_previewNumber;
+    if (delayMs == 0) {
+        m_window.postMessage(mainMessages::previewReady, number);
+        return;
+    }
+    toolkit::WindowImplBase* window = &m_window;
+    QTimer::singleShot(delayMs, window,
+                       [window, number] { window->postMessage(mainMessages::previewReady, number); });
+}
+
+void CPreviewVrtWnd::showPrepared(long long previewNumber)
+{
+    if (previewNumber != m_previewNumber || m_edit == nullptr) {
+        return;
+    }
+    m_edit->stopTimer(photoRetryTimer);
+    m_edit->clearContent();
+    switch (m_kind) {
+    case PreviewKind::Photo:
+        if (!insertPhoto()) {
+            m_retryCount = 0;
+            m_edit->startTimer(photoRetryTimer, photoRetryMs);
+        }
+        break;
+    case PreviewKind::Audio:
+        // The sound player shows its own window; a missing one is not reported.
+        m_player.start(platform::joinPath(m_playerFolder, "Player1"), {m_temporaryPath}, nullptr);
+        break;
+    case PreviewKind::Video:
+        startVideoPlayer();
+        break;
+    case PreviewKind::Nothing:
+        break;
+    }
+}
+
+bool CPreviewVrtWnd::insertPhoto()
+{
+    const QSize shown = m_edit->insertPicture(QString::fromStdString(m_temporaryPath));
+    if (shown.isEmpty() || (shown.width() <= 2 && shown.height() <= 2)) {
+        m_edit->clearContent();
+        return false;
+    }
+    return true;
+}
+
+void CPreviewVrtWnd::photoRetry()
+{
+    if (m_kind != PreviewKind::Photo || insertPhoto()) {
+        m_edit->stopTimer(photoRetryTimer);
+        return;
+    }
+    if (++m_retryCount > photoRetryLimit) {
+        m_edit->stopTimer(photoRetryTimer);
+        m_edit->clearContent();
+        m_edit->appendText(QStringLiteral("Can not found the file!"));
+    }
+}
+
+void CPreviewVrtWnd::startVideoPlayer()
+{
+    toolkit::WindowImplBase* window = &m_window;
+    const std::int32_t started = m_player.start(
+        platform::joinPath(m_playerFolder, "Player"), videoArguments(m_temporaryPath), [this, window] {
+            // On the watcher thread: the box belongs to the GUI thread and the main window.
+            toolkit::queueToGuiThread(*window, [this] { showCannotPlay(); });
+        });
+    if (started != 0) {
+        showCannotPlay();
+    }
+}
+
+void CPreviewVrtWnd::showCannotPlay()
+{
+    showMessageBox(m_texts, MessageBoxKind::Information, &m_window, std::nullopt,
+                   QString::fromStdString(m_texts.message("MSG1207")), 550, 200);
+}
+
+void CPreviewVrtWnd::showNote(const NoteRecord& note)
+{
+    if (m_edit == nullptr) {
+        return;
+    }
+    const QColor& colour = note.isDeleted != 0 ? previewColours::deleted : previewColours::label;
+    m_edit->appendText(QStringLiteral("  ---------------------------------------------------  \n"),
+                       previewColours::separator);
+    m_edit->appendText(QStringLiteral("Title:\n"), colour);
+    m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.title) + QStringLiteral("\n"), colour);
+    m_edit->appendText(QStringLiteral("Note:\n "), colour);
+    m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.body), colour);
+}
+
+void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages)
+{
+    if (!m_bubbles) {
+        return;
+    }
+    std::vector<ChatBubble> bubbles;
+    bubbles.reserve(messages.size());
+    for (const MessageRecord& message : messages) {
+        bubbles.push_back(bubbleOf(message));
+    }
+    m_bubbles->show(std::move(bubbles));
+}
+
+void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messages)
+{
+    if (!m_bubbles) {
+        return;
+    }
+    std::vector<ChatBubble> bubbles;
+    bubbles.reserve(messages.size());
+    for (const WhatsAppMessage& message : messages) {
+        bubbles.push_back(bubbleOf(message));
+    }
+    m_bubbles->show(std::move(bubbles));
+}
+
+bool CPreviewVrtWnd::conversationMeasured() const
+{
+    return !m_bubbles || m_bubbles->isMeasured();
+}
+
+void CPreviewVrtWnd::showContact(const ContactRecord& contact)
+{
+    if (m_list == nullptr) {
+        return;
+    }
+    if (m_bubbles) {
+        m_bubbles->clear();
+    }
+    showContactCard(*m_list, contact, m_texts.section(sectionName));
+}
 
 } // namespace lumidex::app

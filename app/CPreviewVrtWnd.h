@@ -1,16 +1,48 @@
 // The preview pane of the scan page (virtual window "PreviewVtrWnd", the part "PreviewLayout"
-// of "xml/PageScan.xml"). So far it shows its texts; the previews come with the item lists.
+// of "xml/PageScan.xml"). The scan page sets its mode and hands it the selected item: a note
+// goes into "PreviewEdit" as coloured text, a conversation into "MessagesList" as chat bubbles,
+// a contact as a card; a photo, sound or video is first copied to the work folder's temporary
+// file (behind the progress window when it is larger than 64 KiB) and shown on the main
+// window's preview-ready message: a photo in "PreviewEdit" (tried again every 100 ms, six times,
+// while it cannot be read), a sound through "Player1" and a video through "Player", both beside
+// the program. A video player that ends without printing "%" gives the "MSG1207" box.
 #pragma once
 
 #include "app/PageHandler.h"
+#include "app/PreviewPlayer.h"
+#include "records/Records.h"
+#include "records/WhatsAppRecords.h"
+#include "store/ItemKind.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumidex {
+class BackupReader;
+struct ScanResults;
+} // namespace lumidex
 
 namespace lumidex::toolkit {
+class ListUI;
+class RichEditUI;
 class WindowImplBase;
-}
+} // namespace lumidex::toolkit
 
 namespace lumidex::app {
 
+class ChatBubbles;
 class LanguageSettings;
+
+// Where a category's preview goes; nothing for a category without a preview (calls).
+enum class PaneMode
+{
+    TextBox,
+    List
+};
+std::optional<PaneMode> paneModeOf(ItemKind kind);
 
 class CPreviewVrtWnd : public PageHandler
 {
@@ -19,16 +51,83 @@ public:
     // The pane shares its texts (the labels of the contact card) with the preview progress
     // window.
     static constexpr const char* sectionName = "PreviewProcessWnd";
+    // The photo retry timer of "PreviewEdit": its id, its period and how many failed rounds end it.
+    static constexpr int photoRetryTimer = 100;
+    static constexpr int photoRetryMs = 100;
+    static constexpr int photoRetryLimit = 5;
+    // Files above this size are copied behind the progress window.
+    static constexpr std::uint64_t quietCopyLimit = 65536;
 
-    CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts);
+    enum class PreviewKind
+    {
+        Nothing = 0,
+        Photo = 1,
+        Audio = 2,
+        Video = 3
+    };
+
+    CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, BackupReader& reader);
+    ~CPreviewVrtWnd() override;
 
     void initialise() override;
     void applyTexts() override;
     void notify(const toolkit::Notification& notification) override;
 
+    // Shows or hides the pane; shown, the text box or the list is the one on view and the other
+    // is emptied.
+    void setMode(bool visible, bool textBox);
+    // Empties both boxes, stops the photo retries and hides the pane.
+    void clear();
+
+    // The preview of item `index` of category `kind` (as the item list tags its rows): for the
+    // app categories, an index into the category's files. A category without a preview, or an
+    // index out of range, changes nothing.
+    void preview(ItemKind kind, const ScanResults& results, std::size_t index);
+
+    void previewMedia(const std::string& path, const std::string& name);
+    void showNote(const NoteRecord& note);
+    void showConversation(const std::vector<MessageRecord>& messages);
+    void showConversation(const std::vector<WhatsAppMessage>& messages);
+    void showContact(const ContactRecord& contact);
+
+    // The main window's preview-ready message: shows the temporary file of the preview
+    // `previewNumber`, unless a later preview has replaced it.
+    void showPrepared(long long previewNumber);
+
+    // The folder the players are in (ending in the separator): the program's own unless set
+    // (tests set one with players of their own).
+    void setPlayerFolder(std::string folder) { m_playerFolder = std::move(folder); }
+
+    PreviewKind previewKind() const { return m_kind; }
+    const std::string& temporaryPath() const { return m_temporaryPath; }
+    const PreviewPlayer& player() const { return m_player; }
+    // Whether every bubble of the conversation on view has its measured height.
+    bool conversationMeasured() const;
+
 private:
+    void copyStep();
+    void postPrepared(int delayMs);
+    bool insertPhoto();
+    void photoRetry();
+    void startVideoPlayer();
+    void showCannotPlay();
+
     toolkit::WindowImplBase& m_window;
     const LanguageSettings& m_texts;
+    BackupReader& m_reader;
+    toolkit::RichEditUI* m_edit = nullptr;
+    toolkit::ListUI* m_list = nullptr;
+    std::unique_ptr<ChatBubbles> m_bubbles;
+    std::string m_playerFolder;
+
+    std::string m_currentSource;
+    std::string m_lastSource;
+    std::string m_itemName;
+    std::string m_temporaryPath;
+    PreviewKind m_kind = PreviewKind::Nothing;
+    int m_retryCount = 0;
+    long long m_previewNumber = 0;
+    PreviewPlayer m_player;
 };
 
 } // namespace lumidex::app

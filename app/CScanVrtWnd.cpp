@@ -2,6 +2,7 @@
 #include "app/CScanVrtWnd.h"
 
 #include "app/CMessageBox.h"
+#include "app/CPreviewVrtWnd.h"
 #include "app/CPrintWnd.h"
 #include "app/CRecoverProcessWnd.h"
 #include "app/CategoryTree.h"
@@ -265,6 +266,9 @@ void CScanVrtWnd::reset()
     }
     setText(m_window, "LblPercent", QStringLiteral("0%"));
     setVisible(m_window, "BtnBackAppDir", false);
+    if (m_preview != nullptr) {
+        m_preview->clear();
+    }
     showFilterState();
     showUnreadCategories();
     updateStatistics();
@@ -416,6 +420,10 @@ void CScanVrtWnd::notify(const toolkit::Notification& notification)
         categoryTicked(static_cast<const toolkit::TreeNode*>(notification.item), notification.wParam != 0);
     } else if (type == toolkit::events::listCheckClick && name == QLatin1String("DataList")) {
         rowTicked(static_cast<int>(notification.wParam), notification.lParam != 0);
+    } else if (type == toolkit::events::itemSelect && name == QLatin1String("DataList")) {
+        rowSelected(static_cast<int>(notification.wParam));
+    } else if (type == toolkit::events::selectChanged && name == QLatin1String("OptOnOffPreview")) {
+        setVisible(m_window, "PreviewLayout", notification.wParam != 0);
     } else if (type == toolkit::events::listItemDoubleClick && name == QLatin1String("DataList")) {
         openApplication(static_cast<int>(notification.wParam));
     } else if (type == toolkit::events::selectChanged && name == QLatin1String("OptOnOffFilter")) {
@@ -585,6 +593,23 @@ void CScanVrtWnd::rowTicked(int row, bool ticked)
     syncCategoryCheck(*kind);
     updateStatistics();
     updateRecoverButton();
+}
+
+void CScanVrtWnd::rowSelected(int row)
+{
+    auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const std::optional<ItemKind> kind = m_list ? m_list->kind() : std::nullopt;
+    // An application's row lists its files; it has no preview of its own.
+    if (!kind || !m_run || m_preview == nullptr || list == nullptr || row < 0 || row >= list->rowCount() ||
+        m_list->showingApplications()) {
+        return;
+    }
+    const std::optional<PaneMode> mode = paneModeOf(*kind);
+    if (!mode) {
+        return;
+    }
+    m_preview->setMode(true, *mode == PaneMode::TextBox);
+    m_preview->preview(*kind, m_run->results(), list->row(row).tag);
 }
 
 void CScanVrtWnd::openApplication(int row)

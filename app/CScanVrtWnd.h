@@ -36,6 +36,7 @@ struct TreeNode;
 
 namespace lumidex::app {
 
+class CPreviewVrtWnd;
 class CategoryTree;
 class ItemListFiller;
 class LanguageSettings;
@@ -79,6 +80,8 @@ public:
     // The folder of the page templates of a recover run; "template" beside the program by
     // default (tests give the build's).
     void setTemplateFolder(std::string folder) { m_templateFolder = std::move(folder); }
+    // The preview pane that shows the selected row; none: rows are not previewed.
+    void setPreviewPane(CPreviewVrtWnd* pane) { m_preview = pane; }
 
     // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
     // scan runs: a second start never starts a second scan.
@@ -127,6 +130,7 @@ private:
     void categorySelected(const toolkit::TreeNode* node);
     void categoryTicked(const toolkit::TreeNode* node, bool ticked);
     void rowTicked(int row, bool ticked);
+    void rowSelected(int row);
     void openApplication(int row);
     void backToApplications();
     void filterChanged(bool deletedOnly);
@@ -153,6 +157,7 @@ private:
 
     std::unique_ptr<CategoryTree> m_tree;
     std::unique_ptr<ItemListFiller> m_list;
+    CPreviewVrtWnd* m_preview = nullptr;
 };
 
 } // namespace lumidex::app

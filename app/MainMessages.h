@@ -5,6 +5,7 @@
 
 namespace lumidex::app::mainMessages {
 
+inline constexpr int previewReady = 1027;        // wParam: the number of the preview to show
 inline constexpr int startScan = 1031;           // wParam: 0 device, 1 backup
 inline constexpr int refreshCounts = 1032;       // the tree's counts
 inline constexpr int selectFirstCategory = 1033; // the first category with items, when none is selected

@@ -162,6 +162,17 @@ std::int32_t OutputFile::createNew(const std::string& path)
     return 0;
 }
 
+std::int32_t OutputFile::createPrivate(const std::string& path)
+{
+    close();
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return errno;
+    }
+    m_descriptor = descriptor;
+    return 0;
+}
+
 std::int32_t OutputFile::write(const void* data, std::size_t size)
 {
     if (m_descriptor < 0) {
@@ -249,6 +260,19 @@ std::int32_t copyToNewFile(const std::string& source, const std::string& destina
         ::unlink(destination.c_str()); // ours: made by createNew above
     }
     return error;
+}
+
+std::int32_t removeOwnFileOrLink(const std::string& path)
+{
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    const bool removable = (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) && info.st_uid == ::getuid();
+    if (!removable) {
+        return EEXIST;
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 std::int32_t readFileBytes(const std::string& path, std::size_t limit, std::string& bytes)

@@ -68,6 +68,9 @@ public:
     // Creates the file only when nothing (not even a dangling link) is at `path`, so that a
     // file of the user's is never replaced; EEXIST otherwise. Returns 0 or the system's code.
     std::int32_t createNew(const std::string& path);
+    // As createNew, but only the current user may read or write the file (rw-------): for
+    // copies of a person's data that the program keeps for a moment.
+    std::int32_t createPrivate(const std::string& path);
     bool isOpen() const { return m_descriptor >= 0; }
 
     // Writes all `size` bytes. Returns 0 or the system's error code (a full disk among them).
@@ -104,6 +107,11 @@ std::int32_t copyToNewFile(const std::string& source, const std::string& destina
 
 // Deletes one file. Returns 0 or the system's error code.
 std::int32_t deleteFile(const std::string& path);
+
+// Clears `path` for a new file of ours: removes a regular file or a symbolic link there that
+// belongs to the current user (a link itself, never what it points to). Returns 0 when nothing
+// is left at `path`, EEXIST when something else is there (a folder, another user's file).
+std::int32_t removeOwnFileOrLink(const std::string& path);
 
 // Whether a symbolic link is at `path` (the link itself, whatever it points to).
 bool isSymbolicLink(const std::string& path);

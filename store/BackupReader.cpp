@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace lumidex {
 
@@ -213,6 +214,16 @@ std::int32_t BackupReader::preparePreviewCopy(const std::string& source, std::st
         return result::Success;
     }
     previewPath = platform::joinPath(m_workFolder, copyName);
+    const std::optional<std::uint64_t> sourceSize = platform::fileSize(source);
+    const std::optional<std::uint64_t> free =
+        m_freeSpace ? m_freeSpace(m_workFolder) : platform::freeBytes(m_workFolder);
+    if (sourceSize && free && *sourceSize > *free + platform::fileSize(previewPath).value_or(0)) {
+        // Checked first, so that the volume never fills up with a copy that could not be played.
+        if (progress) {
+            progress(100);
+        }
+        return ENOSPC;
+    }
     return copyFileForPreview(source, previewPath, progress);
 }
 

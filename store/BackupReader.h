@@ -8,6 +8,7 @@
 #include "store/Manifest.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,9 +85,16 @@ public:
     // recognised type, for the preview, and sets `previewPath` to the copy. A file whose type is
     // not an image, sound or video leaves `previewPath` empty and returns 0. Reports progress
     // after each 64 KiB and always 100 at the end; returns 87 when a file cannot be opened, a
-    // read or write error code, or the answer that stopped it.
+    // read or write error code, or the answer that stopped it. A file larger than the free
+    // space of the work folder's volume (an earlier copy of that name counted as free) is not
+    // copied at all: ENOSPC, after the closing 100. A failed or stopped copy leaves no file.
     std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
                                     const ProgressCallback& progress) const;
+
+    // The free bytes of the volume holding a folder; nothing when unknown. The volume's own
+    // answer unless set (tests set a small one).
+    using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
+    void setFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
 
     // The work folder, ending in the separator.
     const std::string& workFolder() const { return m_workFolder; }
@@ -108,6 +116,7 @@ private:
     std::string m_workFolder;
     std::optional<std::string> m_tempBackupRoot;
     std::string m_decryptionProgram;
+    FreeSpaceQuery m_freeSpace;
     std::vector<std::string> m_backupFolders;
     BackupSummary m_currentBackup;
     std::string m_currentFolder;

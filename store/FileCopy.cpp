@@ -89,15 +89,25 @@ std::int32_t copyFileForPreview(const std::string& source, const std::string& de
     const auto report = [&](std::int32_t percent) { return progress ? progress(percent) : 0; };
     platform::InputFile input;
     platform::OutputFile output;
-    if (input.open(source, platform::LinkPolicy::Refuse) != 0 || output.create(destination) != 0) {
+    // The copy is a new file that only this user can read; whatever link or earlier copy was at
+    // its name goes first, so nothing is written through a link.
+    if (input.open(source, platform::LinkPolicy::Refuse) != 0 ||
+        platform::removeOwnFileOrLink(destination) != 0 || output.createPrivate(destination) != 0) {
         report(100);
         return result::Missing;
     }
     platform::setHiddenAttribute(destination);
     const std::uint64_t size = input.size();
-    const std::int32_t result = copyChunks(
+    std::int32_t result = copyChunks(
         input, output, [&](std::uint64_t copied) { return report(percentOf(copied, size)); },
         [](std::int32_t error, std::uint64_t) { return error; });
+    if (const std::int32_t closed = output.close(); result == 0) {
+        result = closed;
+    }
+    if (result != 0) {
+        // A cut-short copy must never be shown or played as if it were the whole file.
+        platform::deleteFile(destination);
+    }
     report(100);
     return result;
 }

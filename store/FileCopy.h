@@ -24,10 +24,13 @@ constexpr std::size_t copyChunkSize = 65536;
 std::int32_t copyFileWithProgress(const std::string& source, const std::string& destination,
                                   const CopyProgressCallback& progress);
 
-// Copies the stored file `source` over `destination` whole (the preview copies), reporting bytes
+// Copies the stored file `source` to `destination` whole (the preview copies), reporting bytes
 // copied x 100 / size after each chunk and always 100 at the end, failures included. A source
-// that is a symbolic link is refused. Returns 0, 87 when either file cannot be opened, the
-// system's code of a failed read or write, or the non-zero answer that stopped it.
+// that is a symbolic link is refused. An earlier file or link of this user at `destination` is
+// removed first (a link is never followed); the copy is a new file only this user may read. A
+// copy that fails or is stopped is deleted. Returns 0, 87 when the source cannot be opened or
+// the destination cannot be made, the system's code of a failed read or write, or the non-zero
+// answer that stopped it.
 std::int32_t copyFileForPreview(const std::string& source, const std::string& destination,
                                 const ProgressCallback& progress);
 

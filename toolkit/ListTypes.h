@@ -1,6 +1,6 @@
 // The data of a list row: cells with their text style and picture, its own height, a check
 // state, hidden flag, tag and text colour; or, for rows made from a row template, the controls
-// of that template.
+// of that template, made at once or only while the row is on view.
 #pragma once
 
 #include "toolkit/ImageSpec.h"
@@ -48,6 +48,9 @@ struct ListRow
     quintptr tag = 0;
     QColor textColor;           // invalid: the list's item text colour
     QWidget* content = nullptr; // the controls of a template row, owned by the list
+    // A template row whose controls the list's row maker makes when the row comes on view and
+    // drops when it leaves it; `height` must be set, since the row is measured before it is made.
+    bool madeOnView = false;
 };
 
 } // namespace lumidex::toolkit

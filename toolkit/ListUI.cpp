@@ -120,7 +120,7 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
 {
     const ListRow& row = m_list.m_rows[static_cast<std::size_t>(index)];
     const ListUI::ItemLook& item = m_list.m_item;
-    if (row.content != nullptr) {
+    if (row.content != nullptr || row.madeOnView) {
         return; // a template row draws itself
     }
     if (index == m_list.m_selected && row.selectable) {
@@ -435,17 +435,30 @@ void ListUI::layoutTemplateRows()
     const int viewHeight = m_body->viewport()->height();
     const int viewWidth = m_body->viewport()->width();
     for (std::size_t index = 0; index < m_rows.size(); ++index) {
-        QWidget* content = m_rows[index].content;
-        if (content == nullptr) {
+        ListRow& row = m_rows[index];
+        if (row.content == nullptr && !row.madeOnView) {
             continue;
         }
         const int top = m_offsets[index] - scroll;
         const int height = m_offsets[index + 1] - m_offsets[index];
         const bool onView = height > 0 && top < viewHeight && top + height > 0;
-        if (onView) {
-            content->setGeometry(0, top, viewWidth, height);
+        if (row.madeOnView && onView && row.content == nullptr && m_makeRow) {
+            if (Control* made = m_makeRow(static_cast<int>(index))) {
+                row.content = &made->widget();
+            }
+        } else if (row.madeOnView && !onView && row.content != nullptr) {
+            // The row's controls may be the sender of the notification being handled.
+            row.content->hide();
+            row.content->deleteLater();
+            row.content = nullptr;
         }
-        content->setVisible(onView);
+        if (row.content == nullptr) {
+            continue;
+        }
+        if (onView) {
+            row.content->setGeometry(0, top, viewWidth, height);
+        }
+        row.content->setVisible(onView);
     }
 }
 
@@ -501,6 +514,8 @@ void ListUI::setRows(std::vector<ListRow> rows)
             }
         }
         m_rows = std::move(rows);
+        // Scrolling to the top lays rows out: by the new rows' offsets, never the old ones'.
+        m_offsetsValid = false;
         m_selected = -1;
         m_hot = -1;
         m_body->verticalScrollBar()->setValue(0);
@@ -570,6 +585,20 @@ void ListUI::setRowHeight(int index, int height)
     });
 }
 
+void ListUI::setRowHeights(int first, std::vector<int> heights)
+{
+    runOnGuiThread(*this, [this, first, heights = std::move(heights)] {
+        for (std::size_t offset = 0; offset < heights.size(); ++offset) {
+            const std::size_t index = static_cast<std::size_t>(first) + offset;
+            if (first < 0 || index >= m_rows.size()) {
+                break;
+            }
+            m_rows[index].height = std::max(0, heights[offset]);
+        }
+        rowsChanged();
+    });
+}
+
 void ListUI::setCellText(int index, int column, const QString& text)
 {
     runOnGuiThread(*this, [this, index, column, text] {
@@ -585,9 +614,22 @@ void ListUI::setCellText(int index, int column, const QString& text)
     });
 }
 
-Control* ListUI::addTemplateRow(const QString& layoutPath, int height)
+void ListUI::setRowMaker(RowMaker maker)
+{
+    m_makeRow = std::move(maker);
+    layoutTemplateRows();
+}
+
+Control* ListUI::buildTemplate(const QString& layoutPath)
 {
     Control* root = LayoutBuilder::buildFragment(layoutPath, *m_body->viewport(), sharedResources());
+    root->widget().hide();
+    return root;
+}
+
+Control* ListUI::addTemplateRow(const QString& layoutPath, int height)
+{
+    Control* root = buildTemplate(layoutPath);
     ListRow row;
     row.content = &root->widget();
     row.height = height > 0 ? height : (root->hints().height > 0 ? root->hints().height : m_itemHeight);

@@ -1,6 +1,8 @@
 // A list with an optional header of named columns, a check-box column, and rows that each
 // have their own height. Rows are data (cells drawn by the list) or controls built from a row
-// template of the skin package. Only the rows on view are drawn, so long lists stay quick.
+// template of the skin package. Only the rows on view are drawn, so long lists stay quick; rows
+// made on view have controls only while they are on view, so a list of many template rows costs
+// no more than the few that can be seen.
 //
 // Events: "itemselect" (wParam the new row, lParam the old one), "itemclick" (wParam the row),
 // "list_item_dbclick" (wParam the row), "list_check_click" (wParam the row, lParam the new
@@ -10,6 +12,7 @@
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ListTypes.h"
 
+#include <functional>
 #include <vector>
 
 namespace lumidex::toolkit {
@@ -48,12 +51,21 @@ public:
     void setRowTag(int index, quintptr tag);
     void setRowTextColor(int index, const QColor& color);
     void setRowHeight(int index, int height);
+    // Sets the heights of the rows from `first` on at once: a long list is laid out once.
+    void setRowHeights(int first, std::vector<int> heights);
     void setCellText(int index, int column, const QString& text);
 
     // Adds a row made from the row template `layoutPath` (GUI thread). Returns the template's
     // root control, whose controls can then be found by name and filled; the row is `height`
     // high (0: the template's own height, else the list's item height).
     Control* addTemplateRow(const QString& layoutPath, int height = 0);
+
+    // Makes the controls of the made-on-view row `index` (ListRow::madeOnView), usually with
+    // buildTemplate; null leaves the row empty. Called on the GUI thread while laying rows out.
+    using RowMaker = std::function<Control*(int index)>;
+    void setRowMaker(RowMaker maker);
+    // Builds the row template `layoutPath` in the list's body, not yet placed (GUI thread).
+    Control* buildTemplate(const QString& layoutPath);
 
     // Reading rows, GUI thread.
     int rowCount() const { return static_cast<int>(m_rows.size()); }
@@ -108,6 +120,7 @@ private:
     int m_itemHeight = 30;
     bool m_headerVisible = true;
     ItemLook m_item;
+    RowMaker m_makeRow;
 };
 
 } // namespace lumidex::toolkit

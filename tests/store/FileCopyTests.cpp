@@ -196,7 +196,91 @@ TEST(PreparePreviewCopy, UnknownTypesAndFailures)
                                         }),
               9);
     EXPECT_EQ(reports, (std::vector<std::int32_t> {20, 40, 100}));
-    EXPECT_EQ(std::filesystem::file_size(preview), 2 * copyChunkSize);
+    EXPECT_FALSE(std::filesystem::exists(preview)) << "a stopped copy is never shown in part";
+}
+
+TEST(PreparePreviewCopy, TheCopyIsPrivateAndALinkAtItsNameIsNeverFollowed)
+{
+    TempFolder temp;
+    BackupReader reader({temp / "appdata", temp / "root", temp / "tmpbackups"});
+    writeFile(temp / "photo", sampleOfType("jpg"));
+    writeFile(temp / "elsewhere", "someone's file");
+    const std::string copy = reader.workFolder() + "tmp.jpg";
+    std::filesystem::create_symlink(temp / "elsewhere", copy);
+
+    std::string preview;
+    ASSERT_EQ(reader.preparePreviewCopy(temp / "photo", preview, nullptr), 0);
+    EXPECT_EQ(preview, copy);
+    EXPECT_EQ(readFile(temp / "elsewhere"), "someone's file");
+    EXPECT_FALSE(std::filesystem::is_symlink(copy));
+    EXPECT_EQ(readFile(copy), sampleOfType("jpg"));
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Something that is not a file of ours stays where it is, and nothing is copied.
+    std::filesystem::remove(copy);
+    std::filesystem::create_directory(copy);
+    writeFile(copy + "/inside", "kept");
+    EXPECT_EQ(reader.preparePreviewCopy(temp / "photo", preview, nullptr), result::Missing);
+    EXPECT_EQ(readFile(copy + "/inside"), "kept");
+}
+
+TEST(PreparePreviewCopy, AFileLargerThanTheFreeSpaceIsNotCopiedAtAll)
+{
+    TempFolder temp;
+    BackupReader reader({temp / "appdata", temp / "root", temp / "tmpbackups"});
+    std::string video = sampleOfType("mov");
+    video.resize(3 * copyChunkSize, 'v');
+    writeFile(temp / "clip.mov", video);
+    const std::string copy = reader.workFolder() + "tmp.avi";
+    struct Case
+    {
+        std::uint64_t free;
+        std::uint64_t earlierCopy; // bytes of an earlier tmp.avi, which the copy replaces
+        std::int32_t result;
+    };
+    for (const Case& c : {Case {video.size() - 1, 0, ENOSPC}, Case {video.size(), 0, 0},
+                          Case {video.size() - 10, 10, 0}, Case {video.size() - 11, 10, ENOSPC}}) {
+        std::filesystem::remove(copy);
+        if (c.earlierCopy > 0) {
+            writeFile(copy, std::string(c.earlierCopy, 'e'));
+        }
+        reader.setFreeSpaceQuery([&](const std::string& folder) -> std::optional<std::uint64_t> {
+            EXPECT_EQ(folder, reader.workFolder());
+            return c.free;
+        });
+        std::vector<std::int32_t> reports;
+        std::string preview;
+        EXPECT_EQ(reader.preparePreviewCopy(temp / "clip.mov", preview,
+                                            [&](std::int32_t percent) {
+                                                reports.push_back(percent);
+                                                return 0;
+                                            }),
+                  c.result)
+            << c.free;
+        if (c.result == ENOSPC) {
+            EXPECT_EQ(reports, std::vector<std::int32_t> {100});
+            EXPECT_FALSE(std::filesystem::exists(copy) && std::filesystem::file_size(copy) > c.earlierCopy);
+        } else {
+            EXPECT_EQ(readFile(copy), video);
+        }
+    }
+}
+
+TEST(PreparePreviewCopy, AWriteThatFailsPartWayLeavesNoFile)
+{
+    TempFolder temp;
+    BackupReader reader({temp / "appdata", temp / "root", temp / "tmpbackups"});
+    std::string video = sampleOfType("mov");
+    video.resize(3 * copyChunkSize, 'v');
+    writeFile(temp / "clip.mov", video);
+    std::string preview;
+    {
+        const FileSizeLimit fullDisk(copyChunkSize + 100);
+        EXPECT_EQ(reader.preparePreviewCopy(temp / "clip.mov", preview, nullptr), EFBIG);
+    }
+    EXPECT_EQ(preview, reader.workFolder() + "tmp.avi");
+    EXPECT_FALSE(std::filesystem::exists(preview));
 }
 
 TEST(SizeText, UnitsAndBoundaries)

@@ -1,0 +1,611 @@
+// The preview pane in the real main window: notes as coloured text, conversations as chat
+// bubbles (headers, deleted colour, the height rule, rows made only on view), the contact card
+// with its empty lines hidden, photos with their retries, the copy behind the progress window
+// above 64 KiB and its cancel, the players with the watcher's "%" and the "MSG1207" box, the
+// free-space message, and what the pane leaves behind when the program ends. Record values are
+// always shown as they stand.
+#include "app/CPreviewVrtWnd.h"
+#include "app/ChatBubbles.h"
+#include "app/ContactCard.h"
+#include "store/FileCopy.h"
+#include "store/ScanResults.h"
+#include "tests/app/PageFlowSupport.h"
+#include "tests/app/PreviewTestSupport.h"
+#include "tests/app/ScriptedScanSource.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
+#include "toolkit/RichEditUI.h"
+#include "toolkit/TextPainter.h"
+#include "toolkit/TreeUI.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <signal.h>
+#include <thread>
+#include <utility>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+using toolkit::ModalTestHook;
+
+const QColor orange(0xF3, 0x73, 0x02);
+
+class PreviewPane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        window = showMainWindow(program.texts());
+        // The pane is part of the scan page, which is laid out while it is on view.
+        window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->selectItem(1);
+        window->findControl(QStringLiteral("iPhoneInfoLayout"))->setVisible(false);
+        window->findControl(QStringLiteral("DataListLayout"))->setVisible(true);
+        runPendingEvents();
+        pane().setPlayerFolder(writeTestPlayers(program / "players"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ModalTestHook::reset();
+    }
+
+    CPreviewVrtWnd& pane() const { return window->previewPane(); }
+    toolkit::RichEditUI& edit() const
+    {
+        return *window->find<toolkit::RichEditUI>(QStringLiteral("PreviewEdit"));
+    }
+    toolkit::ListUI& list() const { return *window->find<toolkit::ListUI>(QStringLiteral("MessagesList")); }
+    QString message(const char* key) { return QString::fromStdString(program.texts().message(key)); }
+
+    // A stored file of the fixture, outside the work folder.
+    std::string stored(const std::string& name, const std::string& bytes) const
+    {
+        std::filesystem::create_directories(program / "stored");
+        const std::string path = program / ("stored/" + name);
+        fixtures::writeFile(path, bytes);
+        return path;
+    }
+
+    // Shows a media item and waits for its show step (photos: until the box holds something).
+    void previewAndWait(const std::string& path, const std::string& name)
+    {
+        pane().setMode(true, true);
+        pane().previewMedia(path, name);
+        runPendingEvents();
+    }
+
+    // The controls of bubble row `row` (made while on view), and their texts.
+    toolkit::Control* bubbleControl(int row, const char* name) const
+    {
+        QWidget* content = list().row(row).content;
+        toolkit::Control* root = content != nullptr ? toolkit::Control::of(content) : nullptr;
+        return root != nullptr ? root->findControl(QString::fromLatin1(name)) : nullptr;
+    }
+    int madeRows() const
+    {
+        int made = 0;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            made += list().row(row).content != nullptr ? 1 : 0;
+        }
+        return made;
+    }
+
+    // Whether a box of the layout `layout` with the message `text` was shown.
+    static bool boxShown(const QString& layout, const QString& text)
+    {
+        for (const ModalTestHook::Record& record : ModalTestHook::records()) {
+            const auto shown = record.texts.find(QStringLiteral("message"));
+            if (record.layout.contains(layout) && shown != record.texts.end() && shown->second == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static int windowsShown(const QString& layout)
+    {
+        int count = 0;
+        for (const ModalTestHook::Record& record : ModalTestHook::records()) {
+            count += record.layout.contains(layout) ? 1 : 0;
+        }
+        return count;
+    }
+
+    TestProgram program;
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(PreviewPane, ANoteIsColouredTextAndItsValuesStayAsTyped)
+{
+    pane().setMode(true, true);
+    pane().showNote(NoteRecord {0, "2020-01-01 10:00:00", "<b>x</b>", "{b}body{/b} &amp;"});
+    const QString separator = QStringLiteral("  ---------------------------------------------------  ");
+    EXPECT_EQ(edit().toPlainText(),
+              separator + QStringLiteral("\nTitle:\n    <b>x</b>\nNote:\n     {b}body{/b} &amp;"));
+    EXPECT_FALSE(edit().toPlainText().contains(QStringLiteral("2020"))) << "the date is not shown";
+
+    const auto colourAt = [this](const QString& part) {
+        QTextCursor cursor(edit().document());
+        cursor.setPosition(static_cast<int>(edit().toPlainText().indexOf(part)) + 1);
+        return cursor.charFormat().foreground().color();
+    };
+    EXPECT_EQ(colourAt(QStringLiteral("---")), QColor(0xD7, 0xD7, 0xD7));
+    EXPECT_EQ(colourAt(QStringLiteral("Title")), QColor(0x40, 0x40, 0x40));
+    EXPECT_EQ(colourAt(QStringLiteral("<b>")), QColor(0x40, 0x40, 0x40));
+
+    edit().clearContent();
+    pane().showNote(NoteRecord {1, "", "Gone", "deleted body"});
+    EXPECT_EQ(colourAt(QStringLiteral("Title")), orange);
+    EXPECT_EQ(colourAt(QStringLiteral("deleted")), orange);
+    EXPECT_EQ(colourAt(QStringLiteral("---")), QColor(0xD7, 0xD7, 0xD7));
+}
+
+TEST_F(PreviewPane, BubbleHeadersFollowTheSenderRules)
+{
+    struct Case
+    {
+        ChatBubble bubble;
+        QString header;
+        bool fromMe;
+    };
+    WhatsAppMessage whatsAppNamed;
+    whatsAppNamed.dateText = "2021-02-03 04:05:06";
+    whatsAppNamed.senderName = "Bea";
+    whatsAppNamed.pushName = "bea push";
+    WhatsAppMessage whatsAppUnnamed = whatsAppNamed;
+    whatsAppUnnamed.senderName.clear();
+    WhatsAppMessage whatsAppMine = whatsAppNamed;
+    whatsAppMine.isFromMe = 1;
+    const std::vector<Case> cases = {
+        {bubbleOf(MessageRecord {0, 1, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}),
+         QStringLiteral("2020-01-01 10:00:00 Me:"), true},
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}),
+         QStringLiteral("2020-01-01 10:00:00 Ann:"), false},
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "", "hi"}),
+         QStringLiteral("2020-01-01 10:00:00 +1 555:"), false},
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Unknown", "hi"}),
+         QStringLiteral("2020-01-01 10:00:00 Unknown:"), false},
+        {bubbleOf(whatsAppNamed), QStringLiteral("2021-02-03 04:05:06 Bea:"), false},
+        {bubbleOf(whatsAppUnnamed), QStringLiteral("2021-02-03 04:05:06 bea push:"), false},
+        {bubbleOf(whatsAppMine), QStringLiteral("2021-02-03 04:05:06 Me:"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.bubble.header, c.header);
+        EXPECT_EQ(c.bubble.fromMe, c.fromMe) << c.header.toStdString();
+    }
+}
+
+TEST_F(PreviewPane, AConversationShowsBubblesWithDeletedTextInOrangeAndValuesAsTyped)
+{
+    pane().setMode(true, false);
+    pane().showConversation(std::vector<MessageRecord> {
+        MessageRecord {0, 0, 1, 7, "2020-01-01 10:00:00", "+1 555", "<i>Ann</i>", "<b>hello</b> {u}x{/u}"},
+        MessageRecord {1, 1, 2, 7, "2020-01-01 10:01:00", "+1 555", "Ann", "deleted reply"},
+    });
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+    EXPECT_TRUE(isShown(*window, "MessagesList"));
+    EXPECT_FALSE(isShown(*window, "PreviewEdit"));
+    ASSERT_EQ(list().rowCount(), 3);
+    const QString title = list().row(0).cells.at(0).text;
+    EXPECT_TRUE(QString::fromLatin1(ChatBubbles::titleText).contains(title)) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("- Messages -"))) << "shortened only by its dashes";
+    EXPECT_LE(list().cellWidthFor(title), list().width() - 8) << "shown whole";
+    EXPECT_EQ(list().row(0).height, 20);
+    EXPECT_FALSE(list().row(0).selectable);
+
+    toolkit::Control* header = bubbleControl(1, "LblHeader");
+    toolkit::Control* text = bubbleControl(1, "LblBubble");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("2020-01-01 10:00:00 <i>Ann</i>:"));
+    EXPECT_EQ(text->text(), QStringLiteral("<b>hello</b> {u}x{/u}"));
+    EXPECT_FALSE(std::as_const(*text).look().markup);
+    EXPECT_FALSE(std::as_const(*header).look().markup);
+    EXPECT_NE(text->textColor(), orange);
+    ASSERT_NE(bubbleControl(2, "LblBubble"), nullptr);
+    EXPECT_EQ(bubbleControl(2, "LblBubble")->textColor(), orange);
+    EXPECT_EQ(bubbleControl(2, "LblHeader")->text(), QStringLiteral("2020-01-01 10:01:00 Me:"));
+}
+
+TEST_F(PreviewPane, ABlankLineMakesABubbleThirtyHigherThanItsMeasuredText)
+{
+    struct Case
+    {
+        const char* text;
+        int blankLines;
+    };
+    for (const Case& c : {Case {"a", 0}, Case {"a\nb", 0}, Case {"a\n\nb", 1}, Case {"a\n\n\nb", 2},
+                          Case {"a\r\n\r\nb", 1}, Case {"a\r\n\r\n\r\nb", 2}, Case {"\n\n\n\n", 3}}) {
+        EXPECT_EQ(blankLineCount(QString::fromLatin1(c.text)), c.blankLines) << c.text;
+    }
+
+    pane().setMode(true, false);
+    pane().showConversation(std::vector<MessageRecord> {
+        MessageRecord {0, 0, 1, 7, "2020-01-01 10:00:00", "+1 555", "Ann", "a\n\nb"},
+        MessageRecord {0, 1, 2, 7, "2020-01-01 10:00:00", "+1 555", "Ann", std::string(400, 'w') + " end"},
+    });
+    runPendingEvents();
+    toolkit::Control* bubble = bubbleControl(1, "LblBubble");
+    ASSERT_NE(bubble, nullptr);
+    toolkit::TextStyle style;
+    style.font = bubble->font();
+    style.wrap = true;
+    style.markup = false;
+    // The list is 240 wide with an inset of 4; the row's padding is 4, the bubble's 10 and 7.
+    const int room = 240 - 8 - 8 - 10 - 20;
+    const int measured =
+        toolkit::measureMarkupText(QStringLiteral("a\n\nb"), style, bubble->resources().fonts, room).height();
+    EXPECT_EQ(list().row(1).height, 20 + (measured + 14 + 20 + 30) + 5);
+    EXPECT_GT(list().row(2).height, list().row(1).height) << "a long text wraps onto more lines";
+}
+
+TEST_F(PreviewPane, ALongConversationShowsAtOnceAndMakesOnlyTheRowsOnView)
+{
+    std::vector<MessageRecord> conversation;
+    for (int index = 0; index < 20000; ++index) {
+        conversation.push_back(MessageRecord {index % 7 == 0, index % 2, index, 3, "2020-01-01 10:00:00",
+                                              "+1 555", "Ann", "message " + std::to_string(index)});
+    }
+    pane().setMode(true, false);
+    pane().showConversation(conversation);
+    runPendingEvents();
+    ASSERT_EQ(list().rowCount(), 20001);
+    const int onView = madeRows();
+    EXPECT_GT(onView, 0);
+    EXPECT_LT(onView, 40) << "only the rows on view have controls";
+    EXPECT_NE(list().row(1).content, nullptr);
+
+    // Scroll to the end: the last rows are made, the first ones dropped.
+    QScrollBar* scrollBar = list().findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+    runPendingEvents();
+    EXPECT_EQ(list().row(1).content, nullptr);
+    EXPECT_NE(list().row(20000).content, nullptr);
+    EXPECT_LT(madeRows(), 40);
+    toolkit::Control* last = bubbleControl(20000, "LblBubble");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(), QStringLiteral("message 19999"));
+    EXPECT_TRUE(runEventsUntil([this] { return pane().conversationMeasured(); }));
+
+    // A longer conversation shown while a shorter one is scrolled down is laid out by its own
+    // rows' offsets: only its first rows get controls.
+    conversation.resize(200);
+    pane().showConversation(conversation);
+    runPendingEvents();
+    scrollBar->setValue(scrollBar->maximum());
+    runPendingEvents();
+    conversation.resize(20000, conversation.front());
+    pane().showConversation(conversation);
+    runPendingEvents();
+    EXPECT_EQ(scrollBar->value(), 0);
+    EXPECT_LT(madeRows(), 40);
+    EXPECT_NE(list().row(1).content, nullptr);
+}
+
+TEST_F(PreviewPane, AContactCardHidesEmptyLinesAndMeasuresTheOthers)
+{
+    pane().setMode(true, false);
+    ContactRecord onlyName;
+    onlyName.name = "<b>Ann</b>";
+    pane().showContact(onlyName);
+    runPendingEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    toolkit::Control* card = toolkit::Control::of(list().row(0).content);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findControl(QStringLiteral("TxtUserName"))->text(), QStringLiteral("<b>Ann</b>"));
+    EXPECT_FALSE(std::as_const(*card->findControl(QStringLiteral("TxtUserName"))).look().markup);
+    for (const char* line :
+         {"LinePhone", "LineEmail", "LineAddress", "LineUrl", "LineSocial", "LineCompany"}) {
+        EXPECT_FALSE(card->findControl(QString::fromLatin1(line))->isVisible()) << line;
+    }
+
+    ContactRecord full;
+    full.isDeleted = 1;
+    full.name = "Bea";
+    full.phone = "+1 555 0100";
+    full.email = "bea@example.org";
+    full.addressText = "A very long street name that wraps over several lines of the card, 12345 Town";
+    pane().showContact(full);
+    runPendingEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    card = toolkit::Control::of(list().row(0).content);
+    ASSERT_NE(card, nullptr);
+    const auto line = [card](const char* name) { return card->findControl(QString::fromLatin1(name)); };
+    EXPECT_TRUE(line("LinePhone")->isVisible());
+    EXPECT_TRUE(line("LineEmail")->isVisible());
+    EXPECT_TRUE(line("LineAddress")->isVisible());
+    EXPECT_FALSE(line("LineUrl")->isVisible());
+    EXPECT_EQ(line("LinePhone")->hints().height, 30) << "one line is lower than 30";
+    const int address = cardLineHeight(*line("TxtAddress"), QString::fromStdString(full.addressText));
+    EXPECT_GT(address, 40);
+    EXPECT_EQ(line("LineAddress")->hints().height, address);
+    EXPECT_EQ(line("TxtPhone")->text(), QStringLiteral("+1 555 0100"));
+    EXPECT_EQ(line("LblPhoneDesc")->text(), QStringLiteral("Mobile Phone:"));
+    for (const char* name : {"TxtUserName", "LblPhoneDesc", "TxtPhone", "LblCompanyDesc", "TxtCompany"}) {
+        EXPECT_EQ(line(name)->textColor(), orange) << name;
+    }
+}
+
+TEST_F(PreviewPane, APhotoShowsInTheTextBoxAndOneThatCannotBeReadEndsInNotFound)
+{
+    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
+    ASSERT_TRUE(runEventsUntil([this] {
+        return pane().previewKind() == CPreviewVrtWnd::PreviewKind::Photo &&
+            edit().toPlainText() == QString(QChar::ObjectReplacementCharacter);
+    }));
+    EXPECT_EQ(pane().temporaryPath(), window->backupReader().workFolder() + "tmp.jpg");
+    EXPECT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 0);
+
+    // A JPEG's first bytes over nothing a picture can be read from: six rounds, then the text.
+    const std::string broken = testJpeg(4000).substr(0, 20) + std::string(600, 'x');
+    previewAndWait(stored("broken", broken), "IMG_0002.JPG");
+    ASSERT_TRUE(
+        runEventsUntil([this] { return edit().toPlainText() == QStringLiteral("Can not found the file!"); }));
+}
+
+TEST_F(PreviewPane, WhatCannotBeCopiedOrIsNoMediaShowsNothing)
+{
+    pane().setMode(true, true);
+    pane().showNote(NoteRecord {0, "", "kept until the next preview", ""});
+    for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>> {
+             {program / "stored/vanished", "gone.jpg"},
+             {stored("empty", ""), "empty.jpg"},
+             {stored("text", "just some words, no picture"), "fake.jpg"},
+             {stored("heic", fixtures::sampleOfType("heic")), "IMG.HEIC"}}) {
+        pane().previewMedia(path, name);
+        runPendingEvents();
+        EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Nothing) << name;
+        EXPECT_TRUE(edit().toPlainText().isEmpty()) << name;
+        EXPECT_FALSE(pane().player().isRunning()) << name;
+    }
+}
+
+TEST_F(PreviewPane, OnlyFilesAbove64KiBAreCopiedBehindTheProgressWindow)
+{
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase&) {}); // the copy closes it itself
+    previewAndWait(stored("exact", testJpeg(CPreviewVrtWnd::quietCopyLimit)), "exact.jpg");
+    ASSERT_TRUE(
+        runEventsUntil([this] { return pane().previewKind() == CPreviewVrtWnd::PreviewKind::Photo; }));
+    EXPECT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 0) << "65536 bytes: no window";
+
+    previewAndWait(stored("above", testJpeg(CPreviewVrtWnd::quietCopyLimit + 1)), "above.jpg");
+    ASSERT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 1) << "65537 bytes: the window";
+    const ModalTestHook::Record& progress = ModalTestHook::records().back();
+    EXPECT_EQ(progress.result, 1);
+    EXPECT_EQ(progress.texts.at(QStringLiteral("LblFileName")),
+              message("MSG0902") + QStringLiteral(" above.jpg"));
+    EXPECT_EQ(fixtures::readFile(pane().temporaryPath()), testJpeg(CPreviewVrtWnd::quietCopyLimit + 1));
+
+    // The same item again shows the copy from before: no second copy, no window.
+    std::filesystem::remove(program / "stored/above");
+    pane().previewMedia(program / "stored/above", "above.jpg");
+    runPendingEvents();
+    EXPECT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 1);
+    ASSERT_TRUE(runEventsUntil(
+        [this] { return edit().toPlainText() == QString(QChar::ObjectReplacementCharacter); }));
+}
+
+TEST_F(PreviewPane, CancellingTheCopyLeavesThePaneAsItWasAndNoPartialFile)
+{
+    pane().setMode(true, true);
+    pane().showNote(NoteRecord {0, "", "before", "the copy"});
+    const QString before = edit().toPlainText();
+    std::string big = fixtures::sampleOfType("mov");
+    big.resize(40 * copyChunkSize, 'v');
+    const std::string source = stored("big.mov", big);
+
+    // The copy waits to start until the question has been answered, so that Cancel always comes
+    // before its end; it then stops at its first report.
+    std::atomic<int> answered {0};
+    window->backupReader().setFreeSpaceQuery([&answered](const std::string&) -> std::optional<std::uint64_t> {
+        for (int wait = 0; wait < 10000 && answered.load() == 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    });
+    const auto answerQuestion = [&answered](int result) {
+        return [&answered, result](toolkit::WindowImplBase& box) {
+            answered = result;
+            box.requestClose(result);
+        };
+    };
+
+    // Cancel, then OK to the question: the copy stops and the window closes with 2.
+    ModalTestHook::clickNext(QStringLiteral("BtnCancel"));
+    ModalTestHook::setNextAnswer(answerQuestion(1));
+    pane().previewMedia(source, "big.mov");
+    runPendingEvents();
+    EXPECT_TRUE(boxShown(QStringLiteral("MessageBox_Question"), message("MSG0903")));
+    EXPECT_EQ(ModalTestHook::records().front().result, 2);
+    EXPECT_EQ(edit().toPlainText(), before);
+    EXPECT_FALSE(std::filesystem::exists(window->backupReader().workFolder() + "tmp.avi"));
+    EXPECT_FALSE(pane().player().isRunning());
+
+    // Cancel answered with Cancel: the copy goes on to its end.
+    ModalTestHook::reset();
+    answered = 0;
+    ModalTestHook::clickNext(QStringLiteral("BtnCancel"));
+    ModalTestHook::setNextAnswer(answerQuestion(2));
+    pane().previewMedia(source, "big.mov");
+    runPendingEvents();
+    ASSERT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 1);
+    EXPECT_EQ(ModalTestHook::records().front().result, 1);
+    EXPECT_EQ(fixtures::readFile(window->backupReader().workFolder() + "tmp.avi"), big);
+}
+
+TEST_F(PreviewPane, AFileLargerThanTheFreeSpaceGivesAMessageAndNoFile)
+{
+    window->backupReader().setFreeSpaceQuery(
+        [](const std::string&) { return std::optional<std::uint64_t>(100); });
+    ModalTestHook::setNextAnswer(1);
+    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
+    EXPECT_TRUE(boxShown(QStringLiteral("MessageBox_Information"), message("MSG0904")));
+    EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Nothing);
+    EXPECT_FALSE(std::filesystem::exists(window->backupReader().workFolder() + "tmp.jpg"));
+}
+
+TEST_F(PreviewPane, AVideoPlayerThatPrintsPercentIsWatchedWithoutABox)
+{
+    ModalTestHook::setNextAnswer(1);
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
+    const int player = pane().player().processId();
+    EXPECT_GT(player, 0);
+    EXPECT_EQ(readArguments(program / "players"),
+              (std::vector<std::string> {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4",
+                                         "-geometry", "845:260", "-x", "326", "-y", "189",
+                                         window->backupReader().workFolder() + "tmp.avi"}));
+    for (int round = 0; round < 10; ++round) {
+        runPendingEvents();
+    }
+    EXPECT_TRUE(ModalTestHook::records().empty());
+
+    // The next media preview ends it first.
+    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
+    EXPECT_FALSE(pane().player().isRunning());
+    EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
+}
+
+TEST_F(PreviewPane, AVideoPlayerThatEndsOrCrashesWithoutPercentOrIsMissingGivesTheBox)
+{
+    for (const TestPlayer kind : {TestPlayer::Silent, TestPlayer::Crashing, TestPlayer::Missing}) {
+        ModalTestHook::reset();
+        ModalTestHook::setNextAnswer(1);
+        useTestPlayer(program / "players", kind);
+        // Another file each round, so that each is copied and played anew.
+        const std::string name = "clip" + std::to_string(static_cast<int>(kind)) + ".mov";
+        previewAndWait(stored(name, fixtures::sampleOfType("mov")), name);
+        ASSERT_TRUE(runEventsUntil([] { return !ModalTestHook::records().empty(); }))
+            << static_cast<int>(kind);
+        EXPECT_TRUE(boxShown(QStringLiteral("MessageBox_Information"), message("MSG1207")));
+        EXPECT_FALSE(pane().player().isPlaying());
+    }
+}
+
+TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice memo.wav");
+    ASSERT_TRUE(
+        runEventsUntil([this] { return std::filesystem::exists(program / "players/Player1.arguments"); }));
+    ASSERT_TRUE(runEventsUntil([this] { return readArguments(program / "players", "Player1").size() == 1; }));
+    EXPECT_EQ(readArguments(program / "players", "Player1"),
+              std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
+    EXPECT_TRUE(ModalTestHook::records().empty());
+}
+
+TEST_F(PreviewPane, TheEndOfTheProgramEndsThePlayerAndDeletesTheCopies)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
+    const int player = pane().player().processId();
+    const std::string copy = window->backupReader().workFolder() + "tmp.avi";
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    window.reset();
+    EXPECT_NE(::kill(player, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST_F(PreviewPane, ModesAndClear)
+{
+    pane().setMode(true, true);
+    pane().showNote(NoteRecord {0, "", "t", "b"});
+    EXPECT_TRUE(isShown(*window, "SwitchLayout"));
+    EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+    EXPECT_TRUE(window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"))->isSelected());
+
+    pane().setMode(true, false);
+    EXPECT_TRUE(edit().toPlainText().isEmpty()) << "the list mode empties the text box";
+    pane().showConversation(std::vector<MessageRecord> {MessageRecord {0, 0, 1, 1, "d", "h", "n", "t"}});
+    pane().setMode(false, false);
+    EXPECT_FALSE(isShown(*window, "PreviewLayout"));
+    EXPECT_FALSE(window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"))->isSelected());
+    EXPECT_EQ(list().rowCount(), 2) << "hiding keeps the content";
+
+    pane().setMode(true, true);
+    EXPECT_EQ(list().rowCount(), 0) << "the text-box mode empties the list";
+    pane().showNote(NoteRecord {0, "", "t", "b"});
+    pane().clear();
+    EXPECT_TRUE(edit().toPlainText().isEmpty());
+    EXPECT_FALSE(isShown(*window, "PreviewLayout"));
+    EXPECT_FALSE(isShown(*window, "SwitchLayout"));
+
+    EXPECT_FALSE(paneModeOf(ItemKind::CallHistory).has_value());
+    pane().setMode(true, true);
+    pane().showNote(NoteRecord {0, "", "stays", ""});
+    ScanResults results;
+    results.calls.resize(3);
+    pane().preview(ItemKind::CallHistory, results, 0);
+    pane().preview(ItemKind::Notes, results, 5); // out of range
+    runPendingEvents();
+    EXPECT_TRUE(edit().toPlainText().contains(QStringLiteral("stays")));
+}
+
+TEST_F(PreviewPane, SelectingARowOfTheScanPagePreviewsIt)
+{
+    auto control = std::make_shared<ScriptControl>();
+    window->scanPage().setSourceFactory([control](BackupReader&) { return makeScriptedSource(control); });
+    control->letGoOn();
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(waitForScanEnd(*window));
+    auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const auto select = [&](ItemKind kind) {
+        for (toolkit::TreeNode* group : tree.topNodes()) {
+            for (toolkit::TreeNode* node : tree.children(group)) {
+                if (node->tag == static_cast<quintptr>(kind)) {
+                    tree.selectNode(node);
+                }
+            }
+        }
+        runPendingEvents();
+    };
+
+    select(ItemKind::Notes);
+    items.selectRow(1);
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+    EXPECT_TRUE(edit().toPlainText().contains(QStringLiteral("    Two")));
+
+    select(ItemKind::Messages);
+    items.selectRow(0);
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "MessagesList"));
+    EXPECT_EQ(list().rowCount(), 3) << "the title and the conversation's two messages";
+
+    // The switch hides the pane and shows it again.
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"))->setSelected(false);
+    runPendingEvents();
+    EXPECT_FALSE(isShown(*window, "PreviewLayout"));
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"))->setSelected(true);
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+
+    // Home resets the pane.
+    ModalTestHook::setNextAnswer(1);
+    click(*window, "BtnHome");
+    EXPECT_FALSE(isShown(*window, "PreviewLayout"));
+    EXPECT_EQ(list().rowCount(), 0);
+}
+
+} // namespace
+} // namespace lumidex::app

@@ -1,0 +1,162 @@
+// Screenshots of every kind of preview for review, in English and in German: a note, a
+// conversation of messages and one of WhatsApp with a deleted message, a contact card, a photo,
+// the progress window of a large copy, and the boxes of a video that cannot be played and of a
+// file too large for the free space. They are written into the build folder (screenshots/).
+#include "app/CPreviewVrtWnd.h"
+#include "tests/app/PageFlowSupport.h"
+#include "tests/app/PreviewTestSupport.h"
+#include "tests/fixtures/SampleMedia.h"
+#include "tests/fixtures/TempFolder.h"
+#include "toolkit/ContainerUI.h"
+#include "toolkit/ModalTestHook.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+using toolkit::ModalTestHook;
+
+class PreviewScreenshots : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        program.texts().setLanguage(GetParam());
+        suffix = QStringLiteral("_%1.png").arg(QString::fromLatin1(GetParam()).toLower());
+        window = showMainWindow(program.texts());
+        window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->selectItem(1);
+        window->findControl(QStringLiteral("iPhoneInfoLayout"))->setVisible(false);
+        window->findControl(QStringLiteral("DataListLayout"))->setVisible(true);
+        window->previewPane().setPlayerFolder(writeTestPlayers(program / "players"));
+        runPendingEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ModalTestHook::reset();
+    }
+    void save(QWidget& shown, const char* name)
+    {
+        const QString folder = QStringLiteral(LUMIDEX_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString file = folder + QLatin1Char('/') + QString::fromLatin1(name) + suffix;
+        EXPECT_TRUE(shown.grab().save(file)) << file.toStdString();
+    }
+    std::string stored(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::create_directories(program / "stored");
+        fixtures::writeFile(program / ("stored/" + name), bytes);
+        return program / ("stored/" + name);
+    }
+    CPreviewVrtWnd& pane() { return window->previewPane(); }
+
+    TestProgram program;
+    QString suffix;
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_P(PreviewScreenshots, EachKindOfPreview)
+{
+    pane().setMode(true, true);
+    pane().showNote(
+        NoteRecord {0, "2024-01-02 03:04:05", "Shopping <b>list</b>",
+                    "Milk, bread, {b}eggs{/b}\nand a very long line that wraps in the narrow pane"});
+    pane().showNote(NoteRecord {1, "2024-01-03 03:04:05", "Deleted note", "This note was deleted."});
+    runPendingEvents();
+    save(*window, "preview_note");
+
+    pane().setMode(true, false);
+    pane().showConversation(std::vector<MessageRecord> {
+        MessageRecord {0, 0, 1, 1, "2024-05-06 07:08:09", "+49 170 1234567", "Anna",
+                       "Hi! Are we still on for tonight?"},
+        MessageRecord {0, 1, 2, 1, "2024-05-06 07:09:10", "+49 170 1234567", "Anna",
+                       "Yes, at eight.\n\nI'll bring the <b>tickets</b>."},
+        MessageRecord {1, 0, 3, 1, "2024-05-06 07:10:11", "+49 170 1234567", "", "This message was deleted"},
+        MessageRecord {0, 0, 4, 1, "2024-05-06 07:11:12", "+49 170 1234567", "Unknown", "See you!"},
+    });
+    runPendingEvents();
+    save(*window, "preview_messages");
+
+    WhatsAppMessage received;
+    received.dateText = "2024-07-08 09:10:11";
+    received.senderName = "Ben";
+    received.text = "Photo from the trip 📷";
+    WhatsAppMessage sent = received;
+    sent.isFromMe = 1;
+    sent.text = "Lovely, thanks!";
+    WhatsAppMessage deleted = received;
+    deleted.isDeleted = 1;
+    deleted.senderName.clear();
+    deleted.pushName = "ben_w";
+    deleted.text = "(deleted) Where are you?";
+    pane().showConversation(std::vector<WhatsAppMessage> {received, sent, deleted});
+    runPendingEvents();
+    save(*window, "preview_whatsapp");
+
+    ContactRecord contact;
+    contact.name = "Anna Schmidt";
+    contact.phone = "+49 170 1234567\n+49 30 7654321";
+    contact.email = "anna@example.org";
+    contact.organization = "Example GmbH";
+    pane().showContact(contact);
+    runPendingEvents();
+    save(*window, "preview_contact");
+
+    pane().setMode(true, true);
+    pane().previewMedia(stored("photo", testJpeg(8000)), "IMG_0001.JPG");
+    ASSERT_TRUE(
+        runEventsUntil([this] { return pane().previewKind() == CPreviewVrtWnd::PreviewKind::Photo; }));
+    runPendingEvents();
+    save(*window, "preview_photo");
+}
+
+TEST_P(PreviewScreenshots, TheProgressWindowAndTheBoxes)
+{
+    // The copy waits until the progress window has been taken.
+    std::atomic<bool> taken {false};
+    window->backupReader().setFreeSpaceQuery([&taken](const std::string&) -> std::optional<std::uint64_t> {
+        for (int wait = 0; wait < 10000 && !taken.load(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    });
+    ModalTestHook::setNextAnswer([this, &taken](toolkit::WindowImplBase& progress) {
+        save(progress, "preview_progress");
+        taken = true;
+    });
+    std::string video = fixtures::sampleOfType("mov");
+    video.resize(300000, 'v');
+    useTestPlayer(program / "players", TestPlayer::Silent);
+    ModalTestHook::setNextAnswer([this](toolkit::WindowImplBase& box) {
+        save(box, "preview_cannot_play");
+        box.requestClose(1);
+    });
+    pane().setMode(true, true);
+    pane().previewMedia(stored("clip.mov", video), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([] { return ModalTestHook::pendingAnswers() == 0; }));
+    runPendingEvents();
+
+    window->backupReader().setFreeSpaceQuery(
+        [](const std::string&) { return std::optional<std::uint64_t>(10); });
+    ModalTestHook::setNextAnswer([this](toolkit::WindowImplBase& box) {
+        save(box, "preview_no_space");
+        box.requestClose(1);
+    });
+    pane().previewMedia(stored("photo", testJpeg(8000)), "IMG_0001.JPG");
+    runPendingEvents();
+    EXPECT_EQ(ModalTestHook::pendingAnswers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PreviewScreenshots, ::testing::Values("English", "German"));
+
+} // namespace
+} // namespace lumidex::app
