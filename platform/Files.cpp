@@ -193,6 +193,25 @@ std::int32_t OutputFile::write(const void* data, std::size_t size)
     return 0;
 }
 
+std::int32_t OutputFile::copyFrom(InputFile& input, std::size_t capacity, std::size_t& copied)
+{
+    copied = 0;
+    if (m_descriptor < 0 || input.m_descriptor < 0) {
+        return EBADF;
+    }
+    for (;;) {
+        const ssize_t count =
+            ::copy_file_range(input.m_descriptor, nullptr, m_descriptor, nullptr, capacity, 0);
+        if (count >= 0) {
+            copied = static_cast<std::size_t>(count);
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
 std::int32_t OutputFile::close()
 {
     if (m_descriptor < 0) {

@@ -50,6 +50,8 @@ public:
     void close();
 
 private:
+    friend class OutputFile;
+
     int m_descriptor = -1;
     std::uint64_t m_size = 0;
 };
@@ -75,6 +77,12 @@ public:
 
     // Writes all `size` bytes. Returns 0 or the system's error code (a full disk among them).
     std::int32_t write(const void* data, std::size_t size);
+
+    // Moves up to `capacity` bytes from the read position of `input` to the end of this file
+    // inside the kernel, without passing them through the program; `copied` is 0 at the end of
+    // the input. Returns 0 or the system's error code; EXDEV, EINVAL, ENOSYS, EOPNOTSUPP or
+    // EPERM mean the two files cannot be copied this way and nothing was moved.
+    std::int32_t copyFrom(InputFile& input, std::size_t capacity, std::size_t& copied);
 
     // Flushes and closes; returns the first error of the close, else 0.
     std::int32_t close();

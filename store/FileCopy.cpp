@@ -6,6 +6,7 @@
 #include "platform/ResultCodes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace lumidex {
@@ -17,25 +18,56 @@ std::int32_t percentOf(std::uint64_t done, std::uint64_t total)
     return total == 0 || done >= total ? 100 : static_cast<std::int32_t>(done * 100 / total);
 }
 
+bool cannotCopyInKernel(std::int32_t error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+// Moves one whole chunk inside the kernel (less only at the end of the input), so that a chunk
+// is reported once however the kernel splits it.
+std::int32_t copyChunkInKernel(platform::InputFile& input, platform::OutputFile& output, std::size_t& count)
+{
+    count = 0;
+    while (count < copyChunkSize) {
+        std::size_t moved = 0;
+        if (const std::int32_t error = output.copyFrom(input, copyChunkSize - count, moved); error != 0) {
+            return error;
+        }
+        if (moved == 0) {
+            break;
+        }
+        count += moved;
+    }
+    return 0;
+}
+
 // Copies chunk by chunk; after each written chunk calls `afterChunk(bytesCopied)`, whose
 // non-zero answer stops the copy. A read or write error stops it too; `failedChunk` is told
-// the error and the bytes copied before the failed chunk, and gives the result.
+// the error and the bytes copied before the failed chunk, and gives the result. The chunks move
+// inside the kernel where the two files allow it (as cp does), else through a buffer.
 template <typename AfterChunk, typename FailedChunk>
 std::int32_t copyChunks(platform::InputFile& input, platform::OutputFile& output, AfterChunk afterChunk,
                         FailedChunk failedChunk)
 {
-    const auto buffer = std::make_unique<unsigned char[]>(copyChunkSize);
+    std::unique_ptr<unsigned char[]> buffer;
     std::uint64_t copied = 0;
     for (;;) {
         std::size_t count = 0;
-        if (const std::int32_t error = input.read(buffer.get(), copyChunkSize, count); error != 0) {
+        std::int32_t error = 0;
+        if (!buffer) {
+            error = copyChunkInKernel(input, output, count);
+            if (copied == 0 && count == 0 && cannotCopyInKernel(error)) {
+                buffer = std::make_unique<unsigned char[]>(copyChunkSize);
+                continue;
+            }
+        } else if (error = input.read(buffer.get(), copyChunkSize, count); error == 0 && count > 0) {
+            error = output.write(buffer.get(), count);
+        }
+        if (error != 0) {
             return failedChunk(error, copied);
         }
         if (count == 0) {
             return output.close();
-        }
-        if (const std::int32_t error = output.write(buffer.get(), count); error != 0) {
-            return failedChunk(error, copied);
         }
         copied += count;
         if (const std::int32_t answer = afterChunk(copied); answer != 0) {

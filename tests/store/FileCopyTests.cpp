@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <unistd.h>
 
 namespace lumidex {
 namespace {
@@ -60,6 +62,35 @@ TEST(CopyFile, CopiesInChunksReportingThePercentSoFar)
     EXPECT_EQ(copyFileWithProgress(temp / "source", temp / "new/folders/copy", fresh.callback()), 0)
         << "the destination's folders are created";
     EXPECT_EQ(fresh.reports.back().percent, 100);
+}
+
+// Chunks move inside the kernel where both files allow it; between two file systems (a tmpfs and
+// the temporary folder's) the kernel refuses, and the copy goes through a buffer instead, with
+// the same bytes and the same reports.
+TEST(CopyFile, ACopyBetweenFileSystemsGivesTheSameBytesAndReports)
+{
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    }
+    TempFolder temp;
+    const std::filesystem::path memory = "/dev/shm/lumidex-copy-" + std::to_string(::getpid());
+    std::filesystem::create_directories(memory);
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removal(
+        &memory, [](const std::filesystem::path* folder) { std::filesystem::remove_all(*folder); });
+    std::string data(2 * copyChunkSize + 7, '\0');
+    for (std::size_t index = 0; index < data.size(); ++index) {
+        data[index] = static_cast<char>(index * 7);
+    }
+    const std::string source = memory / "source";
+    writeFile(source, data);
+    for (const std::string& destination : {temp / "copy", std::string(memory / "copy")}) {
+        SCOPED_TRACE(destination);
+        CopyRecorder recorder;
+        EXPECT_EQ(copyFileWithProgress(source, destination, recorder.callback()), 0);
+        EXPECT_EQ(readFile(destination), data);
+        EXPECT_EQ(recorder.reports,
+                  (std::vector<Report> {{49, 0, destination}, {99, 0, destination}, {100, 0, destination}}));
+    }
 }
 
 TEST(CopyFile, AnEmptySourceGivesAnEmptyFileAndNoReport)
