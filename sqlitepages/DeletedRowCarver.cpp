@@ -6,6 +6,7 @@
 #include "sqlitepages/FreeList.h"
 #include "sqlitepages/WalFrames.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace lumidex::sqlitepages {
@@ -37,14 +38,20 @@ public:
         for (CarvedRow& row : m_wal.older) {
             found.push_back(std::move(row));
         }
-        // A row whose body a live cell or a newest log image holds was only moved or copied.
-        std::unordered_set<std::uint64_t> seen = std::move(m_liveBodies);
-        seen.insert(m_wal.newestBodies.begin(), m_wal.newestBodies.end());
+        // A row whose body a live cell or a newest log image holds was only moved or copied. The
+        // live hashes are many (one per row of the database) and only looked up once at the end:
+        // a sorted list costs far less than a hash set built cell by cell.
+        std::sort(m_liveBodies.begin(), m_liveBodies.end());
+        const auto isLive = [this](std::uint64_t hash) {
+            return std::binary_search(m_liveBodies.begin(), m_liveBodies.end(), hash) ||
+                m_wal.newestBodies.contains(hash);
+        };
+        std::unordered_set<std::uint64_t> kept;
         for (CarvedRow& row : found) {
             if (rows.size() >= mostCarvedRows) {
                 break;
             }
-            if (seen.insert(row.bodyHash).second) {
+            if (!isLive(row.bodyHash) && kept.insert(row.bodyHash).second) {
                 rows.push_back(std::move(row));
             }
         }
@@ -128,7 +135,7 @@ private:
     PageCarver m_carver;
     FreeList m_freeList;
     WalRows m_wal;
-    std::unordered_set<std::uint64_t> m_liveBodies;
+    std::vector<std::uint64_t> m_liveBodies;
 };
 
 } // namespace

@@ -117,7 +117,7 @@ std::optional<PageCarver::CellPayload> PageCarver::cellAt(std::string_view page,
 }
 
 void PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
-                               std::unordered_set<std::uint64_t>& hashes)
+                               std::vector<std::uint64_t>& hashes)
 {
     for (std::size_t index = 0; index < layout.cellCount; ++index) {
         const std::optional<CellPayload> cell = cellAt(page, layout, index);
@@ -126,7 +126,7 @@ void PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
         }
         const std::string_view local = page.substr(cell->payloadAt, cell->localSize);
         if (const auto headerSize = readVarint(local, 0); headerSize && headerSize->first < local.size()) {
-            hashes.insert(bodyHash(local.substr(static_cast<std::size_t>(headerSize->first))));
+            hashes.push_back(bodyHash(local.substr(static_cast<std::size_t>(headerSize->first))));
         }
     }
 }

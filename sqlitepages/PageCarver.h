@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace lumidex::sqlitepages {
@@ -60,8 +59,7 @@ public:
 
     // Adds the body hash of every intact cell of the page, as readCells would give it, without
     // decoding the cells.
-    void addBodyHashes(std::string_view page, const LeafLayout& layout,
-                       std::unordered_set<std::uint64_t>& hashes);
+    void addBodyHashes(std::string_view page, const LeafLayout& layout, std::vector<std::uint64_t>& hashes);
 
     // The records in the page's free blocks and its unallocated gap; `place` overrides both
     // places when given (a page that is itself free).
