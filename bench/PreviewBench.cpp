@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -165,12 +167,27 @@ int main(int argc, char** argv)
     // The preview copy of a large video against cp, and its stop.
     const std::string video = std::string(work) + "/video.mov";
     writeVideo(video, videoMiB << 20);
-    std::filesystem::create_directories(std::string(work) + "/cp");
-    const double cpSeconds = bench::copyProgramSeconds({video}, std::string(work) + "/cp");
+    // The disk's write-back makes one copy of a gigabyte vary by several times, so both copies
+    // take turns, each after a sync and with the other's output gone, and the best of each counts.
+    const std::string cpFolder = std::string(work) + "/cp";
     std::string preview;
-    double start = bench::wallSeconds();
-    const std::int32_t copied = window.backupReader().preparePreviewCopy(video, preview, nullptr);
-    const double copySeconds = bench::wallSeconds() - start;
+    std::int32_t copied = 0;
+    double cpSeconds = 1e9;
+    double copySeconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(cpFolder);
+        std::filesystem::create_directories(cpFolder);
+        ::sync();
+        cpSeconds = std::min(cpSeconds, bench::copyProgramSeconds({video}, cpFolder));
+        std::filesystem::remove_all(cpFolder);
+        if (!preview.empty()) {
+            std::filesystem::remove(preview);
+        }
+        ::sync();
+        const double start = bench::wallSeconds();
+        copied = window.backupReader().preparePreviewCopy(video, preview, nullptr);
+        copySeconds = std::min(copySeconds, bench::wallSeconds() - start);
+    }
     const double mib = static_cast<double>(videoMiB);
     std::printf(
         "preview copy of %.0f MiB: %.2f s (%.0f MiB/s, result %d); cp %.2f s (%.0f MiB/s); ratio %.2f "

@@ -23,44 +23,51 @@ bool cannotCopyInKernel(std::int32_t error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
-// Moves one whole chunk inside the kernel (less only at the end of the input), so that a chunk
-// is reported once however the kernel splits it.
-std::int32_t copyChunkInKernel(platform::InputFile& input, platform::OutputFile& output, std::size_t& count)
-{
-    count = 0;
-    while (count < copyChunkSize) {
-        std::size_t moved = 0;
-        if (const std::int32_t error = output.copyFrom(input, copyChunkSize - count, moved); error != 0) {
-            return error;
-        }
-        if (moved == 0) {
-            break;
-        }
-        count += moved;
-    }
-    return 0;
-}
+// What one call moves inside the kernel: a larger step than a chunk costs far fewer calls, and
+// still ends within a few milliseconds, so a stop is heard at once.
+constexpr std::size_t kernelStep = 16 * copyChunkSize;
 
-// Copies chunk by chunk; after each written chunk calls `afterChunk(bytesCopied)`, whose
-// non-zero answer stops the copy. A read or write error stops it too; `failedChunk` is told
-// the error and the bytes copied before the failed chunk, and gives the result. The chunks move
-// inside the kernel where the two files allow it (as cp does), else through a buffer.
+// Copies chunk by chunk; after each chunk calls `afterChunk(bytesCopied)`, whose non-zero answer
+// stops the copy. A read or write error stops it too; `failedChunk` is told the error and the
+// bytes copied before the failed chunk, and gives the result. The bytes move inside the kernel
+// where the two files allow it (as cp does), else through a buffer; either way every chunk is
+// reported once, in order.
 template <typename AfterChunk, typename FailedChunk>
 std::int32_t copyChunks(platform::InputFile& input, platform::OutputFile& output, AfterChunk afterChunk,
                         FailedChunk failedChunk)
 {
-    std::unique_ptr<unsigned char[]> buffer;
     std::uint64_t copied = 0;
+    std::uint64_t pending = 0; // moved by the kernel, not yet reported
+    for (;;) {
+        // The first step is one chunk: a copy that is stopped at its first report (every copy
+        // after a cancel) keeps just that chunk, as a copy through the buffer does.
+        const std::size_t step = copied + pending == 0 ? copyChunkSize : kernelStep;
+        std::size_t moved = 0;
+        const std::int32_t error = output.copyFrom(input, step, moved);
+        if (copied == 0 && pending == 0 && moved == 0 && cannotCopyInKernel(error)) {
+            break;
+        }
+        pending += moved;
+        while (pending >= copyChunkSize || (moved == 0 && error == 0 && pending > 0)) {
+            const std::uint64_t chunk = std::min<std::uint64_t>(pending, copyChunkSize);
+            copied += chunk;
+            pending -= chunk;
+            if (const std::int32_t answer = afterChunk(copied); answer != 0) {
+                return answer;
+            }
+        }
+        if (error != 0) {
+            return failedChunk(error, copied);
+        }
+        if (moved == 0) {
+            return output.close();
+        }
+    }
+    const auto buffer = std::make_unique<unsigned char[]>(copyChunkSize);
     for (;;) {
         std::size_t count = 0;
-        std::int32_t error = 0;
-        if (!buffer) {
-            error = copyChunkInKernel(input, output, count);
-            if (copied == 0 && count == 0 && cannotCopyInKernel(error)) {
-                buffer = std::make_unique<unsigned char[]>(copyChunkSize);
-                continue;
-            }
-        } else if (error = input.read(buffer.get(), copyChunkSize, count); error == 0 && count > 0) {
+        std::int32_t error = input.read(buffer.get(), copyChunkSize, count);
+        if (error == 0 && count > 0) {
             error = output.write(buffer.get(), count);
         }
         if (error != 0) {
