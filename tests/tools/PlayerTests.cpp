@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,8 +81,19 @@ TEST_P(PlaysToItsEnd, reportsPercentAndExitsZero)
     TempFolder work;
     fs::copy_file(fs::path(RecordingsFolder::path()) / playCase.recording, work / playCase.nameInFolder);
     const std::string file = work / playCase.nameInFolder;
-    const ProcessResult result = runPlayer(
-        playCase.program, playCase.program == "Player" ? withFile(previewOptions, file) : std::vector {file});
+    const auto play = [&] {
+        return runPlayer(playCase.program,
+                         playCase.program == "Player" ? withFile(previewOptions, file) : std::vector {file});
+    };
+    ProcessResult result = play();
+    // Once, on a machine starved by parallel test suites, the player library ended a file without
+    // telling it had reached its end (the last line was a low percent, the exit 0); a second run
+    // tells that apart from a player that never plays to the end.
+    if (result.exitStatus == 0 && lastLine(result.standardOutput) != "Playing: 100%") {
+        std::fprintf(stderr, "first run ended at \"%s\"; playing again\n",
+                     lastLine(result.standardOutput).c_str());
+        result = play();
+    }
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
     EXPECT_EQ(result.standardOutput.find("Error"), std::string::npos) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.rfind("Playing: ", 0), 0u) << result.standardOutput;
