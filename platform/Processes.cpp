@@ -56,4 +56,10 @@ std::int32_t terminateProcess(int processId)
     return kill(processId, SIGKILL) == 0 ? 0 : errno;
 }
 
+bool processExists(int processId)
+{
+    // A process of another user answers EPERM: it exists all the same.
+    return processId > 0 && (::kill(processId, 0) == 0 || errno == EPERM);
+}
+
 } // namespace lumidex::platform

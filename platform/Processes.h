@@ -13,6 +13,9 @@ namespace lumidex::platform {
 // Processes of other users are never listed.
 std::vector<int> processesRunning(const std::string& executablePath);
 
+// Whether a process with this id exists (of any user).
+bool processExists(int processId);
+
 // Ends the process at once; it cannot refuse or block this. Returns 0 or the system's error
 // code.
 std::int32_t terminateProcess(int processId);

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "platform/Volumes.h"
+#include "store/DatabaseWithLog.h"
 #include "store/FileCopy.h"
 #include "store/FileType.h"
 #include "store/InfoPlist.h"
@@ -170,6 +171,7 @@ void BackupReader::cleanTemporaryFiles()
         }
     }
     removePreviewCopies(m_workFolder);
+    DatabaseWithLog::removeAbandonedCopies(m_workFolder);
 }
 
 std::string BackupReader::workFolderOf(const std::string& applicationData)

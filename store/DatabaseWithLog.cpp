@@ -5,13 +5,17 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/Processes.h"
 #include "platform/ResultCodes.h"
 #include "platform/Volumes.h"
 #include "records/ReadControl.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace lumidex {
@@ -19,7 +23,8 @@ namespace lumidex {
 namespace {
 
 constexpr std::size_t copyChunkBytes = 1 << 20;
-constexpr const char* copyFolderPrefix = "logged-";
+// "logged-<process id>-XXXXXX": the id tells a copy in use from one a killed process left.
+constexpr std::string_view copyFolderPrefix = "logged-";
 constexpr const char* copyName = "database";
 
 // Room that SQLite needs beside the copies: the -shm index it builds from the log (a few bytes a
@@ -124,8 +129,8 @@ std::int32_t DatabaseWithLog::copyBeside(const std::string& databasePath, const 
         free && *free < roomNeeded(database.size(), log.size())) {
         return ENOSPC;
     }
-    if (const std::int32_t created =
-            platform::createFreshPrivateFolder(workFolder, copyFolderPrefix, m_folder);
+    if (const std::int32_t created = platform::createFreshPrivateFolder(
+            workFolder, std::string(copyFolderPrefix) + std::to_string(::getpid()) + "-", m_folder);
         created != 0) {
         return created;
     }
@@ -138,6 +143,33 @@ std::int32_t DatabaseWithLog::copyBeside(const std::string& databasePath, const 
     }
     m_path = copy;
     return result::Success;
+}
+
+void DatabaseWithLog::removeAbandonedCopies(const std::string& workFolder)
+{
+    std::vector<platform::FolderEntry> entries;
+    if (workFolder.empty() || platform::listFolder(workFolder, entries) != 0) {
+        return;
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string_view name = entry.name;
+        if (!entry.isFolder || !name.starts_with(copyFolderPrefix)) {
+            continue;
+        }
+        const std::string_view rest = name.substr(copyFolderPrefix.size());
+        const std::size_t digits = rest.find('-');
+        int process = 0;
+        if (digits == 0 || digits == std::string_view::npos || digits > 9 ||
+            std::from_chars(rest.data(), rest.data() + digits, process).ptr != rest.data() + digits ||
+            platform::processExists(process)) {
+            continue;
+        }
+        const std::string folder = platform::joinPath(workFolder, entry.name);
+        if (platform::isOwnFolder(folder)) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    }
 }
 
 void DatabaseWithLog::removeCopy()

@@ -27,6 +27,12 @@ public:
     DatabaseWithLog(const DatabaseWithLog&) = delete;
     DatabaseWithLog& operator=(const DatabaseWithLog&) = delete;
 
+    // Removes the private copies in `workFolder` that a process left behind when it was killed
+    // while reading: each copy's folder names the process that made it, and only folders of
+    // this user whose process has ended are removed, so a copy in use by another running
+    // instance stays.
+    static void removeAbandonedCopies(const std::string& workFolder);
+
     // What the readers open on this thread: the private copy, whose log BackupDatabase then
     // replays, or the backup's own file when there is no log or it could not be copied.
     const std::string& path() const { return m_path; }

@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumidex {
 namespace {
@@ -359,6 +361,32 @@ protected:
     std::string log = temp / "backup/log";
     std::string work = temp / "work";
 };
+
+// A process killed while it read a database with its log leaves the copies behind; the next
+// start removes them, but never the copy of an instance that is still running.
+TEST(AbandonedCopies, OnlyCopiesOfEndedProcessesAreRemoved)
+{
+    TempFolder work;
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string running = std::to_string(::getpid());
+    for (const std::string& name : {"logged-" + std::to_string(ended) + "-aB3dE6",
+                                    "logged-" + running + "-aB3dE6", std::string("logged-aB3dE6")}) {
+        std::filesystem::create_directories(work / (name + "/inner"));
+        writeFile(work / (name + "/database"), "copy");
+    }
+    writeFile(work / ("logged-" + std::to_string(ended) + "-file"), "not a folder");
+
+    DatabaseWithLog::removeAbandonedCopies(work.path());
+    EXPECT_FALSE(std::filesystem::exists(work / ("logged-" + std::to_string(ended) + "-aB3dE6")));
+    EXPECT_TRUE(std::filesystem::exists(work / ("logged-" + running + "-aB3dE6/database")));
+    EXPECT_TRUE(std::filesystem::exists(work / "logged-aB3dE6/database")) << "not named by a process";
+    EXPECT_TRUE(std::filesystem::exists(work / ("logged-" + std::to_string(ended) + "-file")));
+}
 
 TEST_F(PrivateCopyTest, CopiesBothUnderMatchingNamesInAPrivateFolderAndRemovesThem)
 {
