@@ -10,8 +10,8 @@ TEST(PlayerOptions, readsThePreviewsCommandLine)
 {
     const VideoPlayerOptions options =
         parseVideoPlayerArguments({"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4",
-                                   "-geometry", "845:260", "-x", "326", "-y", "189", "/work/tmp.avi"});
-    EXPECT_EQ(options.file, "/work/tmp.avi");
+                                   "-geometry", "845:260", "-x", "326", "-y", "189", "folder/tmp.avi"});
+    EXPECT_EQ(options.file, "folder/tmp.avi");
     EXPECT_EQ(options.aspect, "16:9");
     EXPECT_EQ(options.decoderThreads, 4);
     ASSERT_TRUE(options.position);
