@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -73,6 +74,17 @@ double heapInUseMiB()
 double processCpuSeconds()
 {
     return seconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+std::string makeWorkFolder(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return {};
+    }
+    std::string pattern = (temporary / ("lumidex-" + name + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
 double wallSeconds()

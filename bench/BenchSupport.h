@@ -25,6 +25,10 @@ double heapInUseMiB();
 // CPU seconds (user and system) that this process has used so far.
 double processCpuSeconds();
 
+// A fresh folder "lumidex-<name>-XXXXXX" in the system's temporary folder; empty when it cannot
+// be made.
+std::string makeWorkFolder(const std::string& name);
+
 // Seconds on a monotonic clock.
 double wallSeconds();
 

@@ -97,9 +97,8 @@ double scanSeconds(const std::string& folder, bool carving)
     } else {
         ::setenv("LUMIDEX_CARVING", "0", 1);
     }
-    char workTemplate[] = "/tmp/lumidex-carve-bench-XXXXXX";
-    const char* work = ::mkdtemp(workTemplate);
-    if (!work) {
+    const std::string work = makeWorkFolder("carve-bench");
+    if (work.empty()) {
         return -1;
     }
     BackupReader reader({work, std::string(work) + "/root", std::string(work) + "/tmp"});

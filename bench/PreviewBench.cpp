@@ -113,9 +113,8 @@ int main(int argc, char** argv)
 {
     const std::uint64_t videoMiB = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char workTemplate[] = "/tmp/lumidex-preview-bench-XXXXXX";
-    const char* work = ::mkdtemp(workTemplate);
-    if (work == nullptr) {
+    const std::string work = bench::makeWorkFolder("preview-bench");
+    if (work.empty()) {
         return 1;
     }
     QApplication application(argc, argv);

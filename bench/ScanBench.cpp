@@ -71,9 +71,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    char workTemplate[] = "/tmp/lumidex-scan-bench-XXXXXX";
-    const char* work = ::mkdtemp(workTemplate);
-    if (!work) {
+    const std::string work = makeWorkFolder("scan-bench");
+    if (work.empty()) {
         return 1;
     }
     BackupReader reader({work, std::string(work) + "/root", std::string(work) + "/tmp"});

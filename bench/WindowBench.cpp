@@ -64,9 +64,8 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char workTemplate[] = "/tmp/lumidex-window-bench-XXXXXX";
-    const char* work = ::mkdtemp(workTemplate);
-    if (work == nullptr) {
+    const std::string work = bench::makeWorkFolder("window-bench");
+    if (work.empty()) {
         return 1;
     }
     // The command line's peak first: a child forked later would start out with the window's

@@ -9,20 +9,18 @@
 #include "store/FileCopy.h"
 #include "store/ScanRun.h"
 #include "tests/app/PageFlowSupport.h"
+#include "tests/app/WindowOnDesk.h"
 #include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "toolkit/ButtonUI.h"
-#include "toolkit/CWndShadow.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/ProgressUI.h"
 #include "toolkit/TreeUI.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -599,27 +597,10 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
 
 // Screenshots of the window running and at its end with the details open and a red row, in
 // English and German, for review in the build folder.
-QImage onDesk(toolkit::WindowImplBase& window)
-{
-    toolkit::CWndShadow shadow;
-    shadow.setSize(4);
-    shadow.setDarkness(120);
-    shadow.setColor(QColor(45, 45, 45));
-    const int margin = 24;
-    QImage canvas(window.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(QColor(0xE9, 0xEC, 0xF1));
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint(margin - 4, margin - 4),
-                      shadow.render(window.size(), window.frameSpec().cornerRadius));
-    painter.drawPixmap(QPoint(margin, margin), window.grab());
-    return canvas;
-}
-
 void save(toolkit::WindowImplBase& window, const QString& name)
 {
-    const QString folder = QStringLiteral(LUMIDEX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(onDesk(window).save(folder + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_TRUE(testing::saveWindowOnDesk(window, QStringLiteral(LUMIDEX_SCREENSHOT_DIR), name))
+        << name.toStdString();
 }
 
 TEST_F(RecoverWindow, ScreenshotsInEnglishAndGerman)

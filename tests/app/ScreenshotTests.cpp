@@ -4,15 +4,13 @@
 #include "app/CMessageBox.h"
 #include "app/CPopUpWnd.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/app/WindowOnDesk.h"
 #include "toolkit/ButtonUI.h"
-#include "toolkit/CWndShadow.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/TreeUI.h"
 
-#include <QDir>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace lumidex::app {
@@ -21,27 +19,10 @@ namespace {
 using testing::runPendingEvents;
 using testing::TestProgram;
 
-QImage onDesk(toolkit::WindowImplBase& window)
-{
-    toolkit::CWndShadow shadow;
-    shadow.setSize(4);
-    shadow.setDarkness(120);
-    shadow.setColor(QColor(45, 45, 45));
-    const int margin = 24;
-    QImage canvas(window.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(QColor(0xE9, 0xEC, 0xF1));
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint(margin - 4, margin - 4),
-                      shadow.render(window.size(), window.frameSpec().cornerRadius));
-    painter.drawPixmap(QPoint(margin, margin), window.grab());
-    return canvas;
-}
-
 void save(toolkit::WindowImplBase& window, const QString& name)
 {
-    const QString folder = QStringLiteral(LUMIDEX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(onDesk(window).save(folder + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_TRUE(testing::saveWindowOnDesk(window, QStringLiteral(LUMIDEX_SCREENSHOT_DIR), name))
+        << name.toStdString();
 }
 
 class Screenshots : public ::testing::Test
