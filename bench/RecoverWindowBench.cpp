@@ -10,6 +10,7 @@
 #include "app/CRecoverProcessWnd.h"
 #include "app/LanguageSettings.h"
 #include "bench/BenchSupport.h"
+#include "bench/GuiStallWatch.h"
 #include "platform/Paths.h"
 #include "store/BackupReader.h"
 #include "store/LocalBackupRecovery.h"
@@ -19,12 +20,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -36,13 +35,6 @@ using namespace lumidex;
 namespace fs = std::filesystem;
 
 constexpr ItemKind rowKinds[] = {ItemKind::CallHistory, ItemKind::Notes, ItemKind::Contacts};
-
-qint64 threadCpuNanoseconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 RecoverSetup setupFor(const std::string& root, const BackupSummary& summary)
 {
@@ -121,33 +113,15 @@ int main(int argc, char** argv)
     });
     window->create(nullptr, 550, 250);
 
-    // A timer that wants to run every millisecond: the gaps between its runs are the stalls.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 lastThreadCpu = 0;
-    qint64 longestGap = 0;
-    qint64 mostCpuInAGap = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 threadCpu = threadCpuNanoseconds();
-        if (lastTick != 0) {
-            longestGap = std::max(longestGap, now - lastTick);
-            mostCpuInAGap = std::max(mostCpuInAGap, threadCpu - lastThreadCpu);
-        }
-        lastTick = now;
-        lastThreadCpu = threadCpu;
-    });
+    bench::GuiStallWatch stalls;
     started = bench::processCpuSeconds();
     window->show(); // the run starts as the window comes up
-    ticker.start();
+    stalls.start();
     while (!window->endShown()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const double windowSeconds = bench::processCpuSeconds() - started;
-    ticker.stop();
+    stalls.stop();
     const RecoverCounts windowCounts = window->run().counts();
 
     std::printf("%d details rows (bare run %d): CPU of the bare run %.3f s, of the window %.3f s; the window "
@@ -156,7 +130,7 @@ int main(int argc, char** argv)
                 windowCounts.done > 0 ? (windowSeconds - bareSeconds) * 1e6 / windowCounts.done : 0.0);
     std::printf("longest GUI-thread stall during the window's run: %.1f ms; most GUI-thread CPU between two "
                 "event-loop runs: %.1f ms (target <= 50)\n",
-                static_cast<double>(longestGap) / 1e6, static_cast<double>(mostCpuInAGap) / 1e6);
+                stalls.longestGapMilliseconds(), stalls.mostCpuInAGapMilliseconds());
 
     auto* list = window->find<toolkit::ListUI>(QStringLiteral("DetailList"));
     list->setVisible(true);

@@ -9,6 +9,7 @@
 #include "app/CMainWnd.h"
 #include "app/LanguageSettings.h"
 #include "bench/BenchSupport.h"
+#include "bench/GuiStallWatch.h"
 #include "store/ScanRun.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/TreeUI.h"
@@ -16,11 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -34,13 +33,6 @@ std::string programFolder()
 {
     const std::string path = std::filesystem::canonical("/proc/self/exe").string();
     return path.substr(0, path.rfind('/') + 1);
-}
-
-qint64 threadCpuNanoseconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Milliseconds that painting `list` takes where it stands.
@@ -92,43 +84,23 @@ int main(int argc, char** argv)
     }
     const double baseline = bench::peakResidentMiB();
 
-    // A timer that wants to run every millisecond: the gaps between its runs are the stalls.
-    QElapsedTimer clock;
-    clock.start();
-    // On a busy machine a gap may be the GUI thread waiting for a processor, not working, so
-    // the CPU time the thread spent within its longest-working gap is given too.
-    qint64 lastTick = 0;
-    qint64 lastThreadCpu = 0;
-    qint64 longestGap = 0;
-    qint64 mostCpuInAGap = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 threadCpu = threadCpuNanoseconds();
-        if (lastTick != 0) {
-            longestGap = std::max(longestGap, now - lastTick);
-            mostCpuInAGap = std::max(mostCpuInAGap, threadCpu - lastThreadCpu);
-        }
-        lastTick = now;
-        lastThreadCpu = threadCpu;
-    });
+    bench::GuiStallWatch stalls;
     window.scanPage().setChosenBackup(summary);
     window.scanPage().setNextPassword({});
     const double scanStart = bench::wallSeconds();
-    ticker.start();
+    stalls.start();
     window.postMessage(1031, 1);
     while (window.scanPage().run() == nullptr || !window.scanPage().run()->isFinished() ||
            window.findControl(QStringLiteral("ScanToolBar"))->isVisible()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    ticker.stop();
+    stalls.stop();
     const double scanSeconds = bench::wallSeconds() - scanStart;
     std::printf("Scan of %s in the window: %.2f s, result %d\n", folder.c_str(), scanSeconds,
                 window.scanPage().run()->result());
     std::printf("longest GUI-thread stall during the scan: %.1f ms (target <= 50); most GUI-thread CPU "
                 "between two event-loop runs: %.1f ms\n",
-                static_cast<double>(longestGap) / 1e6, static_cast<double>(mostCpuInAGap) / 1e6);
+                stalls.longestGapMilliseconds(), stalls.mostCpuInAGapMilliseconds());
 
     auto* tree = window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
     auto* list = window.find<toolkit::ListUI>(QStringLiteral("DataList"));
