@@ -12,6 +12,7 @@
 #include "tests/app/WindowOnDesk.h"
 #include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ListUI.h"
@@ -45,30 +46,9 @@ namespace fs = std::filesystem;
 // Copies as the local source does, but the copies after the first `freeCopies` wait until the
 // test opens the gate, so a test holds the run where it wants it. It counts the reports its
 // copies make and the answers they got back.
-class GatedSource : public IPhoneRecoveryParse
+class GatedSource : public fixtures::QuietSource
 {
 public:
-    std::int32_t attach(BackupReader*) override { return 0; }
-    std::int32_t setProgressCallback(ProgressCallback) override { return 0; }
-    bool isLocalSource() const override { return true; }
-    std::int32_t open(const std::string&) override { return 0; }
-    std::int32_t scanMessages(ConversationMap&) override { return 0; }
-    std::int32_t scanMessageAttachments(std::vector<AttachmentItem>&) override { return 0; }
-    std::int32_t scanContacts(std::vector<ContactRecord>&) override { return 0; }
-    std::int32_t scanNotes(std::vector<NoteRecord>&) override { return 0; }
-    std::int32_t scanCallHistory(std::vector<CallRecord>&) override { return 0; }
-    std::int32_t scanCameraRollAndPhotoStream(std::vector<MediaFileItem>&,
-                                              std::vector<MediaFileItem>&) override
-    {
-        return 0;
-    }
-    std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>&) override { return 0; }
-    std::int32_t scanAppFiles(std::vector<AppFileItem>&) override { return 0; }
-    std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return 0; }
-    std::int32_t preparePreviewCopy(const std::string&, std::string&, const ProgressCallback&) override
-    {
-        return 0;
-    }
     std::int32_t copyFile(const std::string& source, const std::string& destination,
                           const CopyProgressCallback& progress) override
     {

@@ -9,6 +9,7 @@
 #include "platform/ResultCodes.h"
 #include "store/FileCopy.h"
 #include "tests/fixtures/FileSizeLimit.h"
+#include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -25,33 +26,12 @@ using namespace fixtures;
 namespace fs = std::filesystem;
 
 // Copies as the local source does; the databases are plain files of the test.
-class FileSource : public IPhoneRecoveryParse
+class FileSource : public fixtures::QuietSource
 {
 public:
     explicit FileSource(std::string databaseFolder)
         : m_databases(std::move(databaseFolder))
     { }
-    std::int32_t attach(BackupReader*) override { return 0; }
-    std::int32_t setProgressCallback(ProgressCallback) override { return 0; }
-    bool isLocalSource() const override { return true; }
-    std::int32_t open(const std::string&) override { return 0; }
-    std::int32_t scanMessages(ConversationMap&) override { return 0; }
-    std::int32_t scanMessageAttachments(std::vector<AttachmentItem>&) override { return 0; }
-    std::int32_t scanContacts(std::vector<ContactRecord>&) override { return 0; }
-    std::int32_t scanNotes(std::vector<NoteRecord>&) override { return 0; }
-    std::int32_t scanCallHistory(std::vector<CallRecord>&) override { return 0; }
-    std::int32_t scanCameraRollAndPhotoStream(std::vector<MediaFileItem>&,
-                                              std::vector<MediaFileItem>&) override
-    {
-        return 0;
-    }
-    std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>&) override { return 0; }
-    std::int32_t scanAppFiles(std::vector<AppFileItem>&) override { return 0; }
-    std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return 0; }
-    std::int32_t preparePreviewCopy(const std::string&, std::string&, const ProgressCallback&) override
-    {
-        return 0;
-    }
     std::int32_t copyFile(const std::string& source, const std::string& destination,
                           const CopyProgressCallback& progress) override
     {
