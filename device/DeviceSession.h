@@ -52,6 +52,11 @@ struct DeviceSession
     // Set by a backup that turned the device's backup encryption off and could not turn it
     // on again; the window tells the user.
     bool encryptionLeftOff = false;
+    // Set by disableBackupEncryption: runBackup turns encryption on again with the same password.
+    bool encryptionToRestore = false;
+    // The program's work folder, where a note names each device whose backup encryption this
+    // program turned off and has not yet turned on again (device/EncryptionNote.h).
+    std::string workFolder;
 };
 
 // The process-wide session, created on first use; at exit it is disconnected.
