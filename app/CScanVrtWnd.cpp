@@ -11,9 +11,11 @@
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "device/DeviceSession.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
+#include "store/DeviceRecovery.h"
 #include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 #include "store/SizeText.h"
@@ -94,6 +96,12 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         source->attach(&backups);
         return source;
     })
+    , m_makeDeviceSource([](BackupReader& backups) -> std::unique_ptr<IPhoneRecoveryParse> {
+        auto source = std::make_unique<CDeviceRecovery>(deviceSession());
+        source->attach(&backups);
+        return source;
+    })
+    , m_disconnectDevice([] { disconnectDevice(deviceSession()); })
     , m_templateFolder(platform::programFolder() + "template")
 { }
 
@@ -193,16 +201,23 @@ void CScanVrtWnd::onGuiThread(long long number, std::function<void()> change)
 
 void CScanVrtWnd::startScan(ScanKind kind)
 {
-    // The device scan comes with the device link; this page scans backups on disk.
-    if (kind != ScanKind::Backup || isScanning() || !m_tree || !m_list) {
+    if (isScanning() || !m_tree || !m_list) {
         return;
     }
     m_run.reset();
     ++m_scanNumber;
     m_kind = kind;
     m_paused = false;
-    m_reader.setCurrentBackup(m_chosenBackup);
-    std::unique_ptr<IPhoneRecoveryParse> source = m_makeSource(m_reader);
+    m_stoppedByUser = false;
+    std::unique_ptr<IPhoneRecoveryParse> source;
+    if (kind == ScanKind::Device) {
+        m_scannedName = deviceSession().deviceName;
+        source = m_makeDeviceSource(m_reader);
+    } else {
+        m_scannedName = m_chosenBackup.displayName;
+        m_reader.setCurrentBackup(m_chosenBackup);
+        source = m_makeSource(m_reader);
+    }
 
     setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
     applyScanTexts();
@@ -243,7 +258,12 @@ void CScanVrtWnd::startScan(ScanKind kind)
     events.failed = [this, number](std::int32_t) {
         m_window.postMessage(mainMessages::scanState, mainMessages::prepareFailed, number);
     };
-    events.finished = [this, number](std::int32_t) {
+    events.finished = [this, number, kind](std::int32_t last) {
+        // A device backup that ended as stopped without the user's stop lost its device.
+        const bool stopped = last == result::Stopped || last == result::DeviceBackupStopped;
+        if (kind == ScanKind::Device && stopped && !m_stoppedByUser.load()) {
+            m_window.postMessage(mainMessages::scanState, mainMessages::prepareFailed, number);
+        }
         m_window.postMessage(mainMessages::scanEnded, 0, number);
     };
     m_run = std::make_unique<ScanRun>(std::move(source), m_password, std::move(events));
@@ -323,6 +343,8 @@ void CScanVrtWnd::selectFirstCategory()
 
 void CScanVrtWnd::scanEnded()
 {
+    // The connection of a device scan ends with it; the device watch connects again.
+    m_disconnectDevice();
     setVisible(m_window, "ScanToolBar", false);
     setVisible(m_window, "ReocveryToolBar", true);
     setVisible(m_window, "DataListToolBar", true);
@@ -368,7 +390,7 @@ int CScanVrtWnd::confirmClose()
                                       message(m_texts, "MSG0511"), 550, 200);
     if (answer == messageBoxOk) {
         if (running) {
-            m_run->stop();
+            stopRun();
             m_run->waitUntilFinished();
         }
         return 1;
@@ -380,9 +402,16 @@ int CScanVrtWnd::confirmClose()
     return 2;
 }
 
+void CScanVrtWnd::stopRun()
+{
+    m_stoppedByUser = true;
+    m_run->stop();
+}
+
 void CScanVrtWnd::shutDown()
 {
     // The run's end stops its worker and joins it; nothing it queued runs after this page.
+    m_stoppedByUser = true;
     m_run.reset();
 }
 
@@ -466,7 +495,7 @@ void CScanVrtWnd::stopScan()
             m_paused = false;
             setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
         }
-        m_run->stop();
+        stopRun();
         m_run->waitUntilFinished();
     } else if (!userPaused) {
         m_run->resume();
@@ -504,7 +533,7 @@ void CScanVrtWnd::recover()
     RecoverSetup setup;
     setup.recoverRoot = folder->toStdString();
     setup.templateFolder = m_templateFolder;
-    setup.deviceName = m_chosenBackup.displayName;
+    setup.deviceName = m_scannedName;
     std::unique_ptr<CRecoverProcessWnd> window = m_run->withStatistics([&](const CStatisticsObj& statistics) {
         return std::make_unique<CRecoverProcessWnd>(m_texts, statistics, m_run->results(), m_run->source(),
                                                     std::move(setup), m_openFolder);

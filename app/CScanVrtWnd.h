@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ public:
         Backup = 1
     };
 
-    // Makes the data source of a backup scan, attached to the reader.
+    // Makes the data source of a scan, attached to the reader.
     using SourceFactory = std::function<std::unique_ptr<IPhoneRecoveryParse>(BackupReader& reader)>;
 
     CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, BackupReader& reader);
@@ -74,6 +75,10 @@ public:
     // The source of the next backup scans; the backup on disk by default (tests give a scripted
     // one to hold a scan where they want it).
     void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
+    // The source of the next device scans; the connected device by default.
+    void setDeviceSourceFactory(SourceFactory factory) { m_makeDeviceSource = std::move(factory); }
+    // Ends the device connection when a scan has ended; the main window gives its device page's.
+    void setDeviceDisconnect(std::function<void()> disconnect) { m_disconnectDevice = std::move(disconnect); }
     // Where the recover window opens its destination folder (a file URL); the main window gives
     // its own shell opener.
     void setFolderOpener(std::function<void(const QString& url)> opener) { m_openFolder = std::move(opener); }
@@ -83,8 +88,8 @@ public:
     // The preview pane that shows the selected row; none: rows are not previewed.
     void setPreviewPane(CPreviewVrtWnd* pane) { m_preview = pane; }
 
-    // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
-    // scan runs: a second start never starts a second scan.
+    // Starts a scan of the chosen backup or of the connected device (message 1031). Nothing
+    // happens while a scan runs: a second start never starts a second scan.
     void startScan(ScanKind kind);
     // The handlers of the worker's messages 1032, 1033 and 1034.
     void refreshCounts();
@@ -101,6 +106,8 @@ public:
     void discardScan();
 
     ScanKind kind() const { return m_kind; }
+    // The name of what the latest scan read: the backup's display name, or the device's name.
+    const std::string& scannedName() const { return m_scannedName; }
     // The number of the latest scan; the worker's messages carry it as lParam.
     long long scanNumber() const { return m_scanNumber; }
     bool isScanning() const;
@@ -118,6 +125,8 @@ private:
     void reset();
     void setAnimations(bool playing);
     void stepFinished(ScanStep step, const std::vector<ItemKind>& filled);
+    // Stops the run for the user: a device backup that ends as stopped then is no failure.
+    void stopRun();
     // Runs `change` on the GUI thread, unless the scan `number` has been replaced by then.
     void onGuiThread(long long number, std::function<void()> change);
 
@@ -144,13 +153,18 @@ private:
     ScanKind m_kind = ScanKind::Backup;
     BackupSummary m_chosenBackup;
     std::string m_password;
+    std::string m_scannedName;
     SourceFactory m_makeSource;
+    SourceFactory m_makeDeviceSource;
+    std::function<void()> m_disconnectDevice;
     std::function<void(const QString& url)> m_openFolder;
     std::string m_templateFolder;
 
     std::unique_ptr<ScanRun> m_run;
     long long m_scanNumber = 0;
     bool m_paused = false;
+    // Set when the user stopped the latest scan; read by its worker when it ends.
+    std::atomic<bool> m_stoppedByUser {false};
     std::optional<ItemKind> m_firstCategory;
     std::array<bool, allItemKinds.size() + 1> m_ready {}; // by category code: its step has ended
     std::set<ItemKind> m_deletedOnly;                     // categories marked "D"
