@@ -23,7 +23,7 @@ constexpr auto lockRetryWait = std::chrono::milliseconds(2000);
 const char* observedNotifications[] = {
     "com.apple.itunes-client.syncCancelRequest", "com.apple.itunes-client.syncSuspendRequest",
     "com.apple.itunes-client.syncResumeRequest", "com.apple.mobile.lockdown.host_attached",
-    "com.apple.mobile.lockdown.host_detached", nullptr};
+    "com.apple.mobile.lockdown.host_detached",   nullptr};
 
 // Runs on the library's notification thread: only the atomic stop counter is touched.
 void onDeviceNotification(const char* name, void*)
@@ -96,8 +96,9 @@ std::int32_t startNotifications(DeviceSession& session)
 void startFileService(DeviceSession& session)
 {
     lockdownd_service_descriptor_t service = nullptr;
-    if (lockdownd_start_service(session.lockdown, AFC_SERVICE_NAME, &service) == LOCKDOWN_E_SUCCESS && service &&
-        service->port != 0 && afc_client_new(session.device, service, &session.fileService) != AFC_E_SUCCESS) {
+    if (lockdownd_start_service(session.lockdown, AFC_SERVICE_NAME, &service) == LOCKDOWN_E_SUCCESS &&
+        service && service->port != 0 &&
+        afc_client_new(session.device, service, &session.fileService) != AFC_E_SUCCESS) {
         session.fileService = nullptr;
     }
     lockdownd_service_descriptor_free(service);
@@ -150,7 +151,8 @@ std::int32_t startBackupService(DeviceSession& session)
         lockdownd_service_descriptor_free(service);
         return 0;
     }
-    const mobilebackup2_error_t opened = mobilebackup2_client_new(session.device, service, &session.backupService);
+    const mobilebackup2_error_t opened =
+        mobilebackup2_client_new(session.device, service, &session.backupService);
     lockdownd_service_descriptor_free(service);
     if (opened != MOBILEBACKUP2_E_SUCCESS) {
         session.backupService = nullptr;
@@ -294,7 +296,8 @@ std::int32_t getDeviceClass(DeviceSession& session, std::string& out)
 void postNotification(idevice_t device, const char* name)
 {
     lockdownd_client_t lockdown = nullptr;
-    if (!device || lockdownd_client_new_with_handshake(device, &lockdown, handshakeLabel) != LOCKDOWN_E_SUCCESS) {
+    if (!device ||
+        lockdownd_client_new_with_handshake(device, &lockdown, handshakeLabel) != LOCKDOWN_E_SUCCESS) {
         return;
     }
     lockdownd_service_descriptor_t service = nullptr;

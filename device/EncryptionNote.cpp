@@ -27,9 +27,9 @@ bool usable(const std::string& workFolder, const std::string& udid)
 bool isPlainDeviceIdentifier(const std::string& udid)
 {
     constexpr std::size_t longestIdentifier = 64;
-    return !udid.empty() && udid.size() <= longestIdentifier && std::all_of(udid.begin(), udid.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-    });
+    return !udid.empty() && udid.size() <= longestIdentifier &&
+        std::all_of(udid.begin(), udid.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 bool writeEncryptionNote(const std::string& workFolder, const std::string& udid)
@@ -62,7 +62,8 @@ void removeEncryptionNote(const std::string& workFolder, const std::string& udid
 
 bool hasEncryptionNote(const std::string& workFolder, const std::string& udid)
 {
-    struct stat info {};
+    struct stat info
+    { };
     return usable(workFolder, udid) && ::lstat(notePath(workFolder, udid).c_str(), &info) == 0 &&
         S_ISREG(info.st_mode);
 }

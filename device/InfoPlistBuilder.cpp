@@ -56,7 +56,8 @@ plist_t currentDate()
     const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
     const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(sinceUnixEpoch).count();
     const std::int64_t seconds = microseconds / 1000000 - propertyListEpoch;
-    return plist_new_date(static_cast<std::int32_t>(seconds), static_cast<std::int32_t>(microseconds % 1000000));
+    return plist_new_date(static_cast<std::int32_t>(seconds),
+                          static_cast<std::int32_t>(microseconds % 1000000));
 }
 
 plist_t iTunesFiles(afc_client_t fileService)
@@ -91,7 +92,8 @@ bool readDeviceFile(afc_client_t fileService, const std::string& path, std::stri
     std::uint64_t received = 0;
     while (received < size) {
         std::uint32_t read = 0;
-        const std::uint32_t wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(size - received, 65536));
+        const std::uint32_t wanted =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(size - received, 65536));
         if (afc_file_read(fileService, handle, contents.data() + received, wanted, &read) != AFC_E_SUCCESS ||
             read == 0) {
             break;

@@ -10,7 +10,8 @@ std::uint32_t MobileBackupChannel::sendRaw(const char* data, std::uint32_t lengt
     std::uint32_t total = 0;
     while (total < length) {
         std::uint32_t sent = 0;
-        if (mobilebackup2_send_raw(m_client, data + total, length - total, &sent) != MOBILEBACKUP2_E_SUCCESS ||
+        if (mobilebackup2_send_raw(m_client, data + total, length - total, &sent) !=
+                MOBILEBACKUP2_E_SUCCESS ||
             sent == 0) {
             break;
         }

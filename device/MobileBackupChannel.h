@@ -10,7 +10,9 @@ namespace lumidex {
 class MobileBackupChannel final : public DeviceLinkChannel
 {
 public:
-    explicit MobileBackupChannel(mobilebackup2_client_t client) : m_client(client) { }
+    explicit MobileBackupChannel(mobilebackup2_client_t client)
+        : m_client(client)
+    { }
 
     std::uint32_t sendRaw(const char* data, std::uint32_t length) override;
     std::uint32_t receiveRaw(char* data, std::uint32_t length) override;

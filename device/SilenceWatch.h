@@ -11,7 +11,10 @@ class SilenceWatch
 public:
     using Clock = std::chrono::steady_clock;
 
-    SilenceWatch(Clock::duration limit, Clock::time_point start) : m_limit(limit), m_lastHeard(start) { }
+    SilenceWatch(Clock::duration limit, Clock::time_point start)
+        : m_limit(limit)
+        , m_lastHeard(start)
+    { }
 
     void heard(Clock::time_point now) { m_lastHeard = now; }
     // Whether the device has said nothing for longer than the limit.

@@ -27,7 +27,8 @@ bool isPortNumber(const std::string& text)
 }
 
 // Connects the non-blocking socket and waits for the outcome; closes it either way.
-bool connectsWithin(int descriptor, const sockaddr* address, socklen_t length, std::chrono::milliseconds timeout)
+bool connectsWithin(int descriptor, const sockaddr* address, socklen_t length,
+                    std::chrono::milliseconds timeout)
 {
     bool connected = false;
     if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK) == 0) {
@@ -69,7 +70,8 @@ bool tcpReachable(const std::string& host, const std::string& port, std::chrono:
     }
     bool reachable = false;
     for (addrinfo* entry = found; entry && !reachable; entry = entry->ai_next) {
-        const int descriptor = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        const int descriptor =
+            ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
         reachable = descriptor >= 0 && connectsWithin(descriptor, entry->ai_addr, entry->ai_addrlen, timeout);
     }
     ::freeaddrinfo(found);
