@@ -2,6 +2,7 @@
 // notification, file and backup services with the sync lock, and the cached device values.
 #include "device/DeviceSession.h"
 
+#include "device/DeviceBackup.h"
 #include "device/DeviceDiagnostics.h"
 #include "device/LockdownValues.h"
 #include "device/QuitRequests.h"
@@ -186,7 +187,11 @@ DeviceSession& deviceSession()
     static struct Holder
     {
         DeviceSession session;
-        ~Holder() { disconnectDevice(session); }
+        ~Holder()
+        {
+            disconnectDevice(session);
+            clearBackupFolder(session);
+        }
     } holder;
     return holder.session;
 }
@@ -208,6 +213,8 @@ bool isDevicePresent()
 
 std::int32_t connectDevice(DeviceSession& session, bool& willEncryptOut)
 {
+    // What a failed earlier attempt kept open is closed, not overwritten.
+    disconnectDevice(session);
     if (idevice_new(&session.device, nullptr) != IDEVICE_E_SUCCESS) {
         session.device = nullptr;
         return deviceResult::Failed;
