@@ -16,5 +16,8 @@ constexpr std::int32_t ReadLimitReached = 1007; // a database passed a read limi
 constexpr std::int32_t MbdbOpenFailed = 6009;   // Manifest.mbdb cannot be opened
 constexpr std::int32_t DecryptionFailed = 1008; // the decryption program failed or was killed
 constexpr std::int32_t DeviceBackupStopped = -1;
+// The device backup ended without a stop from the user: the device went away, cancelled the
+// backup on its screen, or sent something that could not be read.
+constexpr std::int32_t DeviceBackupFailed = 1009;
 
 } // namespace lumidex::result
