@@ -190,9 +190,10 @@ void CIosDeviceVrtWnd::offerToRestoreEncryption()
     const bool restored =
         dialog.showModal() == 1 && enableBackupEncryption(session, dialog.password().toStdString()) == 0;
     if (restored) {
-        removeEncryptionNote(session.workFolder, session.udid);
         m_watch.setWillEncrypt(true);
     } else {
+        // Told here; the next device scan tells it again only when it leaves encryption off.
+        session.encryptionLeftOff = false;
         tellEncryptionLeftOff();
     }
 }

@@ -208,7 +208,6 @@ void CScanVrtWnd::startScan(ScanKind kind)
     ++m_scanNumber;
     m_kind = kind;
     m_paused = false;
-    m_stoppedByUser = false;
     std::unique_ptr<IPhoneRecoveryParse> source;
     if (kind == ScanKind::Device) {
         m_scannedName = deviceSession().deviceName;
@@ -258,12 +257,7 @@ void CScanVrtWnd::startScan(ScanKind kind)
     events.failed = [this, number](std::int32_t) {
         m_window.postMessage(mainMessages::scanState, mainMessages::prepareFailed, number);
     };
-    events.finished = [this, number, kind](std::int32_t last) {
-        // A device backup that ended as stopped without the user's stop lost its device.
-        const bool stopped = last == result::Stopped || last == result::DeviceBackupStopped;
-        if (kind == ScanKind::Device && stopped && !m_stoppedByUser.load()) {
-            m_window.postMessage(mainMessages::scanState, mainMessages::prepareFailed, number);
-        }
+    events.finished = [this, number](std::int32_t) {
         m_window.postMessage(mainMessages::scanEnded, 0, number);
     };
     m_run = std::make_unique<ScanRun>(std::move(source), m_password, std::move(events));
@@ -390,7 +384,7 @@ int CScanVrtWnd::confirmClose()
                                       message(m_texts, "MSG0511"), 550, 200);
     if (answer == messageBoxOk) {
         if (running) {
-            stopRun();
+            m_run->stop();
             m_run->waitUntilFinished();
         }
         return 1;
@@ -402,16 +396,9 @@ int CScanVrtWnd::confirmClose()
     return 2;
 }
 
-void CScanVrtWnd::stopRun()
-{
-    m_stoppedByUser = true;
-    m_run->stop();
-}
-
 void CScanVrtWnd::shutDown()
 {
     // The run's end stops its worker and joins it; nothing it queued runs after this page.
-    m_stoppedByUser = true;
     m_run.reset();
 }
 
@@ -495,7 +482,7 @@ void CScanVrtWnd::stopScan()
             m_paused = false;
             setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
         }
-        stopRun();
+        m_run->stop();
         m_run->waitUntilFinished();
     } else if (!userPaused) {
         m_run->resume();

@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,8 +124,6 @@ private:
     void reset();
     void setAnimations(bool playing);
     void stepFinished(ScanStep step, const std::vector<ItemKind>& filled);
-    // Stops the run for the user: a device backup that ends as stopped then is no failure.
-    void stopRun();
     // Runs `change` on the GUI thread, unless the scan `number` has been replaced by then.
     void onGuiThread(long long number, std::function<void()> change);
 
@@ -163,8 +160,6 @@ private:
     std::unique_ptr<ScanRun> m_run;
     long long m_scanNumber = 0;
     bool m_paused = false;
-    // Set when the user stopped the latest scan; read by its worker when it ends.
-    std::atomic<bool> m_stoppedByUser {false};
     std::optional<ItemKind> m_firstCategory;
     std::array<bool, allItemKinds.size() + 1> m_ready {}; // by category code: its step has ended
     std::set<ItemKind> m_deletedOnly;                     // categories marked "D"
