@@ -11,6 +11,7 @@
 #include "platform/ResultCodes.h"
 #include "store/ScanRun.h"
 #include "tests/app/DevicePageSupport.h"
+#include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/EditUI.h"
 #include "toolkit/ModalTestHook.h"
