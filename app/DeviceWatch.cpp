@@ -3,9 +3,6 @@
 
 #include "device/QuitRequests.h"
 
-#include <chrono>
-#include <thread>
-
 namespace lumidex::app {
 
 DeviceWatch::DeviceWatch(DeviceSession& session)
@@ -38,9 +35,11 @@ std::optional<DeviceState> DeviceWatch::tick()
     }
     m_willEncrypt = false;
     // A backup of the device that went away stops; the connection is not touched before it has.
+    // The next tick looks again instead of waiting here: a paused scan holds its backup until
+    // the user resumes it, which a waiting window would never let happen.
     ++quitRequests();
-    while (!m_session.idle.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (!m_session.idle.load()) {
+        return DeviceState::NoDevice;
     }
     disconnectDevice(m_session);
     m_connectDone = false;

@@ -1,8 +1,9 @@
 // The watch over the device connection that the device page runs once a second: whether the
 // device-support software (the multiplexer) is there, whether the connected device is still
 // attached, and a new connection when it is not. The connection itself is made on a thread of
-// its own, since the handshake and the sync lock may take long, so that a tick never holds the
-// GUI thread except while it waits for a running backup to stop.
+// its own, since the handshake and the sync lock may take long, and a backup of a device that
+// went away is asked to stop and looked at again at the next tick: a tick never holds the GUI
+// thread.
 #pragma once
 
 #include "device/DeviceSession.h"

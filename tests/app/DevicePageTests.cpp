@@ -312,6 +312,33 @@ TEST_F(DevicePage, ADeviceThatGoesAwayDuringItsBackupEndsTheScanWithTheFailure)
     EXPECT_FALSE(window->devicePage().isConnected());
 }
 
+TEST_F(DevicePage, ADeviceUnpluggedWhileItsScanIsPausedLeavesTheWindowFreeToResume)
+{
+    test::SimulatedDeviceOptions options;
+    options.backupSource = demoBackup();
+    options.delayPerFile = std::chrono::milliseconds(400);
+    plug(options);
+    show();
+    ASSERT_TRUE(waitForTab(2));
+    click(*window, "BtnDeviceScan");
+    ASSERT_TRUE(runEventsUntil([this] {
+        return window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex() == 1;
+    }));
+    click(*window, "BtnScanPause");
+    ASSERT_TRUE(scanPage().isPaused());
+    device->setAttached(false);
+    // The paused backup cannot stop until it is resumed: the watch must not wait for it.
+    ASSERT_TRUE(waitForTab(1));
+    EXPECT_TRUE(scanPage().isScanning());
+
+    ModalTestHook::setNextAnswer(1); // the failure
+    click(*window, "BtnScanPause");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_NE(scanPage().run()->result(), 0);
+    EXPECT_EQ(shownLayouts(), std::vector<QString> {errorBox});
+    EXPECT_FALSE(device->backupCompleted());
+}
+
 TEST_F(DevicePage, EncryptionLeftOffByAVanishedDeviceIsToldAfterTheScan)
 {
     test::SimulatedDeviceOptions options;
