@@ -67,8 +67,11 @@ void CIosDeviceVrtWnd::initialise()
 void CIosDeviceVrtWnd::applyTexts()
 {
     if (toolkit::Control* page = m_window.findControl(QStringLiteral("TabIosDevice"))) {
-        // The device's label is the program's, not a text of the language.
-        applySectionTexts(*page, m_texts.section(sectionName), {"IphoneInfo"});
+        applySectionTexts(*page, m_texts.section(sectionName));
+    }
+    // A connected device's label is the program's, whatever the language file says.
+    if (m_connected) {
+        showConnected();
     }
 }
 
