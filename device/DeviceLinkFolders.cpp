@@ -91,7 +91,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
         return error;
     }
     const int output =
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (output < 0) {
         const int error = errno;
         ::close(input);
