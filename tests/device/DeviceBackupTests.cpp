@@ -95,8 +95,11 @@ TEST_F(DeviceBackupTest, FullBackupBringsEveryFileAndTheSummary)
     EXPECT_TRUE(device->backupCompleted());
     EXPECT_TRUE(session.idle);
 
+    // The device writes its own status and manifest summary; every other file is the source's.
+    EXPECT_TRUE(fs::exists(deviceFolder() + "/Status.plist"));
+    EXPECT_TRUE(fs::exists(deviceFolder() + "/Manifest.plist"));
     for (const std::string& file : filesBelow(source.path())) {
-        if (file == "Info.plist") {
+        if (file == "Info.plist" || file == "Status.plist" || file == "Manifest.plist") {
             continue;
         }
         ASSERT_TRUE(fs::exists(deviceFolder() + "/" + file)) << file;
