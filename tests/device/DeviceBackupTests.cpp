@@ -134,6 +134,19 @@ TEST_F(DeviceBackupTest, FullBackupBringsEveryFileAndTheSummary)
     EXPECT_LE(*std::max_element(progressSeen.begin(), progressSeen.end()), share);
 }
 
+TEST_F(DeviceBackupTest, OversizedDeviceValuesStayOutOfTheSummary)
+{
+    SimulatedDeviceOptions options = deviceWithFiles(1);
+    options.deviceName = std::string(100000, 'N');
+    start(options);
+    connectForBackup();
+    ASSERT_EQ(backUp(), 0);
+    const std::string summaryXml = readFile(deviceFolder() + "/Info.plist");
+    EXPECT_EQ(summaryXml.find("<key>Device Name</key>"), std::string::npos);
+    EXPECT_NE(summaryXml.find("<key>Product Version</key>"), std::string::npos);
+    EXPECT_LT(summaryXml.size(), 10000u);
+}
+
 TEST_F(DeviceBackupTest, StopDuringASlowBackupRemovesTheDeviceFolder)
 {
     SimulatedDeviceOptions options = deviceWithFiles();
