@@ -4,8 +4,10 @@
 #pragma once
 
 #include "device/DeviceSession.h"
+#include "device/EncryptionNote.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,15 @@ namespace lumidex {
 
 // The device's overall progress of the running loop, 0 to 100.
 std::atomic<double>& overallProgress();
+
+// How long an attached device may stay silent before a running loop gives up (about 130 s).
+void setDeviceSilenceLimit(std::chrono::milliseconds limit);
+
+// The device's new overall progress: a reported value above 0 that is less than 99 ahead of the
+// current one; anything else keeps the current value.
+double followedProgress(double current, double reported);
+// The caller's part of the progress: the whole part of share x overall / 100.
+std::int32_t progressForShare(std::int32_t share, double overall);
 
 // Backs the device up below `folder` (created with its parents). The caller sets mode,
 // progressCallback and progressShare first. When the device encrypts its backups, encryption

@@ -21,7 +21,8 @@ public:
     virtual std::uint32_t sendRaw(const char* data, std::uint32_t length) = 0;
     // Receives up to `length` bytes, waiting up to the library's timeout; 0 when nothing came.
     virtual std::uint32_t receiveRaw(char* data, std::uint32_t length) = 0;
-    // mobilebackup2_send_status_response: `text` may be null, `value` may be null (empty).
+    // mobilebackup2_send_status_response: `text` may be null, `value` may be null (empty); the
+    // value stays the caller's. Returns 0 or the library's error.
     virtual std::int32_t sendStatus(std::int32_t code, const char* text, plist_t value) = 0;
     // Whether the device is still attached (asked when a receive brought nothing).
     virtual bool devicePresent() = 0;

@@ -7,9 +7,10 @@
 
 namespace lumidex {
 
-// root + "/" + devicePath when the result stays below root after resolving ".", "..",
-// repeated and leading separators, and every symbolic link already on disk along the way;
-// nothing for the root itself, an empty path, a NUL byte or anything that leads outside.
+// root + "/" + devicePath with ".", ".." and repeated separators resolved, when that stays
+// below root and no component already on disk is a symbolic link (the last one included);
+// nothing for the root itself, an empty or absolute path, a NUL byte, a path longer than 4096
+// bytes or anything that leads outside.
 std::optional<std::string> confinedDevicePath(const std::string& root, std::string_view devicePath);
 
 } // namespace lumidex

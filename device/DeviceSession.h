@@ -78,4 +78,11 @@ std::int32_t getDeviceClass(DeviceSession& session, std::string& out);
 // Posts a notification through a short lockdown and notification-proxy session of its own.
 void postNotification(idevice_t device, const char* name);
 
+// Unlocks and closes the sync lock when it is held, and tells the device the sync is over.
+void releaseDeviceSyncLock(DeviceSession& session);
+
+// Closes the backup service and opens it again on the same lockdown session: after a backup
+// that ended half-way the device is back at the start of a conversation.
+std::int32_t reopenBackupService(DeviceSession& session);
+
 } // namespace lumidex
