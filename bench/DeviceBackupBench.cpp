@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,14 +75,47 @@ struct Run
     double peakMiB = 0;
 };
 
+// The high-water mark of a running process's memory, in MiB (0 once it has ended). Read from
+// the process itself: the rusage of a spawned child also counts the parent's memory it shared
+// before its exec.
+double highWaterMiB(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        }
+    }
+    return 0;
+}
+
 Run timed(std::vector<std::string> arguments, const std::string& output)
 {
-    rusage usage = {};
-    const double started = wallSeconds();
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     Run run;
-    run.succeeded = runProgram(std::move(arguments), output, usage);
+    const double started = wallSeconds();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        run.peakMiB = std::max(run.peakMiB, highWaterMiB(child));
+        ::usleep(2000);
+    }
     run.seconds = wallSeconds() - started;
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
