@@ -9,6 +9,7 @@ namespace lumidex::cli {
 
 constexpr int exitUsage = 2;
 
+int runDevices(const std::vector<std::string>& arguments);
 int runList(const std::vector<std::string>& arguments);
 int runManifest(const std::vector<std::string>& arguments);
 int runScan(const std::vector<std::string>& arguments);

@@ -1,8 +1,11 @@
 #include "cli/FolderScan.h"
 
 #include "cli/TerminalText.h"
+#include "device/DeviceBackup.h"
+#include "device/DeviceSession.h"
 #include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
+#include "store/DeviceRecovery.h"
 #include "store/LocalBackupRecovery.h"
 
 #include <cerrno>
@@ -41,12 +44,73 @@ bool FolderScan::prepare(const std::string& command, const std::string& folder)
     return true;
 }
 
+bool FolderScan::prepareDevice(const std::string& command, const std::string& udid)
+{
+    m_command = command;
+    m_device = true;
+    DeviceSession& session = deviceSession();
+    session.workFolder = m_reader.workFolder();
+    if (!isSupportSoftwareInstalled()) {
+        std::fprintf(stderr,
+                     "lumidex-cli %s: usbmuxd cannot be reached; install it and plug the device in "
+                     "(see the README)\n",
+                     command.c_str());
+        return false;
+    }
+    bool willEncrypt = false;
+    const std::int32_t connected = connectDevice(session, willEncrypt, udid);
+    if (connected != 0) {
+        disconnectDevice(session);
+        if (session.device == nullptr && connected == deviceResult::Failed) {
+            std::fprintf(stderr, "lumidex-cli %s: %s\n", command.c_str(),
+                         udid.empty() ? "no device is connected"
+                                      : ("no device " + terminalText(udid) + " is connected").c_str());
+        } else {
+            std::fprintf(stderr,
+                         "lumidex-cli %s: the device did not accept the connection (result %d); unlock it "
+                         "and answer Trust on its screen, then try again\n",
+                         command.c_str(), connected);
+        }
+        return false;
+    }
+    m_summary = {};
+    m_summary.encrypted = willEncrypt;
+    m_summary.displayName = session.deviceName;
+    return true;
+}
+
+bool FolderScan::finishDevice()
+{
+    if (!m_device) {
+        return true;
+    }
+    DeviceSession& session = deviceSession();
+    disconnectDevice(session);
+    if (session.encryptionLeftOff) {
+        std::fprintf(
+            stderr,
+            "lumidex-cli %s: backup encryption on the device is OFF and could not be turned on again; "
+            "run \"idevicebackup2 encryption on PASSWORD\" or turn on \"Encrypt local backup\" in "
+            "the sync software\n",
+            m_command.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::int32_t FolderScan::scan(const std::string& password)
 {
-    m_reader.setCurrentBackup(m_summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
+    std::unique_ptr<IPhoneRecoveryParse> source;
+    const CLocalBuckupRecovery* local = nullptr;
+    if (m_device) {
+        source = std::make_unique<CDeviceRecovery>(deviceSession());
+    } else {
+        m_reader.setCurrentBackup(m_summary);
+        auto backup = std::make_unique<CLocalBuckupRecovery>();
+        local = backup.get();
+        source = std::move(backup);
+    }
     source->attach(&m_reader);
-    const CLocalBuckupRecovery* local = source.get();
 
     ScanEvents events;
     events.reported = [this](std::int32_t value) { m_progress.push_back(value); };
@@ -55,6 +119,12 @@ std::int32_t FolderScan::scan(const std::string& password)
         std::fprintf(stderr, "lumidex-cli %s: the backup password is wrong\n", m_command.c_str());
     };
     events.failed = [this, local](std::int32_t code) {
+        if (m_device) {
+            const std::string& why = deviceSession().errorDescription;
+            std::fprintf(stderr, "lumidex-cli %s: the device backup failed%s%s (result %d)\n",
+                         m_command.c_str(), why.empty() ? "" : ": ", terminalText(why).c_str(), code);
+            return;
+        }
         if (!local->decryptionFailure().empty()) {
             std::fprintf(stderr,
                          "lumidex-cli %s: the encrypted backup could not be decrypted: %s (result %d)\n",

@@ -1,5 +1,6 @@
-// A scan of one backup folder for the commands that need one (scan, recover): the reader, the
-// folder's summary, the scan run with a progress bar, and a stop that Ctrl-C can call.
+// A scan of one backup folder or of the connected device for the commands that need one (scan,
+// recover): the reader, the backup's summary, the scan run with a progress bar, and a stop that
+// Ctrl-C can call.
 #pragma once
 
 #include "cli/ProgressBar.h"
@@ -19,6 +20,12 @@ public:
     // Reads the folder's Info.plist as for a folder the user picks. Returns false, after a
     // message on stderr, when the folder holds none.
     bool prepare(const std::string& command, const std::string& folder);
+    // Connects the device the multiplexer lists first, or the one named `udid`. Returns false,
+    // after a message on stderr, when none can be connected.
+    bool prepareDevice(const std::string& command, const std::string& udid);
+    // Disconnects a connected device; says on stderr when its backup encryption stayed off.
+    // Returns false in that case.
+    bool finishDevice();
 
     // Scans the prepared folder to the end (or until stopped) and returns the run's result.
     // Every value the data source reported is kept in `progress`.
@@ -44,6 +51,7 @@ private:
     std::mutex m_runLock;
     std::unique_ptr<ScanRun> m_run;
     bool m_stopped = false;
+    bool m_device = false;
 };
 
 } // namespace lumidex::cli

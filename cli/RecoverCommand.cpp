@@ -1,6 +1,8 @@
-// lumidex-cli recover BACKUP_DIR OUT_DIR [--password P | --password-stdin] [--only CATEGORY]...
-// [--deleted-only] [--json]: scans a backup, ticks every item (or those of the named categories) and recovers
-// them into OUT_DIR the way the recover window does.
+// lumidex-cli recover BACKUP_DIR | --device [UDID] OUT_DIR [--password P | --password-stdin]
+// [--only CATEGORY]... [--deleted-only] [--json]: scans a backup (or the connected device), ticks
+// every item (or those of the named categories) and recovers them into OUT_DIR the way the
+// recover window does.
+#include "cli/BackupChoice.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
@@ -52,14 +54,15 @@ void selectItems(CStatisticsObj& statistics, const std::vector<ItemKind>& only, 
 int runRecover(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(
+    const auto choice = parseBackupChoice(
         arguments,
         {passwordOption, passwordStdinOption, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
-        {"BACKUP_DIR", "OUT_DIR"}, error);
-    if (!parsed) {
+        {"OUT_DIR"}, error);
+    if (!choice) {
         std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
+    const ParsedArguments* parsed = &choice->parsed;
     if (conflictingPasswordOptions(*parsed)) {
         std::fputs("lumidex-cli recover: give the password with --password or --password-stdin, not both\n",
                    stderr);
@@ -86,15 +89,19 @@ int runRecover(const std::vector<std::string>& arguments)
             run->cancel();
         }
     });
-    if (!folderScan.prepare("recover", parsed->positionals[0])) {
+    const bool prepared = choice->device ? folderScan.prepareDevice("recover", choice->folderOrUdid)
+                                         : folderScan.prepare("recover", choice->folderOrUdid);
+    if (!prepared) {
         return 1;
     }
     const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "recover",
                                          [&interrupts] { return interrupts.interrupted(); });
     if (!password) {
+        folderScan.finishDevice();
         return interrupts.interrupted() ? 130 : 1;
     }
     const std::int32_t scanResult = folderScan.scan(*password);
+    const bool deviceFinished = folderScan.finishDevice();
     if (interrupts.interrupted()) {
         return 130;
     }
@@ -108,7 +115,7 @@ int runRecover(const std::vector<std::string>& arguments)
     });
 
     RecoverSetup setup;
-    setup.recoverRoot = parsed->positionals[1];
+    setup.recoverRoot = choice->rest.front();
     setup.templateFolder = platform::programFolder() + "template";
     setup.deviceName = folderScan.summary().displayName;
     std::optional<RecoverRun> run;
@@ -163,7 +170,7 @@ int runRecover(const std::vector<std::string>& arguments)
     if (interrupts.interrupted()) {
         return 130;
     }
-    return counts.failed == 0 ? 0 : 1;
+    return counts.failed == 0 && deviceFinished ? 0 : 1;
 }
 
 } // namespace lumidex::cli

@@ -1,5 +1,7 @@
-// lumidex-cli scan BACKUP_DIR [--password P | --password-stdin] [--json]: scans one backup folder
-// the way the window does and prints what every category holds.
+// lumidex-cli scan BACKUP_DIR | --device [UDID] [--password P | --password-stdin] [--json]: scans
+// one backup folder, or the connected device through a fresh backup, the way the window does and
+// prints what every category holds.
+#include "cli/BackupChoice.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FolderScan.h"
@@ -78,12 +80,13 @@ void writeUnread(JsonWriter& json, const ScanRun& run)
 int runScan(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto parsed = parseArguments(arguments, {passwordOption, passwordStdinOption, {"--json", false}},
-                                       {"BACKUP_DIR"}, error);
-    if (!parsed) {
+    const auto choice =
+        parseBackupChoice(arguments, {passwordOption, passwordStdinOption, {"--json", false}}, {}, error);
+    if (!choice) {
         std::fprintf(stderr, "lumidex-cli scan: %s\n", terminalText(error).c_str());
         return exitUsage;
     }
+    const ParsedArguments* parsed = &choice->parsed;
     if (conflictingPasswordOptions(*parsed)) {
         std::fputs("lumidex-cli scan: give the password with --password or --password-stdin, not both\n",
                    stderr);
@@ -92,15 +95,19 @@ int runScan(const std::vector<std::string>& arguments)
     FolderScan folderScan;
     // Made before the scan's worker starts, so that only the watch receives Ctrl-C.
     platform::InterruptWatch interrupts([&folderScan] { folderScan.stop(); });
-    if (!folderScan.prepare("scan", parsed->positionals.front())) {
+    const bool prepared = choice->device ? folderScan.prepareDevice("scan", choice->folderOrUdid)
+                                         : folderScan.prepare("scan", choice->folderOrUdid);
+    if (!prepared) {
         return 1;
     }
     const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "scan",
                                          [&interrupts] { return interrupts.interrupted(); });
     if (!password) {
+        folderScan.finishDevice();
         return interrupts.interrupted() ? 130 : 1;
     }
     const std::int32_t scanResult = folderScan.scan(*password);
+    const bool deviceFinished = folderScan.finishDevice();
     if (parsed->hasFlag("--json")) {
         JsonWriter json(stdout);
         writeObject(
@@ -121,7 +128,7 @@ int runScan(const std::vector<std::string>& arguments)
     if (interrupts.interrupted()) {
         return 130;
     }
-    return scanResult == result::Success ? 0 : 1;
+    return scanResult == result::Success && deviceFinished ? 0 : 1;
 }
 
 } // namespace lumidex::cli

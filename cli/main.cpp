@@ -18,13 +18,20 @@ constexpr const char* usageText =
     "commands:\n"
     "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
     "  manifest BACKUP_DIR [--json]     the manifest entries of one backup folder\n"
+    "  devices [--json]                 the devices connected over USB\n"
     "  scan BACKUP_DIR [--password P | --password-stdin] [--json]\n"
     "                                   scan one backup folder and list what each category holds\n"
+    "  scan --device [UDID] [--password P | --password-stdin] [--json]\n"
+    "                                   back the connected device up into a temporary folder and scan it\n"
     "  recover BACKUP_DIR OUT_DIR [--password P | --password-stdin] [--only CATEGORY]... [--deleted-only]\n"
     "          [--json]                 recover every item (or those of the named categories)\n"
+    "  recover --device [UDID] OUT_DIR [...]\n"
+    "                                   the same from a fresh backup of the connected device\n"
     "\n"
     "--password P puts the password where other local users can read it; --password-stdin reads it\n"
-    "from the first line of standard input, and without either it is asked for on a terminal.\n";
+    "from the first line of standard input, and without either it is asked for on a terminal. For a\n"
+    "device whose backups are encrypted it is the backup password: encryption is turned off for the\n"
+    "backup and on again after it.\n";
 
 } // namespace
 
@@ -37,7 +44,9 @@ int main(int argc, char** argv)
     const std::string_view command = argv[1];
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     int status = lumidex::cli::exitUsage;
-    if (command == "list") {
+    if (command == "devices") {
+        status = lumidex::cli::runDevices(arguments);
+    } else if (command == "list") {
         status = lumidex::cli::runList(arguments);
     } else if (command == "manifest") {
         status = lumidex::cli::runManifest(arguments);

@@ -91,7 +91,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
         return error;
     }
     const int output =
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (output < 0) {
         const int error = errno;
         ::close(input);
@@ -121,8 +121,8 @@ int copyRegularFile(const std::string& source, const std::string& destination)
     return error;
 }
 
-// Copies the entries of a folder one level deep as files into `destination`, made when
-// missing. Returns 0 or the first failure; the other entries are still copied.
+// Copies the regular files of a folder (one level) into `destination`, made when missing. Returns 0 or the
+// first failure; the other entries are still copied.
 int copyFolderEntries(const std::string& source, const std::string& destination)
 {
     if (!isRealFolder(destination)) {
@@ -143,7 +143,10 @@ int copyFolderEntries(const std::string& source, const std::string& destination)
     int firstError = 0;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        struct stat info
+        { };
+        // One level of files: subfolders stay behind, and links are never copied through.
+        if (::fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
             continue;
         }
         const int error = copyRegularFile(source + "/" + name, destination + "/" + name);

@@ -21,6 +21,8 @@ using namespace devicelink;
 namespace {
 
 constexpr std::uint32_t kMaxNameLength = 4096;
+// Most of a device's error text that is kept for the console; the rest is read and dropped.
+constexpr std::uint32_t kMaxErrorTextLength = 4096;
 constexpr char kCodeRemoteError = 0x0B;
 constexpr char kCodeFileData = 0x0C;
 
@@ -161,11 +163,14 @@ bool Upload::receivePayload(int descriptor)
         std::uint32_t written = 0;
         while (descriptor >= 0 && written < count) {
             const ssize_t result = ::write(descriptor, m_chunk.data() + written, count - written);
-            if (result < 0 && errno != EINTR) {
-                fail(errno);
+            if (result < 0 && errno == EINTR) {
+                continue;
+            }
+            if (result <= 0) {
+                fail(result < 0 ? errno : EIO);
                 return false;
             }
-            written += static_cast<std::uint32_t>(std::max<ssize_t>(result, 0));
+            written += static_cast<std::uint32_t>(result);
         }
     }
     return true;
@@ -190,7 +195,7 @@ bool Upload::receiveBlocks(int descriptor, std::uint32_t length, char code)
     if (code != kCodeRemoteError) {
         return receivePayload(-1);
     }
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(m_pending, kMaxNameLength)), '\0');
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(m_pending, kMaxErrorTextLength)), '\0');
     m_pending -= text.size();
     if (!receiveExact(text.data(), static_cast<std::uint32_t>(text.size())) || !receivePayload(-1)) {
         return false;
@@ -228,7 +233,8 @@ bool Upload::receiveFile(const std::string& name)
         return true;
     }
     ::unlink(path->c_str());
-    const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Only the current user may read what a person's device backs up.
+    const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         const int error = errno;
         std::printf("Error opening '%s' for writing: %s\n", path->c_str(),

@@ -211,18 +211,18 @@ bool isDevicePresent()
     return true;
 }
 
-std::int32_t connectDevice(DeviceSession& session, bool& willEncryptOut)
+std::int32_t connectDevice(DeviceSession& session, bool& willEncryptOut, const std::string& udid)
 {
     // What a failed earlier attempt kept open is closed, not overwritten.
     disconnectDevice(session);
-    if (idevice_new(&session.device, nullptr) != IDEVICE_E_SUCCESS) {
+    if (idevice_new(&session.device, udid.empty() ? nullptr : udid.c_str()) != IDEVICE_E_SUCCESS) {
         session.device = nullptr;
         return deviceResult::Failed;
     }
-    char* udid = nullptr;
-    idevice_get_udid(session.device, &udid);
-    session.udid = udid ? udid : "";
-    std::free(udid);
+    char* listedUdid = nullptr;
+    idevice_get_udid(session.device, &listedUdid);
+    session.udid = listedUdid ? listedUdid : "";
+    std::free(listedUdid);
 
     const lockdownd_error_t handshake =
         lockdownd_client_new_with_handshake(session.device, &session.lockdown, handshakeLabel);

@@ -67,7 +67,8 @@ bool isSupportSoftwareInstalled();
 // Whether the multiplexer lists a device that can be opened.
 bool isDevicePresent();
 
-std::int32_t connectDevice(DeviceSession& session, bool& willEncryptOut);
+// Connects the first device the multiplexer lists, or the one named `udid` when given.
+std::int32_t connectDevice(DeviceSession& session, bool& willEncryptOut, const std::string& udid = {});
 std::int32_t disconnectDevice(DeviceSession& session);
 
 // Cache first (result 87 with the cached text), else read from the device (result 0).

@@ -23,9 +23,12 @@ CDeviceRecovery::CDeviceRecovery(DeviceSession& session)
 
 CDeviceRecovery::~CDeviceRecovery()
 {
-    // The fresh backup holds the person's data in the clear: it goes with the source.
+    // The fresh backup holds the person's data in the clear: it goes with the source. The
+    // session may have moved on to another device since.
     if (!m_tempRoot.empty()) {
-        removeFailedBackup(m_session, m_tempRoot);
+        DeviceSession backedUp;
+        backedUp.udid = m_udid;
+        removeFailedBackup(backedUp, m_tempRoot);
     }
 }
 
@@ -54,6 +57,7 @@ std::int32_t CDeviceRecovery::open(const std::string& password)
         return result::Missing;
     }
     m_tempRoot = m_reader->chooseTempBackupRoot();
+    m_udid = m_session.udid;
     if (m_session.willEncrypt) {
         // Turned off for the backup; runBackup turns it on again whatever the backup's outcome.
         if (password.empty()) {

@@ -57,6 +57,7 @@ private:
     BackupReader* m_reader = nullptr;
     ProgressCallback m_progress;
     std::string m_tempRoot;
+    std::string m_udid;
     std::string m_deviceFolder;
     // Reads the fresh backup; its progress is mapped onto the part of the scale after the backup.
     CLocalBuckupRecovery m_backup;

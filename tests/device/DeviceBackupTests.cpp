@@ -95,8 +95,11 @@ TEST_F(DeviceBackupTest, FullBackupBringsEveryFileAndTheSummary)
     EXPECT_TRUE(device->backupCompleted());
     EXPECT_TRUE(session.idle);
 
+    // The device writes its own status and manifest summary; every other file is the source's.
+    EXPECT_TRUE(fs::exists(deviceFolder() + "/Status.plist"));
+    EXPECT_TRUE(fs::exists(deviceFolder() + "/Manifest.plist"));
     for (const std::string& file : filesBelow(source.path())) {
-        if (file == "Info.plist") {
+        if (file == "Info.plist" || file == "Status.plist" || file == "Manifest.plist") {
             continue;
         }
         ASSERT_TRUE(fs::exists(deviceFolder() + "/" + file)) << file;
@@ -129,6 +132,50 @@ TEST_F(DeviceBackupTest, FullBackupBringsEveryFileAndTheSummary)
     ASSERT_FALSE(progressSeen.empty());
     EXPECT_EQ(progressSeen.back(), share);
     EXPECT_LE(*std::max_element(progressSeen.begin(), progressSeen.end()), share);
+}
+
+TEST_F(DeviceBackupTest, OversizedDeviceValuesStayOutOfTheSummary)
+{
+    SimulatedDeviceOptions options = deviceWithFiles(1);
+    options.deviceName = std::string(100000, 'N');
+    start(options);
+    connectForBackup();
+    ASSERT_EQ(backUp(), 0);
+    const std::string summaryXml = readFile(deviceFolder() + "/Info.plist");
+    EXPECT_EQ(summaryXml.find("<key>Device Name</key>"), std::string::npos);
+    EXPECT_NE(summaryXml.find("<key>Product Version</key>"), std::string::npos);
+    EXPECT_LT(summaryXml.size(), 10000u);
+}
+
+TEST_F(DeviceBackupTest, SummaryTakesTheDeviceFilesUpTo16MiB)
+{
+    const std::string prefs = "prefs\0bytes";
+    SimulatedDeviceOptions options = deviceWithFiles(1);
+    options.afcFiles = {{"/iTunes_Control/iTunes/iTunesPrefs", prefs},
+                        {"/Books/iBooksData2.plist", "books"},
+                        {"/iTunes_Control/iTunes/IC-Info.sidb", std::string(17 * 1024 * 1024, 'x')},
+                        {"/iTunes_Control/iTunes/iTunesPrefs.plist", "short"}};
+    // A size the device claims but never sends is not allocated.
+    options.afcAnnouncedSizes = {{"/iTunes_Control/iTunes/iTunesPrefs.plist", std::uint64_t {1} << 40}};
+    start(options);
+    connectForBackup();
+    ASSERT_EQ(backUp(), 0);
+
+    const std::string summaryXml = readFile(deviceFolder() + "/Info.plist");
+    plist_t summary = nullptr;
+    plist_from_xml(summaryXml.data(), static_cast<std::uint32_t>(summaryXml.size()), &summary);
+    ASSERT_NE(summary, nullptr);
+    const auto dataOf = [](plist_t node) {
+        std::uint64_t length = 0;
+        const char* bytes = node ? plist_get_data_ptr(node, &length) : nullptr;
+        return bytes ? std::string(bytes, length) : std::string("(none)");
+    };
+    plist_t files = plist_dict_get_item(summary, "iTunes Files");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(plist_dict_get_size(files), 1u);
+    EXPECT_EQ(dataOf(plist_dict_get_item(files, "iTunesPrefs")), prefs);
+    EXPECT_EQ(dataOf(plist_dict_get_item(summary, "iBooks Data 2")), "books");
+    plist_free(summary);
 }
 
 TEST_F(DeviceBackupTest, StopDuringASlowBackupRemovesTheDeviceFolder)

@@ -77,6 +77,16 @@ TEST_F(DeviceSessionTest, ConnectReadsAnUnencryptedDevice)
     EXPECT_FALSE(session.willEncrypt);
 }
 
+TEST_F(DeviceSessionTest, OversizedDeviceValuesAreNotTaken)
+{
+    SimulatedDeviceOptions options;
+    options.deviceName = std::string(100000, 'N');
+    start(options);
+    ASSERT_EQ(connect(), 0);
+    EXPECT_TRUE(session.deviceName.empty());
+    EXPECT_EQ(session.deviceClass, "iPhone");
+}
+
 TEST_F(DeviceSessionTest, VersionTenAndLaterChooseTheNewLayout)
 {
     struct Case
