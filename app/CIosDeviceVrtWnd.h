@@ -60,6 +60,8 @@ public:
     void deviceScanEnded();
 
     bool isConnected() const { return m_connected; }
+    // A connection is being made on its own thread; the session is its until it ends.
+    bool isConnecting() const { return m_watch.isConnecting(); }
 
 private:
     void selectPage(DeviceState state);

@@ -72,6 +72,17 @@ class DevicePage : public DevicePageTest
 protected:
     CScanVrtWnd& scanPage() const { return window->scanPage(); }
 
+    // Whether the session holds a device handle, asked once no connection is being made (the
+    // connecting thread writes the handle).
+    bool holdsDevice() const
+    {
+        return !window->devicePage().isConnecting() && deviceSession().device != nullptr;
+    }
+    bool holdsNoDevice() const
+    {
+        return !window->devicePage().isConnecting() && deviceSession().device == nullptr;
+    }
+
     // Runs the watch for a few of its ticks: what did not change meanwhile does not change by
     // itself. (A slow machine runs fewer ticks; the test then shows less, never wrongly.)
     void runSomeTicks() { QTest::qWait(3 * CIosDeviceVrtWnd::watchInterval + 500); }
@@ -142,7 +153,7 @@ TEST_F(DevicePage, TheTabsFollowTheDeviceAsItIsAttachedAndDetached)
     device->setAttached(false);
     ASSERT_TRUE(waitForTab(1));
     EXPECT_FALSE(window->devicePage().isConnected());
-    EXPECT_EQ(deviceSession().device, nullptr);
+    EXPECT_TRUE(runEventsUntil([this] { return holdsNoDevice(); }));
 
     device->setAttached(true);
     ASSERT_TRUE(waitForTab(2)) << "plugged in again";
@@ -189,10 +200,10 @@ TEST_F(DevicePage, ARefusedConnectionIsNotTriedAgainUntilTheDeviceIsPluggedInAne
     refusing.pairingError = "UserDeniedPairing";
     plug(refusing);
     show();
-    ASSERT_TRUE(runEventsUntil([] { return deviceSession().device != nullptr; }));
+    ASSERT_TRUE(runEventsUntil([this] { return holdsDevice(); }));
     runSomeTicks();
     EXPECT_EQ(devicePageTab(), 1);
-    ASSERT_NE(deviceSession().device, nullptr) << "the failed connection keeps its device";
+    ASSERT_TRUE(holdsDevice()) << "the failed connection keeps its device";
 
     // The same device, now trusting this computer: as long as it stays attached, nothing asks.
     auto refused = std::move(device);
@@ -201,7 +212,7 @@ TEST_F(DevicePage, ARefusedConnectionIsNotTriedAgainUntilTheDeviceIsPluggedInAne
     EXPECT_EQ(devicePageTab(), 1) << "a failed connection is not tried again while its device stays";
 
     device->setAttached(false);
-    ASSERT_TRUE(runEventsUntil([] { return deviceSession().device == nullptr; }));
+    ASSERT_TRUE(runEventsUntil([this] { return holdsNoDevice(); }));
     device->setAttached(true);
     ASSERT_TRUE(waitForTab(2)) << "plugged in anew";
 }
