@@ -96,11 +96,6 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         source->attach(&backups);
         return source;
     })
-    , m_makeDeviceSource([](BackupReader& backups) -> std::unique_ptr<IPhoneRecoveryParse> {
-        auto source = std::make_unique<CDeviceRecovery>(deviceSession());
-        source->attach(&backups);
-        return source;
-    })
     , m_disconnectDevice([] { disconnectDevice(deviceSession()); })
     , m_templateFolder(platform::programFolder() + "template")
 { }
@@ -211,7 +206,9 @@ void CScanVrtWnd::startScan(ScanKind kind)
     std::unique_ptr<IPhoneRecoveryParse> source;
     if (kind == ScanKind::Device) {
         m_scannedName = deviceSession().deviceName;
-        source = m_makeDeviceSource(m_reader);
+        auto device = std::make_unique<CDeviceRecovery>(deviceSession());
+        device->attach(&m_reader);
+        source = std::move(device);
     } else {
         m_scannedName = m_chosenBackup.displayName;
         m_reader.setCurrentBackup(m_chosenBackup);

@@ -53,7 +53,7 @@ public:
         Backup = 1
     };
 
-    // Makes the data source of a scan, attached to the reader.
+    // Makes the data source of a backup scan, attached to the reader.
     using SourceFactory = std::function<std::unique_ptr<IPhoneRecoveryParse>(BackupReader& reader)>;
 
     CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, BackupReader& reader);
@@ -74,8 +74,6 @@ public:
     // The source of the next backup scans; the backup on disk by default (tests give a scripted
     // one to hold a scan where they want it).
     void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
-    // The source of the next device scans; the connected device by default.
-    void setDeviceSourceFactory(SourceFactory factory) { m_makeDeviceSource = std::move(factory); }
     // Ends the device connection when a scan has ended; the main window gives its device page's.
     void setDeviceDisconnect(std::function<void()> disconnect) { m_disconnectDevice = std::move(disconnect); }
     // Where the recover window opens its destination folder (a file URL); the main window gives
@@ -152,7 +150,6 @@ private:
     std::string m_password;
     std::string m_scannedName;
     SourceFactory m_makeSource;
-    SourceFactory m_makeDeviceSource;
     std::function<void()> m_disconnectDevice;
     std::function<void(const QString& url)> m_openFolder;
     std::string m_templateFolder;
