@@ -9,15 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <netinet/in.h>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -99,6 +105,79 @@ TEST(SimulatedDeviceTest, DetachedDeviceIsNotListed)
     EXPECT_EQ(runTool(device, "idevice_id", {"-l"}).standardOutput, "");
     device.setAttached(true);
     EXPECT_EQ(runTool(device, "idevice_id", {"-l"}).standardOutput, SimulatedDeviceOptions().udid + "\n");
+}
+
+// A multiplexer client of its own, for what the tools never show: the Listen events.
+class MultiplexerClient
+{
+public:
+    explicit MultiplexerClient(const SimulatedDevice& device)
+    {
+        const std::string address = device.socketAddress();
+        sockaddr_in target {};
+        target.sin_family = AF_INET;
+        target.sin_port =
+            htons(static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A guard against a hang, not a measurement: a missing event fails the test instead.
+        const timeval guard {5, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+            throw std::runtime_error("cannot connect to the simulated device");
+        }
+    }
+    ~MultiplexerClient() { ::close(m_socket); }
+    MultiplexerClient(const MultiplexerClient&) = delete;
+    MultiplexerClient& operator=(const MultiplexerClient&) = delete;
+
+    void send(const std::string& messageType)
+    {
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                "<key>MessageType</key><string>" +
+            messageType + "</string></dict></plist>\n";
+        std::string frame(16, '\0');
+        const std::uint32_t fields[4] = {static_cast<std::uint32_t>(16 + xml.size()), 1, 8, 1};
+        std::memcpy(frame.data(), fields, sizeof fields);
+        frame += xml;
+        ASSERT_EQ(::send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(frame.size()));
+    }
+
+    // The next message's XML; empty when none arrived.
+    std::string receive()
+    {
+        std::uint32_t header[4] = {};
+        if (!receiveAll(header, sizeof header) || header[0] < 16) {
+            return {};
+        }
+        std::string body(header[0] - 16, '\0');
+        return receiveAll(body.data(), body.size()) ? body : std::string();
+    }
+
+private:
+    bool receiveAll(void* buffer, std::size_t size)
+    {
+        return ::recv(m_socket, buffer, size, MSG_WAITALL) == static_cast<ssize_t>(size);
+    }
+
+    int m_socket = -1;
+};
+
+TEST(SimulatedDeviceTest, ListenersHearTheDeviceLeaveAndReturn)
+{
+    SimulatedDevice device({});
+    MultiplexerClient listener(device);
+    listener.send("Listen");
+    EXPECT_NE(listener.receive().find("<key>Number</key>\n\t<integer>0</integer>"), std::string::npos);
+    const std::string attached = listener.receive();
+    EXPECT_NE(attached.find("<string>Attached</string>"), std::string::npos) << attached;
+    EXPECT_NE(attached.find(SimulatedDeviceOptions().udid), std::string::npos);
+
+    device.setAttached(false);
+    EXPECT_NE(listener.receive().find("<string>Detached</string>"), std::string::npos);
+    device.setAttached(true);
+    EXPECT_NE(listener.receive().find("<string>Attached</string>"), std::string::npos);
 }
 
 TEST(SimulatedDeviceTest, AnswersValueQueriesThroughALockdownSession)
