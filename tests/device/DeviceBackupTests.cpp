@@ -266,6 +266,28 @@ TEST_F(DeviceBackupTest, EncryptionTurnedOffBeforeTheScanIsTurnedOnAfterIt)
     EXPECT_FALSE(hasEncryptionNote(work.path(), session.udid));
 }
 
+TEST_F(DeviceBackupTest, StoppedBackupOfAnEncryptedDeviceEncryptsAgain)
+{
+    SimulatedDeviceOptions options = deviceWithFiles();
+    options.willEncrypt = true;
+    options.backupPassword = "secret";
+    options.delayPerFile = std::chrono::milliseconds(100);
+    start(options);
+    connectForBackup();
+    onProgress = [this](std::int32_t) {
+        if (progressSeen.size() == 3) {
+            ++quitRequests();
+        }
+        return 0;
+    };
+    EXPECT_EQ(backUp("secret"), deviceResult::Failed);
+    EXPECT_FALSE(fs::exists(deviceFolder()));
+    EXPECT_EQ(device->passwordChanges(), (std::vector<std::string> {"off ok", "on ok"}));
+    EXPECT_TRUE(device->willEncrypt());
+    EXPECT_FALSE(session.encryptionLeftOff);
+    EXPECT_FALSE(hasEncryptionNote(work.path(), session.udid));
+}
+
 TEST_F(DeviceBackupTest, WrongPasswordBacksUpNothingAndLeavesEncryptionOn)
 {
     SimulatedDeviceOptions options = deviceWithFiles(2);
