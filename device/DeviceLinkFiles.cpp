@@ -1,6 +1,7 @@
 // Sending files to the device, listing a folder, creating a folder and reporting free space.
 #include "device/DeviceLinkFiles.h"
 
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
 #include "platform/ErrorText.h"
@@ -166,7 +167,7 @@ plist_t listFolder(const std::string& folder)
 void sendStatusOrReport(DeviceLinkChannel& channel, std::int32_t code, const char* text, plist_t value)
 {
     if (const std::int32_t result = channel.sendStatus(code, text, value); result != 0) {
-        std::printf("Could not send status response, error %d\n", result);
+        deviceDiagnostic("Could not send status response, error %d\n", result);
     }
     if (value) {
         plist_free(value);
@@ -212,7 +213,7 @@ void listFolderForDevice(DeviceLinkChannel& channel, const std::string& root, pl
     }
     const char* path = stringValue(plist_array_get_item(message, 1));
     if (!path) {
-        std::printf("ERROR: Malformed DLContentsOfDirectory message\n");
+        deviceDiagnostic("ERROR: Malformed DLContentsOfDirectory message\n");
         return;
     }
     const auto folder = confinedDevicePath(root, path);

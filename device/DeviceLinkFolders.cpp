@@ -1,6 +1,7 @@
 // Moving, removing and copying files and folders below the backup root for the device. No
 // operation follows a symbolic link: links inside a folder are removed as links and are never
 // copied through.
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkFiles.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
@@ -57,8 +58,8 @@ int moveItem(const std::string& root, const char* from, const char* to)
     }
     if (::rename(source->c_str(), target->c_str()) != 0) {
         const int error = errno;
-        std::printf("Renaming '%s' to '%s' failed: %s (%d)\n", source->c_str(), target->c_str(),
-                    platform::errorText(error).c_str(), error);
+        deviceDiagnostic("Renaming '%s' to '%s' failed: %s (%d)\n", source->c_str(), target->c_str(),
+                         platform::errorText(error).c_str(), error);
         return error;
     }
     return 0;
@@ -87,7 +88,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
         if (input >= 0) {
             ::close(input);
         }
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     const int output =
@@ -95,7 +96,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
     if (output < 0) {
         const int error = errno;
         ::close(input);
-        std::printf("Cannot open destination file '%s'.\n", destination.c_str());
+        deviceDiagnostic("Cannot open destination file '%s'.\n", destination.c_str());
         return error;
     }
     char buffer[kCopyBufferSize];
@@ -137,7 +138,7 @@ int copyFolderEntries(const std::string& source, const std::string& destination)
         if (descriptor >= 0) {
             ::close(descriptor);
         }
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     int firstError = 0;
@@ -164,7 +165,7 @@ int copyItem(const std::string& source, const std::string& destination)
     { };
     if (::lstat(source.c_str(), &info) != 0) {
         const int error = errno;
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     if (S_ISDIR(info.st_mode)) {

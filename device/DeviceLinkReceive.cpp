@@ -1,6 +1,7 @@
 // Receiving the files that the device pushes in the raw upload stream. Each file is written as
 // its blocks arrive, through one fixed buffer whatever block length is announced; a file whose
 // data was cut short is deleted, and any failure ends in an error status.
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkFiles.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
@@ -135,13 +136,13 @@ NameRead Upload::receiveName(std::string& name)
         return NameRead::EndOfBatch;
     }
     if (*length > kMaxNameLength) {
-        std::printf("ERROR: %s: too large filename length (%u)!\n", __func__, *length);
+        deviceDiagnostic("ERROR: %s: too large filename length (%u)!\n", __func__, *length);
         fail(ENAMETOOLONG);
         return NameRead::Failed;
     }
     name.assign(*length, '\0');
     if (!receiveExact(name.data(), *length)) {
-        std::printf("ERROR: %s: could not read filename\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not read filename\n", __func__);
         fail(EIO);
         return NameRead::Failed;
     }
@@ -202,7 +203,7 @@ bool Upload::receiveBlocks(int descriptor, std::uint32_t length, char code)
     }
     // After file data the block only marks the end of the file.
     if (previous != kCodeFileData) {
-        std::printf("\nReceived an error message from device: %s\n", text.c_str());
+        deviceDiagnostic("\nReceived an error message from device: %s\n", text.c_str());
     }
     return true;
 }
@@ -213,12 +214,12 @@ bool Upload::receiveFile(const std::string& name)
     std::uint32_t length = 0;
     char code = 0;
     if (!receiveLength(length) || length == 0) {
-        std::printf("ERROR: %s: could not receive code length!\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not receive code length!\n", __func__);
         fail(EIO);
         return false;
     }
     if (!receiveExact(&code, 1)) {
-        std::printf("ERROR: %s: could not receive code!\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not receive code!\n", __func__);
         fail(EIO);
         return false;
     }
@@ -237,8 +238,8 @@ bool Upload::receiveFile(const std::string& name)
     const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         const int error = errno;
-        std::printf("Error opening '%s' for writing: %s\n", path->c_str(),
-                    platform::errorText(error).c_str());
+        deviceDiagnostic("Error opening '%s' for writing: %s\n", path->c_str(),
+                         platform::errorText(error).c_str());
         fail(error);
         m_pending = code == kCodeFileData ? length - 1 : 0;
         return false;
