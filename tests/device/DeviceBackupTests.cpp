@@ -230,6 +230,16 @@ TEST_F(DeviceBackupTest, FinalErrorOfTheDeviceIsPassedOnWithItsText)
     EXPECT_FALSE(fs::exists(deviceFolder()));
 }
 
+TEST_F(DeviceBackupTest, FinalErrorPastTheResultsRangeStaysAFailure)
+{
+    SimulatedDeviceOptions options = deviceWithFiles(1);
+    options.finalErrorCode = -1; // sent as the largest unsigned 64-bit code
+    start(options);
+    connectForBackup();
+    EXPECT_EQ(backUp(), -2147483647);
+    EXPECT_FALSE(fs::exists(deviceFolder()));
+}
+
 TEST_F(DeviceBackupTest, EncryptedDeviceIsBackedUpAndEncryptsAgain)
 {
     SimulatedDeviceOptions options = deviceWithFiles(2);
