@@ -22,7 +22,7 @@ using namespace devicelink;
 namespace {
 
 // Pieces in which a single file is copied.
-constexpr std::size_t kCopyBufferSize = 512;
+constexpr std::size_t copyBufferSize = 512;
 
 bool isRealFolder(const std::string& path)
 {
@@ -48,7 +48,7 @@ int moveItem(const std::string& root, const char* from, const char* to)
     const auto source = confinedDevicePath(root, from);
     const auto target = confinedDevicePath(root, to);
     if (!source || !target) {
-        return kRefusedPathErrno;
+        return refusedPathErrno;
     }
     // Whatever is at the target is replaced; a failure here shows in the rename.
     if (isRealFolder(*target)) {
@@ -69,7 +69,7 @@ int removeItem(const std::string& root, const char* item)
 {
     const auto path = confinedDevicePath(root, item);
     if (!path) {
-        return kRefusedPathErrno;
+        return refusedPathErrno;
     }
     if (isRealFolder(*path)) {
         return removeFolderTree(*path);
@@ -99,7 +99,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
         deviceDiagnostic("Cannot open destination file '%s'.\n", destination.c_str());
         return error;
     }
-    char buffer[kCopyBufferSize];
+    char buffer[copyBufferSize];
     int error = 0;
     for (;;) {
         const ssize_t count = ::read(input, buffer, sizeof buffer);
@@ -192,7 +192,7 @@ void moveItemsForDevice(DeviceLinkChannel& channel, const std::string& root, pli
         plist_free(empty);
         return;
     }
-    int error = plist_dict_get_size(pairs) > kMaxRequestEntries ? E2BIG : 0;
+    int error = plist_dict_get_size(pairs) > maxRequestEntries ? E2BIG : 0;
     while (error == 0) {
         char* from = nullptr;
         plist_t to = nullptr;
@@ -216,7 +216,7 @@ void removeItemsForDevice(DeviceLinkChannel& channel, const std::string& root, p
     }
     plist_t items = plist_array_get_item(message, 1);
     const std::uint32_t count = plist_array_get_size(items);
-    if (count > kMaxRequestEntries) {
+    if (count > maxRequestEntries) {
         sendOutcome(channel, E2BIG);
         return;
     }
@@ -244,7 +244,7 @@ void copyItemForDevice(DeviceLinkChannel& channel, const std::string& root, plis
     const auto source = from ? confinedDevicePath(root, from) : std::nullopt;
     const auto destination = to ? confinedDevicePath(root, to) : std::nullopt;
     // A failed copy is reported: the device would otherwise count on a file that is not there.
-    sendOutcome(channel, source && destination ? copyItem(*source, *destination) : kRefusedPathErrno);
+    sendOutcome(channel, source && destination ? copyItem(*source, *destination) : refusedPathErrno);
 }
 
 } // namespace lumidex

@@ -224,13 +224,13 @@ TEST_F(DeviceLinkFilesTest, UploadThatCannotWriteFailsTheTransferAndKeepsNoPart)
 
 // Paths that lead out of the root, name the root or pass a link; "" is left out of uploads,
 // where an empty name marks the end of the batch.
-const std::string kHostilePaths[] = {
+const std::string hostileDevicePaths[] = {
     "../x", "a/../../x", "/etc/passwd", "a//../../x", "",
     ".",    "escape/x",  "escape",      "linkfile",   "dev/../../outside/secret"};
 
 TEST_F(DeviceLinkFilesTest, UploadDropsFilesForHostilePathsAndStaysInStep)
 {
-    for (const std::string& path : kHostilePaths) {
+    for (const std::string& path : hostileDevicePaths) {
         if (path.empty()) {
             continue;
         }
@@ -248,7 +248,7 @@ TEST_F(DeviceLinkFilesTest, UploadDropsFilesForHostilePathsAndStaysInStep)
 TEST_F(DeviceLinkFilesTest, EveryOtherOperationRefusesHostilePaths)
 {
     writeFile(root + "/dev/file", "mine");
-    for (const std::string& path : kHostilePaths) {
+    for (const std::string& path : hostileDevicePaths) {
         ScriptedChannel hostile;
         sendFilesToDevice(hostile, root, message("DLMessageDownloadFiles", stringArray({path})).get());
         EXPECT_EQ(hostile.sent.find("keep me"), std::string::npos) << path;
