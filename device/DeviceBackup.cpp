@@ -12,9 +12,11 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -56,7 +58,9 @@ std::int32_t finalAnswer(plist_t message, DeviceSession& session)
     if (code && plist_get_node_type(code) == PLIST_UINT) {
         std::uint64_t value = 0;
         plist_get_uint_val(code, &value);
-        result = -static_cast<std::int32_t>(value);
+        // A code past the result's range still reads as a failure, never as a wrapped value.
+        result = -static_cast<std::int32_t>(
+            std::min<std::uint64_t>(value, std::numeric_limits<std::int32_t>::max()));
     }
     if (const auto description = boundedText(plist_dict_get_item(answer, "ErrorDescription"))) {
         session.errorDescription = *description;
@@ -67,8 +71,8 @@ std::int32_t finalAnswer(plist_t message, DeviceSession& session)
     return result;
 }
 
-// Carries out one file request of the device; false for the messages that end the loop.
-bool dispatch(const std::string& name, plist_t message, DeviceLinkChannel& channel, const std::string& root)
+// Carries out one file request of the device; other messages are left to the loop.
+void dispatch(const std::string& name, plist_t message, DeviceLinkChannel& channel, const std::string& root)
 {
     if (name == "DLMessageDownloadFiles") {
         followProgressAt(message, 3);
@@ -91,7 +95,6 @@ bool dispatch(const std::string& name, plist_t message, DeviceLinkChannel& chann
     } else if (name == "DLMessageCopyItem") {
         copyItemForDevice(channel, root, message);
     }
-    return true;
 }
 
 // The pause after a receive that brought nothing; a stop ends it early.

@@ -1,6 +1,7 @@
 // Sending files to the device, listing a folder, creating a folder and reporting free space.
 #include "device/DeviceLinkFiles.h"
 
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
 #include "platform/ErrorText.h"
@@ -24,13 +25,13 @@ using namespace devicelink;
 namespace {
 
 // Wire codes of the raw file stream.
-constexpr char kCodeSuccess = 0x00;
-constexpr char kCodeLocalError = 0x06;
-constexpr char kCodeFileData = 0x0C;
+constexpr char successCode = 0x00;
+constexpr char localErrorCode = 0x06;
+constexpr char fileDataCode = 0x0C;
 // Block header: 4-byte big-endian length and the code byte.
-constexpr std::uint32_t kHeaderSize = 5;
+constexpr std::uint32_t blockHeaderSize = 5;
 // Seconds from 1970-01-01 to 2001-01-01, where property-list dates count from.
-constexpr std::int64_t kPlistDateEpoch = 978307200;
+constexpr std::int64_t plistDateEpoch = 978307200;
 
 void putBigEndian(char* out, std::uint32_t value)
 {
@@ -47,7 +48,7 @@ bool sendAll(DeviceLinkChannel& channel, const char* data, std::uint32_t length)
 
 bool sendBlock(DeviceLinkChannel& channel, char code, const std::string& payload)
 {
-    std::string block(kHeaderSize, '\0');
+    std::string block(blockHeaderSize, '\0');
     putBigEndian(block.data(), static_cast<std::uint32_t>(payload.size() + 1));
     block[4] = code;
     block += payload;
@@ -61,17 +62,17 @@ int sendFileData(DeviceLinkChannel& channel, platform::InputFile& input, std::ve
 {
     std::uint64_t remaining = input.size();
     while (remaining > 0) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunkSize));
         std::size_t bytesRead = 0;
-        if (const int error = input.read(buffer.data() + kHeaderSize, wanted, bytesRead); error != 0) {
+        if (const int error = input.read(buffer.data() + blockHeaderSize, wanted, bytesRead); error != 0) {
             return error;
         }
         if (bytesRead == 0) {
             return EIO; // the file shrank while it was being sent
         }
         putBigEndian(buffer.data(), static_cast<std::uint32_t>(bytesRead + 1));
-        buffer[4] = kCodeFileData;
-        if (!sendAll(channel, buffer.data(), static_cast<std::uint32_t>(bytesRead + kHeaderSize))) {
+        buffer[4] = fileDataCode;
+        if (!sendAll(channel, buffer.data(), static_cast<std::uint32_t>(bytesRead + blockHeaderSize))) {
             linkUp = false;
             return 0;
         }
@@ -91,7 +92,7 @@ bool sendOneFile(DeviceLinkChannel& channel, const std::string& root, const std:
         !sendAll(channel, path.data(), static_cast<std::uint32_t>(path.size()))) {
         return false;
     }
-    int error = kRefusedPathErrno;
+    int error = refusedPathErrno;
     bool linkUp = true;
     if (const auto local = confinedDevicePath(root, path)) {
         platform::InputFile input;
@@ -104,7 +105,7 @@ bool sendOneFile(DeviceLinkChannel& channel, const std::string& root, const std:
         return false;
     }
     if (error == 0) {
-        return sendBlock(channel, kCodeSuccess, {});
+        return sendBlock(channel, successCode, {});
     }
     const std::string text = platform::errorText(error);
     plist_t entry = plist_new_dict();
@@ -113,7 +114,7 @@ bool sendOneFile(DeviceLinkChannel& channel, const std::string& root, const std:
         entry, "DLFileErrorCode",
         plist_new_uint(static_cast<std::uint64_t>(static_cast<std::int64_t>(deviceErrorCode(error)))));
     plist_dict_set_item(errors, path.c_str(), entry);
-    return sendBlock(channel, kCodeLocalError, text);
+    return sendBlock(channel, localErrorCode, text);
 }
 
 plist_t listingEntry(const struct stat& info)
@@ -122,7 +123,7 @@ plist_t listingEntry(const struct stat& info)
         : S_ISREG(info.st_mode)              ? "DLFileTypeRegular"
                                              : "DLFileTypeUnknown";
     const std::int64_t seconds =
-        std::clamp<std::int64_t>(info.st_mtim.tv_sec - kPlistDateEpoch, INT32_MIN, INT32_MAX);
+        std::clamp<std::int64_t>(info.st_mtim.tv_sec - plistDateEpoch, INT32_MIN, INT32_MAX);
     plist_t entry = plist_new_dict();
     plist_dict_set_item(entry, "DLFileType", plist_new_string(type));
     plist_dict_set_item(entry, "DLFileSize", plist_new_uint(static_cast<std::uint64_t>(info.st_size)));
@@ -155,7 +156,7 @@ plist_t listFolder(const std::string& folder)
             continue;
         }
         plist_dict_set_item(listing, name.c_str(), listingEntry(info));
-        if (++count == kMaxListingEntries) {
+        if (++count == maxListingEntries) {
             break;
         }
     }
@@ -166,7 +167,7 @@ plist_t listFolder(const std::string& folder)
 void sendStatusOrReport(DeviceLinkChannel& channel, std::int32_t code, const char* text, plist_t value)
 {
     if (const std::int32_t result = channel.sendStatus(code, text, value); result != 0) {
-        std::printf("Could not send status response, error %d\n", result);
+        deviceDiagnostic("Could not send status response, error %d\n", result);
     }
     if (value) {
         plist_free(value);
@@ -183,12 +184,12 @@ void sendFilesToDevice(DeviceLinkChannel& channel, const std::string& root, plis
     plist_t files = plist_array_get_item(message, 1);
     const std::uint32_t count = plist_get_node_type(files) == PLIST_ARRAY ? plist_array_get_size(files) : 0;
     const char end[4] = {};
-    if (count > kMaxRequestEntries) {
+    if (count > maxRequestEntries) {
         sendAll(channel, end, 4);
         sendErrorStatus(channel, E2BIG, plist_new_dict());
         return;
     }
-    std::vector<char> buffer(kHeaderSize + kChunkSize);
+    std::vector<char> buffer(blockHeaderSize + chunkSize);
     plist_t errors = plist_new_dict();
     for (std::uint32_t index = 0; index < count; ++index) {
         const char* path = stringValue(plist_array_get_item(files, index));
@@ -212,12 +213,12 @@ void listFolderForDevice(DeviceLinkChannel& channel, const std::string& root, pl
     }
     const char* path = stringValue(plist_array_get_item(message, 1));
     if (!path) {
-        std::printf("ERROR: Malformed DLContentsOfDirectory message\n");
+        deviceDiagnostic("ERROR: Malformed DLContentsOfDirectory message\n");
         return;
     }
     const auto folder = confinedDevicePath(root, path);
     if (!folder) {
-        sendErrorStatus(channel, kRefusedPathErrno, plist_new_dict());
+        sendErrorStatus(channel, refusedPathErrno, plist_new_dict());
         return;
     }
     sendStatusOrReport(channel, 0, nullptr, listFolder(*folder));
@@ -231,7 +232,7 @@ void createFolderForDevice(DeviceLinkChannel& channel, const std::string& root, 
     const char* path = stringValue(plist_array_get_item(message, 1));
     const auto folder = path ? confinedDevicePath(root, path) : std::nullopt;
     // A folder that is not there makes every upload into it fail, so the device hears of it now.
-    const int error = folder ? platform::createFolderWithParents(*folder) : kRefusedPathErrno;
+    const int error = folder ? platform::createFolderWithParents(*folder) : refusedPathErrno;
     if (error == 0) {
         sendStatusOrReport(channel, 0, nullptr, nullptr);
     } else {

@@ -1,6 +1,7 @@
 // Moving, removing and copying files and folders below the backup root for the device. No
 // operation follows a symbolic link: links inside a folder are removed as links and are never
 // copied through.
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkFiles.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
@@ -21,7 +22,7 @@ using namespace devicelink;
 namespace {
 
 // Pieces in which a single file is copied.
-constexpr std::size_t kCopyBufferSize = 512;
+constexpr std::size_t copyBufferSize = 512;
 
 bool isRealFolder(const std::string& path)
 {
@@ -47,7 +48,7 @@ int moveItem(const std::string& root, const char* from, const char* to)
     const auto source = confinedDevicePath(root, from);
     const auto target = confinedDevicePath(root, to);
     if (!source || !target) {
-        return kRefusedPathErrno;
+        return refusedPathErrno;
     }
     // Whatever is at the target is replaced; a failure here shows in the rename.
     if (isRealFolder(*target)) {
@@ -57,8 +58,8 @@ int moveItem(const std::string& root, const char* from, const char* to)
     }
     if (::rename(source->c_str(), target->c_str()) != 0) {
         const int error = errno;
-        std::printf("Renaming '%s' to '%s' failed: %s (%d)\n", source->c_str(), target->c_str(),
-                    platform::errorText(error).c_str(), error);
+        deviceDiagnostic("Renaming '%s' to '%s' failed: %s (%d)\n", source->c_str(), target->c_str(),
+                         platform::errorText(error).c_str(), error);
         return error;
     }
     return 0;
@@ -68,7 +69,7 @@ int removeItem(const std::string& root, const char* item)
 {
     const auto path = confinedDevicePath(root, item);
     if (!path) {
-        return kRefusedPathErrno;
+        return refusedPathErrno;
     }
     if (isRealFolder(*path)) {
         return removeFolderTree(*path);
@@ -87,7 +88,7 @@ int copyRegularFile(const std::string& source, const std::string& destination)
         if (input >= 0) {
             ::close(input);
         }
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     const int output =
@@ -95,10 +96,10 @@ int copyRegularFile(const std::string& source, const std::string& destination)
     if (output < 0) {
         const int error = errno;
         ::close(input);
-        std::printf("Cannot open destination file '%s'.\n", destination.c_str());
+        deviceDiagnostic("Cannot open destination file '%s'.\n", destination.c_str());
         return error;
     }
-    char buffer[kCopyBufferSize];
+    char buffer[copyBufferSize];
     int error = 0;
     for (;;) {
         const ssize_t count = ::read(input, buffer, sizeof buffer);
@@ -137,7 +138,7 @@ int copyFolderEntries(const std::string& source, const std::string& destination)
         if (descriptor >= 0) {
             ::close(descriptor);
         }
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     int firstError = 0;
@@ -164,7 +165,7 @@ int copyItem(const std::string& source, const std::string& destination)
     { };
     if (::lstat(source.c_str(), &info) != 0) {
         const int error = errno;
-        std::printf("Cannot open source path '%s'.\n", source.c_str());
+        deviceDiagnostic("Cannot open source path '%s'.\n", source.c_str());
         return error;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -191,7 +192,7 @@ void moveItemsForDevice(DeviceLinkChannel& channel, const std::string& root, pli
         plist_free(empty);
         return;
     }
-    int error = plist_dict_get_size(pairs) > kMaxRequestEntries ? E2BIG : 0;
+    int error = plist_dict_get_size(pairs) > maxRequestEntries ? E2BIG : 0;
     while (error == 0) {
         char* from = nullptr;
         plist_t to = nullptr;
@@ -215,7 +216,7 @@ void removeItemsForDevice(DeviceLinkChannel& channel, const std::string& root, p
     }
     plist_t items = plist_array_get_item(message, 1);
     const std::uint32_t count = plist_array_get_size(items);
-    if (count > kMaxRequestEntries) {
+    if (count > maxRequestEntries) {
         sendOutcome(channel, E2BIG);
         return;
     }
@@ -243,7 +244,7 @@ void copyItemForDevice(DeviceLinkChannel& channel, const std::string& root, plis
     const auto source = from ? confinedDevicePath(root, from) : std::nullopt;
     const auto destination = to ? confinedDevicePath(root, to) : std::nullopt;
     // A failed copy is reported: the device would otherwise count on a file that is not there.
-    sendOutcome(channel, source && destination ? copyItem(*source, *destination) : kRefusedPathErrno);
+    sendOutcome(channel, source && destination ? copyItem(*source, *destination) : refusedPathErrno);
 }
 
 } // namespace lumidex

@@ -1,6 +1,7 @@
 // Receiving the files that the device pushes in the raw upload stream. Each file is written as
 // its blocks arrive, through one fixed buffer whatever block length is announced; a file whose
 // data was cut short is deleted, and any failure ends in an error status.
+#include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkFiles.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
@@ -20,11 +21,11 @@ using namespace devicelink;
 
 namespace {
 
-constexpr std::uint32_t kMaxNameLength = 4096;
+constexpr std::uint32_t maxNameLength = 4096;
 // Most of a device's error text that is kept for the console; the rest is read and dropped.
-constexpr std::uint32_t kMaxErrorTextLength = 4096;
-constexpr char kCodeRemoteError = 0x0B;
-constexpr char kCodeFileData = 0x0C;
+constexpr std::uint32_t maxErrorTextLength = 4096;
+constexpr char remoteErrorCode = 0x0B;
+constexpr char fileDataCode = 0x0C;
 
 enum class NameRead
 {
@@ -39,7 +40,7 @@ public:
     Upload(DeviceLinkChannel& channel, const std::string& root)
         : m_channel(channel)
         , m_root(root)
-        , m_chunk(kChunkSize)
+        , m_chunk(chunkSize)
     { }
 
     void run();
@@ -134,14 +135,14 @@ NameRead Upload::receiveName(std::string& name)
     if (*length == 0) {
         return NameRead::EndOfBatch;
     }
-    if (*length > kMaxNameLength) {
-        std::printf("ERROR: %s: too large filename length (%u)!\n", __func__, *length);
+    if (*length > maxNameLength) {
+        deviceDiagnostic("ERROR: %s: too large filename length (%u)!\n", __func__, *length);
         fail(ENAMETOOLONG);
         return NameRead::Failed;
     }
     name.assign(*length, '\0');
     if (!receiveExact(name.data(), *length)) {
-        std::printf("ERROR: %s: could not read filename\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not read filename\n", __func__);
         fail(EIO);
         return NameRead::Failed;
     }
@@ -153,7 +154,7 @@ NameRead Upload::receiveName(std::string& name)
 bool Upload::receivePayload(int descriptor)
 {
     while (m_pending > 0) {
-        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, kChunkSize));
+        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, chunkSize));
         const std::uint32_t count = m_channel.receiveRaw(m_chunk.data(), wanted);
         if (count == 0 || count > wanted) {
             noteSilence();
@@ -181,7 +182,7 @@ bool Upload::receivePayload(int descriptor)
 bool Upload::receiveBlocks(int descriptor, std::uint32_t length, char code)
 {
     char previous = 0;
-    while (code == kCodeFileData) {
+    while (code == fileDataCode) {
         m_pending = length - 1;
         if (!receivePayload(descriptor) || quitRequests() > 0 || !receiveLength(length) || length == 0) {
             return false;
@@ -192,17 +193,17 @@ bool Upload::receiveBlocks(int descriptor, std::uint32_t length, char code)
         }
     }
     m_pending = length - 1;
-    if (code != kCodeRemoteError) {
+    if (code != remoteErrorCode) {
         return receivePayload(-1);
     }
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(m_pending, kMaxErrorTextLength)), '\0');
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(m_pending, maxErrorTextLength)), '\0');
     m_pending -= text.size();
     if (!receiveExact(text.data(), static_cast<std::uint32_t>(text.size())) || !receivePayload(-1)) {
         return false;
     }
     // After file data the block only marks the end of the file.
-    if (previous != kCodeFileData) {
-        std::printf("\nReceived an error message from device: %s\n", text.c_str());
+    if (previous != fileDataCode) {
+        deviceDiagnostic("\nReceived an error message from device: %s\n", text.c_str());
     }
     return true;
 }
@@ -213,19 +214,19 @@ bool Upload::receiveFile(const std::string& name)
     std::uint32_t length = 0;
     char code = 0;
     if (!receiveLength(length) || length == 0) {
-        std::printf("ERROR: %s: could not receive code length!\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not receive code length!\n", __func__);
         fail(EIO);
         return false;
     }
     if (!receiveExact(&code, 1)) {
-        std::printf("ERROR: %s: could not receive code!\n", __func__);
+        deviceDiagnostic("ERROR: %s: could not receive code!\n", __func__);
         fail(EIO);
         return false;
     }
     const auto path = confinedDevicePath(m_root, name);
     if (!path) {
         // The refused file's data is read and dropped so that the next file is found.
-        fail(kRefusedPathErrno);
+        fail(refusedPathErrno);
         if (!receiveBlocks(-1, length, code)) {
             fail(EIO);
             return false;
@@ -237,10 +238,10 @@ bool Upload::receiveFile(const std::string& name)
     const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         const int error = errno;
-        std::printf("Error opening '%s' for writing: %s\n", path->c_str(),
-                    platform::errorText(error).c_str());
+        deviceDiagnostic("Error opening '%s' for writing: %s\n", path->c_str(),
+                         platform::errorText(error).c_str());
         fail(error);
-        m_pending = code == kCodeFileData ? length - 1 : 0;
+        m_pending = code == fileDataCode ? length - 1 : 0;
         return false;
     }
     bool whole = receiveBlocks(descriptor, length, code);
@@ -260,7 +261,7 @@ bool Upload::receiveFile(const std::string& name)
 void Upload::discardPending()
 {
     while (m_pending > 0) {
-        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, kChunkSize));
+        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, chunkSize));
         const std::uint32_t count = m_channel.receiveRaw(m_chunk.data(), wanted);
         if (count == 0 || count > wanted) {
             return;

@@ -11,14 +11,14 @@
 namespace lumidex::devicelink {
 
 // Most paths one request may name; a request beyond it is refused whole before any work.
-constexpr std::uint32_t kMaxRequestEntries = 1'000'000;
+constexpr std::uint32_t maxRequestEntries = 1'000'000;
 // Most entries one listing reports; a folder holding more is listed this far.
-constexpr std::uint32_t kMaxListingEntries = 1'000'000;
+constexpr std::uint32_t maxListingEntries = 1'000'000;
 // Size of the pieces in which file data moves in both directions.
-constexpr std::uint32_t kChunkSize = 32768;
+constexpr std::uint32_t chunkSize = 32768;
 
 // A path the device may not reach is answered as the system answers a forbidden operation.
-constexpr int kRefusedPathErrno = EPERM;
+constexpr int refusedPathErrno = EPERM;
 
 // The string of a plist string node; nothing for any other node.
 const char* stringValue(plist_t node);

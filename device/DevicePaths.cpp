@@ -11,7 +11,7 @@ namespace lumidex {
 namespace {
 
 // No path of a backup is longer; a longer one would only fail later with ENAMETOOLONG.
-constexpr std::size_t kMaxDevicePathLength = 4096;
+constexpr std::size_t maxDevicePathLength = 4096;
 
 // The components of a relative path with "." and empty ones dropped and ".." applied; nothing
 // when ".." climbs above the start.
@@ -42,7 +42,7 @@ std::optional<std::vector<std::string_view>> resolvedComponents(std::string_view
 
 std::optional<std::string> confinedDevicePath(const std::string& root, std::string_view devicePath)
 {
-    if (root.empty() || devicePath.empty() || devicePath.size() > kMaxDevicePathLength ||
+    if (root.empty() || devicePath.empty() || devicePath.size() > maxDevicePathLength ||
         devicePath.front() == '/' || devicePath.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 // identifier check, the encryption note, the removal of a failed backup and the multiplexer
 // address.
 #include "device/DeviceBackup.h"
+#include "device/DeviceDiagnostics.h"
 #include "device/EncryptionNote.h"
 #include "device/SilenceWatch.h"
 #include "platform/DeviceMultiplexer.h"
@@ -21,6 +22,25 @@ using fixtures::TempFolder;
 using fixtures::writeFile;
 
 constexpr const char* udid = "5a1b2c3d4e5f60718293a4b5c6d7e8f901234567";
+
+// A device names the paths and texts in these lines: its control characters must not steer the
+// terminal, and nothing goes to standard output, which carries the command line's JSON.
+TEST(DeviceDiagnostics, GoToStandardErrorWithoutTheDevicesControlCharacters)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    deviceDiagnostic("Cannot open source path '%s'.\n",
+                     "a\x1b]0;title\x07"
+                     "b\rc\x7f");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open source path 'a?]0;title?b?c?'.\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+    setDeviceDiagnosticsShown(false);
+    ::testing::internal::CaptureStderr();
+    deviceDiagnostic("silenced\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    setDeviceDiagnosticsShown(true);
+}
 
 TEST(DeviceProgress, FollowsStepsAndIgnoresJumpsOf99OrMore)
 {

@@ -230,6 +230,16 @@ TEST_F(DeviceBackupTest, FinalErrorOfTheDeviceIsPassedOnWithItsText)
     EXPECT_FALSE(fs::exists(deviceFolder()));
 }
 
+TEST_F(DeviceBackupTest, FinalErrorPastTheResultsRangeStaysAFailure)
+{
+    SimulatedDeviceOptions options = deviceWithFiles(1);
+    options.finalErrorCode = -1; // sent as the largest unsigned 64-bit code
+    start(options);
+    connectForBackup();
+    EXPECT_EQ(backUp(), -2147483647);
+    EXPECT_FALSE(fs::exists(deviceFolder()));
+}
+
 TEST_F(DeviceBackupTest, EncryptedDeviceIsBackedUpAndEncryptsAgain)
 {
     SimulatedDeviceOptions options = deviceWithFiles(2);
@@ -263,6 +273,28 @@ TEST_F(DeviceBackupTest, EncryptionTurnedOffBeforeTheScanIsTurnedOnAfterIt)
     ASSERT_EQ(backUp("secret"), 0);
     EXPECT_EQ(device->passwordChanges(), (std::vector<std::string> {"off ok", "on ok"}));
     EXPECT_TRUE(device->willEncrypt());
+    EXPECT_FALSE(hasEncryptionNote(work.path(), session.udid));
+}
+
+TEST_F(DeviceBackupTest, StoppedBackupOfAnEncryptedDeviceEncryptsAgain)
+{
+    SimulatedDeviceOptions options = deviceWithFiles();
+    options.willEncrypt = true;
+    options.backupPassword = "secret";
+    options.delayPerFile = std::chrono::milliseconds(100);
+    start(options);
+    connectForBackup();
+    onProgress = [this](std::int32_t) {
+        if (progressSeen.size() == 3) {
+            ++quitRequests();
+        }
+        return 0;
+    };
+    EXPECT_EQ(backUp("secret"), deviceResult::Failed);
+    EXPECT_FALSE(fs::exists(deviceFolder()));
+    EXPECT_EQ(device->passwordChanges(), (std::vector<std::string> {"off ok", "on ok"}));
+    EXPECT_TRUE(device->willEncrypt());
+    EXPECT_FALSE(session.encryptionLeftOff);
     EXPECT_FALSE(hasEncryptionNote(work.path(), session.udid));
 }
 

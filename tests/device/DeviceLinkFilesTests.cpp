@@ -139,9 +139,9 @@ TEST_F(DeviceLinkFilesTest, UploadTakesAnErrorBlockAfterDataAsTheEndOfTheFile)
     const std::string names = streamName("x") + streamName("dev/kept");
     channel.incoming = names + streamBlock(0x0C, "data") + streamBlock(0x0B, "end") + streamName("y") +
         streamName("dev/failed") + streamBlock(0x0B, "cannot read it") + bigEndian(0);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     receiveFilesFromDevice(channel, root, uploadMessage().get());
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(readFile(root + "/dev/kept"), "data");
     EXPECT_EQ(printed.find("end"), std::string::npos);
@@ -165,9 +165,9 @@ TEST_F(DeviceLinkFilesTest, UploadAcceptsNamesOf4096BytesAndEndsAtLongerOnes)
     ScriptedChannel tooLong;
     tooLong.incoming =
         uploadedFile("." + longest, "long", 3) + uploadedFile("dev/after", "x", 1) + bigEndian(0);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     receiveFilesFromDevice(tooLong, root, uploadMessage().get());
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("too large filename length (4097)"),
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("too large filename length (4097)"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(root + "/dev/after"));
     EXPECT_EQ(tooLong.statuses.at(0).code, -ENAMETOOLONG);
@@ -216,21 +216,21 @@ TEST_F(DeviceLinkFilesTest, UploadThatCannotWriteFailsTheTransferAndKeepsNoPart)
 
     ScriptedChannel noFolder;
     noFolder.incoming = uploadedFile("dev/missing/file", "data", 4) + bigEndian(0);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     receiveFilesFromDevice(noFolder, root, uploadMessage().get());
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("for writing"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("for writing"), std::string::npos);
     EXPECT_EQ(noFolder.statuses.at(0).code, -6);
 }
 
 // Paths that lead out of the root, name the root or pass a link; "" is left out of uploads,
 // where an empty name marks the end of the batch.
-const std::string kHostilePaths[] = {
+const std::string hostileDevicePaths[] = {
     "../x", "a/../../x", "/etc/passwd", "a//../../x", "",
     ".",    "escape/x",  "escape",      "linkfile",   "dev/../../outside/secret"};
 
 TEST_F(DeviceLinkFilesTest, UploadDropsFilesForHostilePathsAndStaysInStep)
 {
-    for (const std::string& path : kHostilePaths) {
+    for (const std::string& path : hostileDevicePaths) {
         if (path.empty()) {
             continue;
         }
@@ -248,7 +248,7 @@ TEST_F(DeviceLinkFilesTest, UploadDropsFilesForHostilePathsAndStaysInStep)
 TEST_F(DeviceLinkFilesTest, EveryOtherOperationRefusesHostilePaths)
 {
     writeFile(root + "/dev/file", "mine");
-    for (const std::string& path : kHostilePaths) {
+    for (const std::string& path : hostileDevicePaths) {
         ScriptedChannel hostile;
         sendFilesToDevice(hostile, root, message("DLMessageDownloadFiles", stringArray({path})).get());
         EXPECT_EQ(hostile.sent.find("keep me"), std::string::npos) << path;
@@ -333,9 +333,9 @@ TEST_F(DeviceLinkFilesTest, MoveReplacesAnExistingFolder)
 
     plist_t missing = plist_new_dict();
     plist_dict_set_item(missing, "dev/none", string("dev/other"));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     moveItemsForDevice(channel, root, message("DLMessageMoveItems", missing).get());
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(channel.statuses.at(1).code, -6);
     EXPECT_EQ(channel.statuses.at(1).text, "No such file or directory");
 }
@@ -403,9 +403,9 @@ TEST_F(DeviceLinkFilesTest, ListingGivesTypesSizesAndDates)
     EXPECT_EQ(stringOf(plist_dict_get_item(plist_dict_get_item(listing, "link"), "DLFileType")),
               "DLFileTypeUnknown");
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     listFolderForDevice(channel, root, message("DLContentsOfDirectory", plist_new_uint(1)).get());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Malformed DLContentsOfDirectory message\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Malformed DLContentsOfDirectory message\n");
     EXPECT_EQ(channel.statuses.size(), 1U);
 }
 
