@@ -6,6 +6,23 @@
 
 namespace lumidex::app {
 
+namespace {
+
+const char* descriptionKey(CDecryptionWnd::Mode mode)
+{
+    switch (mode) {
+    case CDecryptionWnd::Mode::Device:
+        return "MSG0601";
+    case CDecryptionWnd::Mode::Backup:
+        return "MSG0602";
+    case CDecryptionWnd::Mode::RestoreEncryption:
+        return "MSG0306";
+    }
+    return "MSG0601";
+}
+
+} // namespace
+
 CDecryptionWnd::CDecryptionWnd(const LanguageSettings& texts, Mode mode)
     : CPopUpWnd(texts, QStringLiteral("xml\\DecryptionWnd.xml"))
     , m_mode(mode)
@@ -17,8 +34,7 @@ void CDecryptionWnd::initialise()
 {
     applyLanguageSection("DecryptionWnd");
     if (toolkit::Control* description = findControl(QStringLiteral("Description"))) {
-        description->setText(
-            QString::fromStdString(texts().message(m_mode == Mode::Backup ? "MSG0602" : "MSG0601")));
+        description->setText(QString::fromStdString(texts().message(descriptionKey(m_mode))));
     }
     if (toolkit::Control* edit = findControl(QStringLiteral("EditPassword"))) {
         edit->widget().setFocus();

@@ -1,6 +1,7 @@
-// The backup password dialog: what is asked (a backup on disk or a connected device), the
-// password field of at most 256 characters, OK and Cancel. Enter does nothing and Escape
-// cancels, as in every pop-up of the program.
+// The backup password dialog: what is asked (a backup on disk, a connected device before its
+// scan, or a device whose backup encryption is to be turned on again), the password field of at
+// most 256 characters, OK and Cancel. Enter does nothing and Escape cancels, as in every pop-up
+// of the program.
 #pragma once
 
 #include "app/CPopUpWnd.h"
@@ -12,8 +13,9 @@ class CDecryptionWnd : public CPopUpWnd
 public:
     enum class Mode
     {
-        Device = 0, // the device encrypts its backups ("MSG0601")
-        Backup = 1  // a backup on disk is encrypted ("MSG0602")
+        Device = 0,           // the device encrypts its backups ("MSG0601")
+        Backup = 1,           // a backup on disk is encrypted ("MSG0602")
+        RestoreEncryption = 2 // the device's backup encryption was left off ("MSG0306")
     };
 
     CDecryptionWnd(const LanguageSettings& texts, Mode mode);

@@ -1,10 +1,24 @@
 // The device page of the home page (virtual window "IosDeviceVtrWnd", layout
-// "xml/PageIosDevice.xml"): what to do without the device-support software, without a device,
-// and with a connected device. So far it shows its texts; the device watch and the scan button
-// come with the device link.
+// "xml/PageIosDevice.xml"). Its tab "TabIosDevice" shows what the device watch finds once a
+// second: the device-support software missing (page 0), no device (page 1), or the connected
+// device with its name, class and version (page 2), whose Start Scan asks for the backup
+// password of a device that encrypts its backups, turns encryption off for the scan and starts
+// a device scan. It also tells the user when this program could not turn a device's backup
+// encryption on again, and offers to do it when such a device is connected.
 #pragma once
 
+#include "app/DeviceWatch.h"
 #include "app/PageHandler.h"
+
+#include <QString>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace lumidex {
+class BackupReader;
+}
 
 namespace lumidex::toolkit {
 class WindowImplBase;
@@ -12,6 +26,7 @@ class WindowImplBase;
 
 namespace lumidex::app {
 
+class CScanVrtWnd;
 class LanguageSettings;
 
 class CIosDeviceVrtWnd : public PageHandler
@@ -19,16 +34,55 @@ class CIosDeviceVrtWnd : public PageHandler
 public:
     static constexpr const char* virtualWindowName = "IosDeviceVtrWnd";
     static constexpr const char* sectionName = "PageIosDevice";
+    // The device watch timer on "TabIosDevice".
+    static constexpr int watchTimerId = 101;
+    static constexpr int watchInterval = 1000; // milliseconds
+    // The vendor's download page of the sync software ("BtnAppleUrl").
+    static constexpr const char* supportSoftwarePage = "https://support.apple.com/downloads/itunes";
 
-    CIosDeviceVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts);
+    using UrlOpener = std::function<void(const QString& url)>;
 
+    // The page stores the password of a device scan in `scanPage`; the device connection goes
+    // into the process-wide session, whose work folder becomes the reader's.
+    CIosDeviceVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, CScanVrtWnd& scanPage,
+                     BackupReader& reader, UrlOpener openUrl);
+
+    // Texts, the first page by the support software, and the device watch timer.
     void initialise() override;
     void applyTexts() override;
     void notify(const toolkit::Notification& notification) override;
 
+    // One tick of the device watch (the timer's, or the end of a connection attempt).
+    void watchTick();
+    // Ends the device connection after a scan; the next tick connects again.
+    void disconnect();
+    // After a device scan: tells the user when the device's backup encryption was left off.
+    void deviceScanEnded();
+
+    bool isConnected() const { return m_connected; }
+    // A connection is being made on its own thread; the session is its until it ends.
+    bool isConnecting() const { return m_watch.isConnecting(); }
+
 private:
+    void selectPage(DeviceState state);
+    void showConnected();
+    void scanDevice();
+    // A device whose backup encryption this program turned off and did not turn on again:
+    // asked once per device and program run for the password to turn it on.
+    void offerToRestoreEncryption();
+    void tellEncryptionLeftOff();
+
     toolkit::WindowImplBase& m_window;
     const LanguageSettings& m_texts;
+    CScanVrtWnd& m_scanPage;
+    BackupReader& m_reader;
+    UrlOpener m_openUrl;
+    DeviceWatch m_watch;
+    bool m_connected = false;
+    // A dialog of the page is open: the watch waits, so the connection stays as the dialog
+    // found it.
+    bool m_dialogOpen = false;
+    std::set<std::string> m_restoreOffered; // by udid
 };
 
 } // namespace lumidex::app

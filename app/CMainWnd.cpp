@@ -26,7 +26,7 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolde
     : m_texts(texts)
     , m_openUrl(std::move(openUrl))
     , m_reader(std::move(folders))
-    , m_devicePage(*this, texts)
+    , m_devicePage(*this, texts, m_scanPage, m_reader, m_openUrl)
     , m_backupPage(*this, texts, m_reader, m_scanPage)
     , m_scanPage(*this, texts, m_reader)
     , m_previewPanel(*this, texts, m_reader)
@@ -35,6 +35,7 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolde
     setObjectName(QStringLiteral("FileRecoveryWnd"));
     setWindowTitle(QStringLiteral("Lumidex"));
     m_scanPage.setFolderOpener(m_openUrl);
+    m_scanPage.setDeviceDisconnect([this] { m_devicePage.disconnect(); });
 }
 
 CMainWnd::~CMainWnd()
@@ -192,6 +193,8 @@ void CMainWnd::handleMessage(int message, qint64 wParam, qint64 lParam)
     if (message == mainMessages::startScan) {
         if (wParam == static_cast<qint64>(CScanVrtWnd::ScanKind::Backup)) {
             m_scanPage.startScan(CScanVrtWnd::ScanKind::Backup);
+        } else if (wParam == static_cast<qint64>(CScanVrtWnd::ScanKind::Device)) {
+            m_scanPage.startScan(CScanVrtWnd::ScanKind::Device);
         }
         return;
     }
@@ -209,6 +212,9 @@ void CMainWnd::handleMessage(int message, qint64 wParam, qint64 lParam)
     case mainMessages::scanEnded:
         m_scanPage.scanEnded();
         m_backupPage.setBackupPageEnabled(true);
+        if (m_scanPage.kind() == CScanVrtWnd::ScanKind::Device) {
+            m_devicePage.deviceScanEnded();
+        }
         break;
     case mainMessages::scanState:
         scanStateChanged(wParam);
@@ -232,6 +238,14 @@ void CMainWnd::scanStateChanged(qint64 state)
         // The worker ends right after this message; it is gone before a new scan may start.
         m_scanPage.shutDown();
         m_backupPage.askAgainAfterWrongPassword();
+    } else if (state == mainMessages::wrongPassword) {
+        // The device refused the password at the start of its backup: nothing was scanned.
+        m_scanPage.shutDown();
+        showMessageBox(m_texts, MessageBoxKind::Information, this,
+                       QString::fromStdString(m_texts.message("MSG0403")),
+                       QString::fromStdString(m_texts.message("MSG0302")), 550, 200);
+        m_scanPage.discardScan();
+        m_devicePage.disconnect();
     } else if (state == mainMessages::prepareFailed) {
         showMessageBox(m_texts, MessageBoxKind::Error, this,
                        QString::fromStdString(m_texts.message("MSG0401")),

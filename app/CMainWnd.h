@@ -57,6 +57,7 @@ public:
     // The assist menu; made at "windowinit".
     AssistMenu* assistMenu() const { return m_assistMenu.get(); }
     BackupReader& backupReader() { return m_reader; }
+    CIosDeviceVrtWnd& devicePage() { return m_devicePage; }
     CItunesBackupVrtWnd& backupPage() { return m_backupPage; }
     CScanVrtWnd& scanPage() { return m_scanPage; }
     CPreviewVrtWnd& previewPane() { return m_previewPanel; }

@@ -11,9 +11,11 @@
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "device/DeviceSession.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
+#include "store/DeviceRecovery.h"
 #include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 #include "store/SizeText.h"
@@ -94,6 +96,7 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         source->attach(&backups);
         return source;
     })
+    , m_disconnectDevice([] { disconnectDevice(deviceSession()); })
     , m_templateFolder(platform::programFolder() + "template")
 { }
 
@@ -193,16 +196,24 @@ void CScanVrtWnd::onGuiThread(long long number, std::function<void()> change)
 
 void CScanVrtWnd::startScan(ScanKind kind)
 {
-    // The device scan comes with the device link; this page scans backups on disk.
-    if (kind != ScanKind::Backup || isScanning() || !m_tree || !m_list) {
+    if (isScanning() || !m_tree || !m_list) {
         return;
     }
     m_run.reset();
     ++m_scanNumber;
     m_kind = kind;
     m_paused = false;
-    m_reader.setCurrentBackup(m_chosenBackup);
-    std::unique_ptr<IPhoneRecoveryParse> source = m_makeSource(m_reader);
+    std::unique_ptr<IPhoneRecoveryParse> source;
+    if (kind == ScanKind::Device) {
+        m_scannedName = deviceSession().deviceName;
+        auto device = std::make_unique<CDeviceRecovery>(deviceSession());
+        device->attach(&m_reader);
+        source = std::move(device);
+    } else {
+        m_scannedName = m_chosenBackup.displayName;
+        m_reader.setCurrentBackup(m_chosenBackup);
+        source = m_makeSource(m_reader);
+    }
 
     setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
     applyScanTexts();
@@ -323,6 +334,8 @@ void CScanVrtWnd::selectFirstCategory()
 
 void CScanVrtWnd::scanEnded()
 {
+    // The connection of a device scan ends with it; the device watch connects again.
+    m_disconnectDevice();
     setVisible(m_window, "ScanToolBar", false);
     setVisible(m_window, "ReocveryToolBar", true);
     setVisible(m_window, "DataListToolBar", true);
@@ -504,7 +517,7 @@ void CScanVrtWnd::recover()
     RecoverSetup setup;
     setup.recoverRoot = folder->toStdString();
     setup.templateFolder = m_templateFolder;
-    setup.deviceName = m_chosenBackup.displayName;
+    setup.deviceName = m_scannedName;
     std::unique_ptr<CRecoverProcessWnd> window = m_run->withStatistics([&](const CStatisticsObj& statistics) {
         return std::make_unique<CRecoverProcessWnd>(m_texts, statistics, m_run->results(), m_run->source(),
                                                     std::move(setup), m_openFolder);

@@ -74,6 +74,8 @@ public:
     // The source of the next backup scans; the backup on disk by default (tests give a scripted
     // one to hold a scan where they want it).
     void setSourceFactory(SourceFactory factory) { m_makeSource = std::move(factory); }
+    // Ends the device connection when a scan has ended; the main window gives its device page's.
+    void setDeviceDisconnect(std::function<void()> disconnect) { m_disconnectDevice = std::move(disconnect); }
     // Where the recover window opens its destination folder (a file URL); the main window gives
     // its own shell opener.
     void setFolderOpener(std::function<void(const QString& url)> opener) { m_openFolder = std::move(opener); }
@@ -83,8 +85,8 @@ public:
     // The preview pane that shows the selected row; none: rows are not previewed.
     void setPreviewPane(CPreviewVrtWnd* pane) { m_preview = pane; }
 
-    // Starts a scan of the chosen backup (message 1031 with wParam 1). Nothing happens while a
-    // scan runs: a second start never starts a second scan.
+    // Starts a scan of the chosen backup or of the connected device (message 1031). Nothing
+    // happens while a scan runs: a second start never starts a second scan.
     void startScan(ScanKind kind);
     // The handlers of the worker's messages 1032, 1033 and 1034.
     void refreshCounts();
@@ -101,6 +103,8 @@ public:
     void discardScan();
 
     ScanKind kind() const { return m_kind; }
+    // The name of what the latest scan read: the backup's display name, or the device's name.
+    const std::string& scannedName() const { return m_scannedName; }
     // The number of the latest scan; the worker's messages carry it as lParam.
     long long scanNumber() const { return m_scanNumber; }
     bool isScanning() const;
@@ -144,7 +148,9 @@ private:
     ScanKind m_kind = ScanKind::Backup;
     BackupSummary m_chosenBackup;
     std::string m_password;
+    std::string m_scannedName;
     SourceFactory m_makeSource;
+    std::function<void()> m_disconnectDevice;
     std::function<void(const QString& url)> m_openFolder;
     std::string m_templateFolder;
 
