@@ -17,6 +17,8 @@ const char* descriptionKey(CDecryptionWnd::Mode mode)
         return "MSG0602";
     case CDecryptionWnd::Mode::RestoreEncryption:
         return "MSG0306";
+    case CDecryptionWnd::Mode::ConfirmRestore:
+        return "MSG0307";
     }
     return "MSG0601";
 }

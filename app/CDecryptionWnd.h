@@ -13,9 +13,10 @@ class CDecryptionWnd : public CPopUpWnd
 public:
     enum class Mode
     {
-        Device = 0,           // the device encrypts its backups ("MSG0601")
-        Backup = 1,           // a backup on disk is encrypted ("MSG0602")
-        RestoreEncryption = 2 // the device's backup encryption was left off ("MSG0306")
+        Device = 0,            // the device encrypts its backups ("MSG0601")
+        Backup = 1,            // a backup on disk is encrypted ("MSG0602")
+        RestoreEncryption = 2, // the device's backup encryption was left off ("MSG0306")
+        ConfirmRestore = 3     // the same password once more: it becomes the device's ("MSG0307")
     };
 
     CDecryptionWnd(const LanguageSettings& texts, Mode mode);

@@ -188,10 +188,13 @@ void CIosDeviceVrtWnd::offerToRestoreEncryption()
         return;
     }
     const DialogOpen open(m_dialogOpen);
-    CDecryptionWnd dialog(m_texts, CDecryptionWnd::Mode::RestoreEncryption);
-    dialog.create(&m_window, 550, 200);
-    const bool restored =
-        dialog.showModal() == 1 && enableBackupEncryption(session, dialog.password().toStdString()) == 0;
+    // The device cannot check this password: it becomes the backup password. A typing mistake
+    // would lock the person out of every later backup, so it is asked twice.
+    const std::optional<QString> password = askPassword(CDecryptionWnd::Mode::RestoreEncryption);
+    const std::optional<QString> confirmed =
+        password ? askPassword(CDecryptionWnd::Mode::ConfirmRestore) : std::nullopt;
+    const bool restored = password && confirmed && *password == *confirmed &&
+        enableBackupEncryption(session, password->toStdString()) == 0;
     if (restored) {
         m_watch.setWillEncrypt(true);
     } else {
@@ -199,6 +202,16 @@ void CIosDeviceVrtWnd::offerToRestoreEncryption()
         session.encryptionLeftOff = false;
         tellEncryptionLeftOff();
     }
+}
+
+std::optional<QString> CIosDeviceVrtWnd::askPassword(CDecryptionWnd::Mode mode)
+{
+    CDecryptionWnd dialog(m_texts, mode);
+    dialog.create(&m_window, 550, 200);
+    if (dialog.showModal() != 1) {
+        return std::nullopt;
+    }
+    return dialog.password();
 }
 
 void CIosDeviceVrtWnd::tellEncryptionLeftOff()

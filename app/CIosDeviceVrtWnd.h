@@ -7,12 +7,14 @@
 // encryption on again, and offers to do it when such a device is connected.
 #pragma once
 
+#include "app/CDecryptionWnd.h"
 #include "app/DeviceWatch.h"
 #include "app/PageHandler.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -70,6 +72,8 @@ private:
     // A device whose backup encryption this program turned off and did not turn on again:
     // asked once per device and program run for the password to turn it on.
     void offerToRestoreEncryption();
+    // The password typed into the password dialog of `mode`; nothing when it was cancelled.
+    std::optional<QString> askPassword(CDecryptionWnd::Mode mode);
     void tellEncryptionLeftOff();
 
     toolkit::WindowImplBase& m_window;

@@ -379,17 +379,38 @@ TEST_F(DevicePage, ANotedDeviceIsAskedForThePasswordToTurnEncryptionOnAgain)
     options.backupPassword = "secret";
     ASSERT_TRUE(writeEncryptionNote(workFolder(), options.udid));
     answerPassword("secret");
+    answerPassword("secret"); // confirmed
     plug(options);
     show();
-    ASSERT_TRUE(runEventsUntil([] { return ModalTestHook::records().size() == 1; }));
+    ASSERT_TRUE(runEventsUntil([] { return ModalTestHook::records().size() == 2; }));
     runPendingEvents();
 
-    EXPECT_EQ(shownLayouts(), std::vector<QString> {passwordDialog});
-    EXPECT_EQ(textOfRecord(passwordDialog, "Description"), message("MSG0306"));
+    EXPECT_EQ(shownLayouts(), (std::vector<QString> {passwordDialog, passwordDialog}));
+    EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("Description")), message("MSG0306"));
+    EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("Description")), message("MSG0307"));
     EXPECT_TRUE(device->willEncrypt());
     EXPECT_EQ(device->passwordChanges(), std::vector<std::string> {"on ok"});
     EXPECT_FALSE(hasEncryptionNote(workFolder(), options.udid));
     EXPECT_EQ(devicePageTab(), 2);
+}
+
+// The device cannot check the password that turns encryption on: it becomes the backup password,
+// so a typing mistake must not reach the device.
+TEST_F(DevicePage, ANotedDeviceKeepsEncryptionOffWhenTheConfirmationDiffers)
+{
+    test::SimulatedDeviceOptions options;
+    options.backupPassword = "secret";
+    ASSERT_TRUE(writeEncryptionNote(workFolder(), options.udid));
+    answerPassword("secret");
+    answerPassword("secert");
+    ModalTestHook::setNextAnswer(1); // encryption left off
+    plug(options);
+    show();
+    ASSERT_TRUE(runEventsUntil([] { return ModalTestHook::records().size() == 3; }));
+    EXPECT_EQ(shownLayouts(), (std::vector<QString> {passwordDialog, passwordDialog, warningBox}));
+    EXPECT_FALSE(device->willEncrypt());
+    EXPECT_TRUE(device->passwordChanges().empty()) << "nothing was sent to the device";
+    EXPECT_TRUE(hasEncryptionNote(workFolder(), options.udid));
 }
 
 TEST_F(DevicePage, ANotedDeviceWhoseStepIsCancelledIsToldAndAskedOnlyOnce)
