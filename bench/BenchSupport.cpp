@@ -31,7 +31,7 @@ double seconds(clockid_t clock)
 
 } // namespace
 
-bool runProgram(std::vector<std::string> arguments, const std::string& outputPath, rusage& usage)
+pid_t startProgram(std::vector<std::string> arguments, const std::string& outputPath)
 {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) {
@@ -45,7 +45,13 @@ bool runProgram(std::vector<std::string> arguments, const std::string& outputPat
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    return spawned == 0 ? child : 0;
+}
+
+bool runProgram(std::vector<std::string> arguments, const std::string& outputPath, rusage& usage)
+{
+    const pid_t child = startProgram(std::move(arguments), outputPath);
+    if (child == 0) {
         return false;
     }
     int status = 0;

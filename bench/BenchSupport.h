@@ -4,13 +4,18 @@
 
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace lumidex::bench {
 
-// Runs a program (looked up in PATH) with its standard output into `outputPath` and waits for
-// it; `usage` receives what it used. True when it ran and exited with 0.
+// Starts a program (looked up in PATH) with its standard output into `outputPath`; its process
+// id, or 0 when it could not start. The caller reaps it.
+pid_t startProgram(std::vector<std::string> arguments, const std::string& outputPath);
+
+// Runs a program as startProgram does and waits for it; `usage` receives what it used. True when
+// it ran and exited with 0.
 bool runProgram(std::vector<std::string> arguments, const std::string& outputPath, rusage& usage);
 
 // The same with the output thrown away.

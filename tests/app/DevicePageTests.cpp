@@ -109,6 +109,22 @@ protected:
         }
     }
 
+    // Plugs a device that sends a file every 400 ms, clicks Start Scan and waits for the scan
+    // page: the backup is then running.
+    void startSlowDeviceScan()
+    {
+        test::SimulatedDeviceOptions options;
+        options.backupSource = demoBackup();
+        options.delayPerFile = std::chrono::milliseconds(400);
+        plug(options);
+        show();
+        ASSERT_TRUE(waitForTab(2));
+        click(*window, "BtnDeviceScan");
+        ASSERT_TRUE(runEventsUntil([this] {
+            return window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex() == 1;
+        }));
+    }
+
     // Clicks Start Scan and waits until the scan it started has ended.
     void scanTheDevice()
     {
@@ -282,16 +298,7 @@ TEST_F(DevicePage, AnEncryptingDeviceAsksForThePasswordAndAWrongOneStartsNothing
 
 TEST_F(DevicePage, StopDuringASlowBackupEndsTheScanAsStopped)
 {
-    test::SimulatedDeviceOptions options;
-    options.backupSource = demoBackup();
-    options.delayPerFile = std::chrono::milliseconds(400);
-    plug(options);
-    show();
-    ASSERT_TRUE(waitForTab(2));
-    click(*window, "BtnDeviceScan");
-    ASSERT_TRUE(runEventsUntil([this] {
-        return window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex() == 1;
-    }));
+    ASSERT_NO_FATAL_FAILURE(startSlowDeviceScan());
     ModalTestHook::setNextAnswer(1); // stop: yes
     click(*window, "BtnScanStop");
     ASSERT_TRUE(waitForScanEnd(*window));
@@ -325,16 +332,7 @@ TEST_F(DevicePage, ADeviceThatGoesAwayDuringItsBackupEndsTheScanWithTheFailure)
 
 TEST_F(DevicePage, ADeviceUnpluggedWhileItsScanIsPausedLeavesTheWindowFreeToResume)
 {
-    test::SimulatedDeviceOptions options;
-    options.backupSource = demoBackup();
-    options.delayPerFile = std::chrono::milliseconds(400);
-    plug(options);
-    show();
-    ASSERT_TRUE(waitForTab(2));
-    click(*window, "BtnDeviceScan");
-    ASSERT_TRUE(runEventsUntil([this] {
-        return window->find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->currentIndex() == 1;
-    }));
+    ASSERT_NO_FATAL_FAILURE(startSlowDeviceScan());
     click(*window, "BtnScanPause");
     ASSERT_TRUE(scanPage().isPaused());
     device->setAttached(false);
