@@ -218,6 +218,28 @@ TEST_F(DeviceBackupTest, DeviceVanishingMidFileEndsTheBackupAndLeavesNoPart)
     EXPECT_TRUE(filesBelow(root()).empty());
 }
 
+// What a broken or hostile device sends ends the backup as a failure, with nothing kept: a file
+// name past the length limit, a tiny file announced as 4 GiB, a message that is no property list.
+TEST_F(DeviceBackupTest, MalformedTransfersEndTheBackupAsAFailure)
+{
+    const std::vector<std::function<void(SimulatedDeviceOptions&)>> misbehaviours = {
+        [](SimulatedDeviceOptions& options) { options.oversizedNameLength = 0x7FFFFFFF; },
+        [](SimulatedDeviceOptions& options) { options.oversizedBlockLength = true; },
+        [](SimulatedDeviceOptions& options) { options.malformedMessage = true; },
+    };
+    for (std::size_t index = 0; index < misbehaviours.size(); ++index) {
+        SCOPED_TRACE(index);
+        SimulatedDeviceOptions options = deviceWithFiles(2);
+        misbehaviours[index](options);
+        start(options);
+        connectForBackup();
+        EXPECT_NE(backUp(), 0);
+        EXPECT_FALSE(fs::exists(deviceFolder()));
+        EXPECT_TRUE(filesBelow(root()).empty());
+        disconnectDevice(session);
+    }
+}
+
 TEST_F(DeviceBackupTest, FinalErrorOfTheDeviceIsPassedOnWithItsText)
 {
     SimulatedDeviceOptions options = deviceWithFiles(2);
