@@ -6,11 +6,7 @@
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ModalTestHook.h"
 
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace lumidex::app::testing {
 
@@ -30,9 +26,7 @@ void DevicePageTest::TearDown()
     session.encryptionToRestore = false;
     session.willEncrypt = true;
     device.reset();
-    if (deadPort >= 0) {
-        ::close(deadPort);
-    }
+    refusingAddress.reset();
 }
 
 test::SimulatedDevice& DevicePageTest::plug(test::SimulatedDeviceOptions options, bool attached)
@@ -45,15 +39,8 @@ test::SimulatedDevice& DevicePageTest::plug(test::SimulatedDeviceOptions options
 
 void DevicePageTest::unplugMultiplexer()
 {
-    deadPort = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(deadPort, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(deadPort, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string value = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    ::setenv("USBMUXD_SOCKET_ADDRESS", value.c_str(), 1);
+    refusingAddress = std::make_unique<fixtures::RefusingAddress>();
+    ::setenv("USBMUXD_SOCKET_ADDRESS", refusingAddress->text().c_str(), 1);
 }
 
 void DevicePageTest::show()

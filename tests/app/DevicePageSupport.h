@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/app/PageFlowSupport.h"
+#include "tests/fixtures/RefusingAddress.h"
 #include "tests/fixtures/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,8 @@ protected:
     std::unique_ptr<test::SimulatedDevice> device;
     std::unique_ptr<CMainWnd> window;
     std::vector<QString> openedUrls;
-    // The port of unplugMultiplexer: bound so that nothing else takes it, never listening.
-    int deadPort = -1;
+    // The address of unplugMultiplexer.
+    std::unique_ptr<fixtures::RefusingAddress> refusingAddress;
 };
 
 } // namespace lumidex::app::testing

@@ -6,6 +6,7 @@
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
 #include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/RefusingAddress.h"
 #include "tests/fixtures/SimulatedDevice.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -13,9 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace lumidex {
 namespace {
@@ -25,20 +23,6 @@ using nlohmann::json;
 using test::SimulatedDevice;
 using test::SimulatedDeviceOptions;
 namespace fs = std::filesystem;
-
-// A loopback address where nothing listens: the port of a socket that was bound and closed.
-std::string closedAddress()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
 
 // Stored-file paths name the folder they were read from: keep only the two-level stored name.
 void dropFolders(json& value)
@@ -134,7 +118,8 @@ TEST_F(CliDeviceTest, DevicesListsTheConnectedDevice)
 
 TEST_F(CliDeviceTest, WithoutMultiplexerEveryDeviceCommandSaysSo)
 {
-    const std::string address = closedAddress();
+    const RefusingAddress nothingAnswers;
+    const std::string& address = nothingAnswers.text();
     for (const std::vector<std::string>& arguments : {std::vector<std::string> {"devices"},
                                                       {"scan", "--device"},
                                                       {"recover", "--device", temp / "out"}}) {

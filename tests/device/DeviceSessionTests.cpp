@@ -1,31 +1,15 @@
 // The device session against the simulated device: the connection, the cached values, a
 // refused pairing, a busy sync lock and a missing multiplexer.
 #include "tests/device/SimulatedSessionTest.h"
+#include "tests/fixtures/RefusingAddress.h"
 
 #include <cstdlib>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace lumidex {
 namespace {
 
 using test::SimulatedDeviceOptions;
-
-// A loopback port that nothing listens on.
-std::string closedPortAddress()
-{
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(descriptor);
-    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
 
 using DeviceSessionTest = SimulatedSessionTest;
 
@@ -140,7 +124,8 @@ TEST_F(DeviceSessionTest, DetachedDeviceIsNoLongerPresent)
 
 TEST(DeviceMultiplexer, MissingMultiplexerFailsAtOnce)
 {
-    ::setenv("USBMUXD_SOCKET_ADDRESS", closedPortAddress().c_str(), 1);
+    const fixtures::RefusingAddress nothingAnswers;
+    ::setenv("USBMUXD_SOCKET_ADDRESS", nothingAnswers.text().c_str(), 1);
     EXPECT_FALSE(isSupportSoftwareInstalled());
     EXPECT_FALSE(isDevicePresent());
     DeviceSession session;
