@@ -1,11 +1,13 @@
 // The scripted data source.
 #include "tests/app/ScriptedScanSource.h"
 
+#include "tests/fixtures/QuietSource.h"
+
 namespace lumidex::app::testing {
 
 namespace {
 
-class ScriptedSource : public IPhoneRecoveryParse
+class ScriptedSource : public fixtures::QuietSource
 {
 public:
     explicit ScriptedSource(std::shared_ptr<ScriptControl> control)
@@ -67,16 +69,6 @@ public:
         return report(65);
     }
     std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return report(66); }
-    std::int32_t preparePreviewCopy(const std::string&, std::string&, const ProgressCallback&) override
-    {
-        return 0;
-    }
-    std::int32_t copyFile(const std::string&, const std::string&, const CopyProgressCallback&) override
-    {
-        return 0;
-    }
-    std::int32_t copyMessagesDatabase(const std::string&) override { return 0; }
-    std::int32_t copyContactsDatabase(const std::string&) override { return 0; }
 
 private:
     std::int32_t report(std::int32_t value)

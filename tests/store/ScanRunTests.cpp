@@ -10,6 +10,7 @@
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/CallHistoryDatabase.h"
 #include "tests/fixtures/HostileDatabases.h"
+#include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A data source whose open and steps only report the progress values they are given.
-class ScriptedSource : public IPhoneRecoveryParse
+class ScriptedSource : public fixtures::QuietSource
 {
 public:
     std::int32_t openResult = 0;
@@ -98,16 +99,6 @@ public:
         return step("appFiles");
     }
     std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return step("whatsAppChats"); }
-    std::int32_t preparePreviewCopy(const std::string&, std::string&, const ProgressCallback&) override
-    {
-        return 0;
-    }
-    std::int32_t copyFile(const std::string&, const std::string&, const CopyProgressCallback&) override
-    {
-        return 0;
-    }
-    std::int32_t copyMessagesDatabase(const std::string&) override { return 0; }
-    std::int32_t copyContactsDatabase(const std::string&) override { return 0; }
     std::vector<DatabaseReading> databaseReadings() const override { return readings; }
 
 private:
