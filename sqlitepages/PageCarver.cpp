@@ -189,8 +189,13 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
     while (start > layout.pointersEnd) {
         --start;
         // A cell freed next to one freed before it took that one into its recorded size.
+        // The size is read only once the cell can hold its header: the first candidate starts
+        // one byte below the content start, which may be the page's end.
+        if (end - start < 4) {
+            continue;
+        }
         const std::size_t recorded = bigEndian16(page, start + 2);
-        if (end - start < 4 || recorded < end - start || start + recorded > layout.contentStart) {
+        if (recorded < end - start || start + recorded > layout.contentStart) {
             continue;
         }
         if (std::optional<FreedCell> cell = freedCellRecord(page, start, end - start)) {

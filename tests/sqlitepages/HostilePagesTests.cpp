@@ -1,6 +1,7 @@
 // Damaged and hostile database files: the carver does bounded work, never reads outside the
 // file and reports no false rows.
 #include "sqlitepages/DeletedRowCarver.h"
+#include "sqlitepages/PageCarver.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tests/sqlitepages/CarverTestSupport.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace lumidex::tests {
@@ -152,6 +154,28 @@ TEST(HostilePages, RandomPagesBehindAValidHeaderGiveNoRows)
     put32(bytes, 32, 3); // a free list whose trunk is random too
     writeAll(path, bytes);
     EXPECT_TRUE(carveNotes(path).empty());
+}
+
+// An empty table leaf page (its content starts at the page's end), held in a buffer of exactly
+// its size as a log frame's page is: the gap below the content start is searched without
+// reading past the page.
+TEST(HostilePages, EmptyLeafPageIsSearchedWithinItsBytes)
+{
+    constexpr std::size_t pageSize = 4096;
+    const auto buffer = std::make_unique<char[]>(pageSize);
+    std::fill_n(buffer.get(), pageSize, '\x55');
+    buffer[0] = 0x0D;
+    const std::vector<sqlitepages::TableShape> tables {noteShape()};
+    sqlitepages::DatabaseHeader header;
+    header.pageSize = pageSize;
+    header.usableSize = pageSize;
+    sqlitepages::PageCarver carver(tables, header, {});
+    sqlitepages::LeafLayout layout;
+    layout.pointersEnd = 8;
+    layout.contentStart = pageSize;
+    std::vector<sqlitepages::CarvedRow> rows;
+    carver.carveFreeSpace(std::string_view(buffer.get(), pageSize), layout, std::nullopt, rows);
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST(HostilePages, NoFileOrNoDatabaseGivesNoRows)
