@@ -44,7 +44,9 @@ std::int32_t copyChunks(platform::InputFile& input, platform::OutputFile& output
         const std::size_t step = copied + pending == 0 ? copyChunkSize : kernelStep;
         std::size_t moved = 0;
         const std::int32_t error = output.copyFrom(input, step, moved);
-        if (copied == 0 && pending == 0 && moved == 0 && cannotCopyInKernel(error)) {
+        // Nothing moved at the start is no proof of an empty file: some file systems answer 0
+        // where they cannot copy in the kernel. The buffer tells.
+        if (copied == 0 && pending == 0 && moved == 0 && (error == 0 || cannotCopyInKernel(error))) {
             break;
         }
         pending += moved;
