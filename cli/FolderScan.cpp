@@ -60,8 +60,9 @@ bool FolderScan::prepareDevice(const std::string& command, const std::string& ud
     bool willEncrypt = false;
     const std::int32_t connected = connectDevice(session, willEncrypt, udid);
     if (connected != 0) {
+        const bool found = session.device != nullptr;
         disconnectDevice(session);
-        if (session.device == nullptr && connected == deviceResult::Failed) {
+        if (!found && connected == deviceResult::Failed) {
             std::fprintf(stderr, "lumidex-cli %s: %s\n", command.c_str(),
                          udid.empty() ? "no device is connected"
                                       : ("no device " + terminalText(udid) + " is connected").c_str());

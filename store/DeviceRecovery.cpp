@@ -63,8 +63,13 @@ std::int32_t CDeviceRecovery::open(const std::string& password)
         if (password.empty()) {
             return result::WrongPassword;
         }
-        if (disableBackupEncryption(m_session, password) != 0) {
-            return result::WrongPassword;
+        const std::int32_t disabled = disableBackupEncryption(m_session, password);
+        if (disabled != 0) {
+            // Only the device's own answer refuses the password; a stop or a lost link is not that.
+            if (report(1) == result::Stopped) {
+                return result::Stopped;
+            }
+            return disabled == deviceResult::Failed ? result::DeviceBackupFailed : result::WrongPassword;
         }
     }
     // An earlier backup in the same place would make the device send only what changed.
