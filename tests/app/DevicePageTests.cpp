@@ -89,15 +89,8 @@ protected:
 
     QString countText(ItemKind kind) const
     {
-        auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
-        for (toolkit::TreeNode* group : tree->topNodes()) {
-            for (toolkit::TreeNode* node : tree->children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    return node->text;
-                }
-            }
-        }
-        return QStringLiteral("<no node>");
+        const toolkit::TreeNode* node = categoryNode(*window, kind);
+        return node != nullptr ? node->text : QStringLiteral("<no node>");
     }
 
     void expectCountsOf(const std::map<ItemKind, std::uint32_t>& expected) const

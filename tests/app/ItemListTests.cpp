@@ -159,17 +159,7 @@ protected:
 
     toolkit::TreeUI& tree() const { return *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree")); }
     toolkit::ListUI& list() const { return *window->find<toolkit::ListUI>(QStringLiteral("DataList")); }
-    toolkit::TreeNode* nodeOf(ItemKind kind) const
-    {
-        for (toolkit::TreeNode* group : tree().topNodes()) {
-            for (toolkit::TreeNode* node : tree().children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    return node;
-                }
-            }
-        }
-        return nullptr;
-    }
+    toolkit::TreeNode* nodeOf(ItemKind kind) const { return categoryNode(*window, kind); }
     void select(ItemKind kind)
     {
         tree().selectNode(nodeOf(kind));

@@ -82,6 +82,19 @@ bool isEnabled(const toolkit::WindowImplBase& window, const char* name)
     return control != nullptr && control->isEnabled();
 }
 
+toolkit::TreeNode* categoryNode(const CMainWnd& window, ItemKind kind)
+{
+    const auto* tree = window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    for (toolkit::TreeNode* group : tree->topNodes()) {
+        for (toolkit::TreeNode* node : tree->children(group)) {
+            if (node->tag == static_cast<quintptr>(kind)) {
+                return node;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool waitForScanEnd(CMainWnd& window)
 {
     const bool ended = runEventsUntil([&window] {

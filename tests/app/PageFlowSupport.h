@@ -6,6 +6,7 @@
 #include "store/ItemKind.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fixtures/InfoPlistWriter.h"
+#include "toolkit/TreeUI.h"
 
 #include <map>
 #include <string>
@@ -34,6 +35,9 @@ void click(toolkit::WindowImplBase& window, const char* name);
 // Whether the named control of `window` is shown (its own flag) and enabled.
 bool isShown(const toolkit::WindowImplBase& window, const char* name);
 bool isEnabled(const toolkit::WindowImplBase& window, const char* name);
+
+// The node of a category in the scan page's tree, or null.
+toolkit::TreeNode* categoryNode(const CMainWnd& window, ItemKind kind);
 
 // Runs events until the latest scan of the window's scan page has ended and the page shows it.
 bool waitForScanEnd(CMainWnd& window);

@@ -570,12 +570,8 @@ TEST_F(PreviewPane, SelectingARowOfTheScanPagePreviewsIt)
     auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
     auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
     const auto select = [&](ItemKind kind) {
-        for (toolkit::TreeNode* group : tree.topNodes()) {
-            for (toolkit::TreeNode* node : tree.children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    tree.selectNode(node);
-                }
-            }
+        if (toolkit::TreeNode* node = categoryNode(*window, kind)) {
+            tree.selectNode(node);
         }
         runPendingEvents();
     };

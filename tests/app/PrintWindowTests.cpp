@@ -71,12 +71,8 @@ protected:
     const ScanResults& results() const { return window->scanPage().run()->results(); }
     void select(ItemKind kind)
     {
-        for (toolkit::TreeNode* group : tree().topNodes()) {
-            for (toolkit::TreeNode* node : tree().children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    tree().selectNode(node);
-                }
-            }
+        if (toolkit::TreeNode* node = categoryNode(*window, kind)) {
+            tree().selectNode(node);
         }
         runPendingEvents();
     }

@@ -480,18 +480,7 @@ protected:
         ModalTestHook::reset();
     }
 
-    toolkit::TreeNode* nodeOf(ItemKind kind) const
-    {
-        auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
-        for (toolkit::TreeNode* group : tree->topNodes()) {
-            for (toolkit::TreeNode* node : tree->children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    return node;
-                }
-            }
-        }
-        return nullptr;
-    }
+    toolkit::TreeNode* nodeOf(ItemKind kind) const { return categoryNode(*window, kind); }
 
     // Every file below `folder` by its path relative to it, with its bytes; the run stamp in
     // either is put as "<stamp>".

@@ -58,18 +58,7 @@ protected:
             runEventsUntil([this] { return textOf(*window, "LblPercent") == QStringLiteral("10%"); }));
     }
 
-    toolkit::TreeNode* nodeOf(ItemKind kind) const
-    {
-        auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
-        for (toolkit::TreeNode* group : tree->topNodes()) {
-            for (toolkit::TreeNode* node : tree->children(group)) {
-                if (node->tag == static_cast<quintptr>(kind)) {
-                    return node;
-                }
-            }
-        }
-        return nullptr;
-    }
+    toolkit::TreeNode* nodeOf(ItemKind kind) const { return categoryNode(*window, kind); }
 
     TestProgram program;
     std::shared_ptr<ScriptControl> control = std::make_shared<ScriptControl>();
