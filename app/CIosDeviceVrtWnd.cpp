@@ -15,31 +15,9 @@
 #include "toolkit/GuiThread.h"
 #include "toolkit/WindowImplBase.h"
 
+#include <QScopedValueRollback>
+
 namespace lumidex::app {
-
-namespace {
-
-// Holds the device watch while a dialog of the page is open, so that the connection stays as
-// the dialog found it; the watch goes on when the outermost dialog has closed.
-class DialogOpen
-{
-public:
-    explicit DialogOpen(bool& open)
-        : m_open(open)
-        , m_wasOpen(open)
-    {
-        m_open = true;
-    }
-    ~DialogOpen() { m_open = m_wasOpen; }
-    DialogOpen(const DialogOpen&) = delete;
-    DialogOpen& operator=(const DialogOpen&) = delete;
-
-private:
-    bool& m_open;
-    bool m_wasOpen;
-};
-
-} // namespace
 
 CIosDeviceVrtWnd::CIosDeviceVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts,
                                    CScanVrtWnd& scanPage, BackupReader& reader, UrlOpener openUrl)
@@ -142,7 +120,8 @@ void CIosDeviceVrtWnd::scanDevice()
     }
     std::string password;
     if (m_watch.willEncrypt()) {
-        const DialogOpen open(m_dialogOpen);
+        // The watch holds the connection as the dialog found it until the outermost dialog closes.
+        const QScopedValueRollback<bool> open(m_dialogOpen, true);
         CDecryptionWnd dialog(m_texts, CDecryptionWnd::Mode::Device);
         dialog.create(&m_window, 550, 200);
         const bool confirmed = dialog.showModal() == 1;
@@ -187,7 +166,8 @@ void CIosDeviceVrtWnd::offerToRestoreEncryption()
     if (!m_restoreOffered.insert(session.udid).second) {
         return;
     }
-    const DialogOpen open(m_dialogOpen);
+    // The watch holds the connection as the dialog found it until the outermost dialog closes.
+    const QScopedValueRollback<bool> open(m_dialogOpen, true);
     // The device cannot check this password: it becomes the backup password. A typing mistake
     // would lock the person out of every later backup, so it is asked twice.
     const std::optional<QString> password = askPassword(CDecryptionWnd::Mode::RestoreEncryption);
@@ -216,7 +196,8 @@ std::optional<QString> CIosDeviceVrtWnd::askPassword(CDecryptionWnd::Mode mode)
 
 void CIosDeviceVrtWnd::tellEncryptionLeftOff()
 {
-    const DialogOpen open(m_dialogOpen);
+    // The watch holds the connection as the dialog found it until the outermost dialog closes.
+    const QScopedValueRollback<bool> open(m_dialogOpen, true);
     showMessageBox(m_texts, MessageBoxKind::Warning, &m_window, std::nullopt,
                    QString::fromStdString(withLineBreaks(m_texts.message("MSG0305"))), 550, 200);
 }

@@ -1,34 +1,13 @@
 #include "device/DeviceList.h"
 
 #include "device/DeviceSession.h"
+#include "device/LockdownValues.h"
 
 #include <plist/plist.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace lumidex {
 
 namespace {
-
-// Bounds what one lockdown value may bring along: names and versions are short.
-constexpr std::uint64_t longestValue = 1024;
-
-std::string stringValue(plist_t dictionary, const char* key)
-{
-    plist_t node = plist_dict_get_item(dictionary, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
-        return {};
-    }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value;
-    if (text != nullptr) {
-        value.assign(text, std::min<std::size_t>(std::char_traits<char>::length(text), longestValue));
-        std::free(text);
-    }
-    return value;
-}
 
 void readListing(const char* udid, DeviceListing& listing)
 {
@@ -44,23 +23,13 @@ void readListing(const char* udid, DeviceListing& listing)
         idevice_free(device);
         return;
     }
-    plist_t values = nullptr;
-    if (lockdownd_get_value(lockdown, nullptr, nullptr, &values) == LOCKDOWN_E_SUCCESS &&
-        plist_get_node_type(values) == PLIST_DICT) {
-        listing.name = stringValue(values, "DeviceName");
-        listing.deviceClass = stringValue(values, "DeviceClass");
-        listing.productVersion = stringValue(values, "ProductVersion");
+    if (plist_t values = lockdownDictionary(lockdown, nullptr)) {
+        listing.name = boundedText(plist_dict_get_item(values, "DeviceName")).value_or("");
+        listing.deviceClass = boundedText(plist_dict_get_item(values, "DeviceClass")).value_or("");
+        listing.productVersion = boundedText(plist_dict_get_item(values, "ProductVersion")).value_or("");
+        plist_free(values);
     }
-    plist_free(values);
-    plist_t encrypt = nullptr;
-    if (lockdownd_get_value(lockdown, "com.apple.mobile.backup", "WillEncrypt", &encrypt) ==
-            LOCKDOWN_E_SUCCESS &&
-        plist_get_node_type(encrypt) == PLIST_BOOLEAN) {
-        std::uint8_t value = 0;
-        plist_get_bool_val(encrypt, &value);
-        listing.backupEncrypted = value != 0;
-    }
-    plist_free(encrypt);
+    listing.backupEncrypted = willEncryptValue(lockdown).value_or(false);
     lockdownd_client_free(lockdown);
     idevice_free(device);
 }

@@ -166,18 +166,8 @@ std::int32_t startBackupService(DeviceSession& session)
 
 void readWillEncrypt(DeviceSession& session, bool& willEncryptOut)
 {
-    session.willEncrypt = false;
-    willEncryptOut = false;
-    plist_t value = nullptr;
-    if (lockdownd_get_value(session.lockdown, "com.apple.mobile.backup", "WillEncrypt", &value) ==
-            LOCKDOWN_E_SUCCESS &&
-        value && plist_get_node_type(value) == PLIST_BOOLEAN) {
-        std::uint8_t flag = 0;
-        plist_get_bool_val(value, &flag);
-        session.willEncrypt = flag != 0;
-        willEncryptOut = session.willEncrypt;
-    }
-    plist_free(value);
+    session.willEncrypt = willEncryptValue(session.lockdown).value_or(false);
+    willEncryptOut = session.willEncrypt;
 }
 
 } // namespace

@@ -28,4 +28,19 @@ plist_t lockdownDictionary(lockdownd_client_t lockdown, const char* domain)
     return values;
 }
 
+std::optional<bool> willEncryptValue(lockdownd_client_t lockdown)
+{
+    plist_t value = nullptr;
+    std::optional<bool> encrypts;
+    if (lockdownd_get_value(lockdown, "com.apple.mobile.backup", "WillEncrypt", &value) ==
+            LOCKDOWN_E_SUCCESS &&
+        value != nullptr && plist_get_node_type(value) == PLIST_BOOLEAN) {
+        std::uint8_t flag = 0;
+        plist_get_bool_val(value, &flag);
+        encrypts = flag != 0;
+    }
+    plist_free(value);
+    return encrypts;
+}
+
 } // namespace lumidex

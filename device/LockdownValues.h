@@ -20,4 +20,8 @@ std::optional<std::string> boundedText(plist_t node, std::size_t limit = longest
 // or is no dictionary. The caller frees it.
 plist_t lockdownDictionary(lockdownd_client_t lockdown, const char* domain);
 
+// The device's "WillEncrypt" of domain "com.apple.mobile.backup": whether its backups are
+// encrypted; nothing when it is not a boolean or cannot be read.
+std::optional<bool> willEncryptValue(lockdownd_client_t lockdown);
+
 } // namespace lumidex
