@@ -5,6 +5,7 @@
 #include "sqlitepages/PageCarver.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lumidex::sqlitepages {
 
@@ -73,11 +74,12 @@ std::optional<std::string> PageCarver::overflowingPayload(std::string_view page,
     std::string payload(page.substr(localAt, localSize));
     const std::size_t perPage = m_header.usableSize - 4;
     std::uint32_t next = bigEndian32(page, localAt + localSize);
-    // The chain is followed for as many pages as the payload needs and no further, so a chain
-    // that loops or runs on ends there.
+    // The chain is followed for as many pages as the payload needs and no further, and a page
+    // comes in once: a chain that loops would otherwise make megabytes out of a few pages.
+    std::unordered_set<std::uint32_t> visited;
     while (payload.size() < payloadSize) {
-        if (next < 2 || next > m_header.pageCount || !m_readPage(next, m_overflowPage) ||
-            m_overflowPage.size() < m_header.usableSize) {
+        if (next < 2 || next > m_header.pageCount || !visited.insert(next).second ||
+            !m_readPage(next, m_overflowPage) || m_overflowPage.size() < m_header.usableSize) {
             return std::nullopt;
         }
         const std::size_t take =
