@@ -1,7 +1,7 @@
 # Fails when a C++ file of the project differs from what clang-format makes of it.
 # Run as a test: cmake -DSOURCE_DIR=... -DCLANG_FORMAT=... -P CheckFormat.cmake
 cmake_minimum_required(VERSION 3.25)
-set(folders platform records store device export toolkit app cli tools tests bench)
+set(folders platform sqlitepages records media store device export toolkit app cli tools tests bench)
 set(sources "")
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")

@@ -19,6 +19,10 @@ std::string errorText(std::int32_t code)
         return "The backup manifest could not be opened.";
     case result::WrongPassword:
         return "The backup password is wrong.";
+    case result::PictureUnreadable:
+        return "The picture is damaged or cannot be decoded.";
+    case result::PictureTooLarge:
+        return "The picture is larger than can be decoded.";
     default:
         break;
     }

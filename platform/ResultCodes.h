@@ -19,5 +19,9 @@ constexpr std::int32_t DeviceBackupStopped = -1;
 // The device backup ended without a stop from the user: the device went away, cancelled the
 // backup on its screen, or sent something that could not be read.
 constexpr std::int32_t DeviceBackupFailed = 1009;
+// A picture file that is damaged or of a form the decoder does not read.
+constexpr std::int32_t PictureUnreadable = 1010;
+// A picture that declares more pixels than the program decodes (largestPicturePixels).
+constexpr std::int32_t PictureTooLarge = 1011;
 
 } // namespace lumidex::result
