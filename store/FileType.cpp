@@ -3,46 +3,21 @@
 #include "store/FileType.h"
 
 #include "platform/Files.h"
+#include "store/CurrentFileTypes.h"
+#include "store/FileHeader.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace lumidex {
 
 namespace {
 
-class Header
-{
-public:
-    explicit Header(std::string_view bytes)
-        : m_bytes(bytes)
-    { }
-
-    std::uint8_t at(std::size_t offset) const { return static_cast<std::uint8_t>(m_bytes[offset]); }
-
-    bool has(std::size_t offset, std::string_view text) const
-    {
-        return offset + text.size() <= m_bytes.size() && m_bytes.substr(offset, text.size()) == text;
-    }
-
-    bool hasWithin(std::size_t limit, std::string_view text) const
-    {
-        const std::string_view window = m_bytes.substr(0, limit);
-        return window.find(text) != std::string_view::npos;
-    }
-
-    std::uint32_t littleEndian16(std::size_t offset) const { return at(offset) | at(offset + 1) << 8; }
-
-    std::uint32_t littleEndian32(std::size_t offset) const
-    {
-        return littleEndian16(offset) | littleEndian16(offset + 2) << 16;
-    }
-
-private:
-    std::string_view m_bytes;
-};
+using Header = FileHeader;
 
 using namespace std::string_view_literals;
 
@@ -99,7 +74,14 @@ bool isIcon(const Header& header)
 
 } // namespace
 
-std::string_view fileTypeOfHeader(std::string_view bytes)
+MediaRules mediaRulesInUse()
+{
+    const char* chosen = std::getenv("LUMIDEX_MEDIA_RULES");
+    return chosen != nullptr && std::strcmp(chosen, "classic") == 0 ? MediaRules::Classic
+                                                                    : MediaRules::Current;
+}
+
+std::string_view fileTypeOfHeader(std::string_view bytes, MediaRules rules)
 {
     if (bytes.size() < fileTypeHeaderSize) {
         return {};
@@ -152,16 +134,16 @@ std::string_view fileTypeOfHeader(std::string_view bytes)
     if (isIcon(header)) {
         return "ico";
     }
-    return {};
+    return rules == MediaRules::Current ? currentFileTypeOf(header) : std::string_view();
 }
 
-std::string_view detectFileType(const std::string& path)
+std::string_view detectFileType(const std::string& path, MediaRules rules)
 {
     std::uint64_t size = 0;
-    return detectFileType(path, size);
+    return detectFileType(path, size, rules);
 }
 
-std::string_view detectFileType(const std::string& path, std::uint64_t& size)
+std::string_view detectFileType(const std::string& path, std::uint64_t& size, MediaRules rules)
 {
     size = 0;
     platform::InputFile file;
@@ -174,7 +156,7 @@ std::string_view detectFileType(const std::string& path, std::uint64_t& size)
     if (file.readFully(header.data(), header.size(), count) != 0) {
         return {};
     }
-    return fileTypeOfHeader(std::string_view(header.data(), count));
+    return fileTypeOfHeader(std::string_view(header.data(), count), rules);
 }
 
 bool extensionListContains(ExtensionList list, std::string_view extension)
@@ -191,21 +173,30 @@ bool extensionListContains(ExtensionList list, std::string_view extension)
         "*.rmvb|*.rm|*.mpeg|*.mov|*.avi|*.wmv|*.asf|*.mp4|*.flv|*.fla|*.swf|*.ape|*.m4v|*.3gp|*.dv|*.3g2|*."
         "m4b|"
         "*.mkv|*.mts|*.divx|*.ogm|*.moi|*.vob|*.ajp|*.f4v|*.mqv|*.svi|*.vid|*.tod|*.hdmov|*.mod|*.m2t|*.lrv";
+    // The types the current rules add, kept apart from the lists above.
+    static constexpr std::string_view newerImages = "*.heic|*.heif|*.avif|*.webp";
+    static constexpr std::string_view newerSounds = "*.opus|*.aac|*.flac";
+    static constexpr std::string_view newerVideos = "*.ogv";
     const std::string_view items = list == ExtensionList::Images ? images
         : list == ExtensionList::Sounds                          ? sounds
                                                                  : videos;
+    const std::string_view newer = list == ExtensionList::Images ? newerImages
+        : list == ExtensionList::Sounds                          ? newerSounds
+                                                                 : newerVideos;
     // Whole items only: a substring search would find "g" in "*.jpg" and miss the last item,
     // which has no "|" after it.
     std::string item = "*.";
     for (const char character : extension) {
         item += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     }
-    for (std::size_t start = 0; start <= items.size();) {
-        const std::size_t end = std::min(items.find('|', start), items.size());
-        if (items.substr(start, end - start) == item) {
-            return true;
+    for (const std::string_view listed : {items, newer}) {
+        for (std::size_t start = 0; start <= listed.size();) {
+            const std::size_t end = std::min(listed.find('|', start), listed.size());
+            if (listed.substr(start, end - start) == item) {
+                return true;
+            }
+            start = end + 1;
         }
-        start = end + 1;
     }
     return false;
 }

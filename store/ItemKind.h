@@ -59,10 +59,11 @@ constexpr std::string_view itemKindName(ItemKind kind)
 }
 
 // Whether the category's records carry a deleted mark that the deleted-only filter looks at.
+// The camera roll's items carry the Photos library's "Recently Deleted" mark.
 constexpr bool hasDeletedMark(ItemKind kind)
 {
     return kind == ItemKind::Messages || kind == ItemKind::Contacts || kind == ItemKind::CallHistory ||
-        kind == ItemKind::Notes || kind == ItemKind::WhatsApp;
+        kind == ItemKind::Notes || kind == ItemKind::WhatsApp || kind == ItemKind::CameraRoll;
 }
 
 } // namespace lumidex

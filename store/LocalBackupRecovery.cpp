@@ -14,6 +14,7 @@
 #include "records/MessageReader.h"
 #include "records/MissingMessages.h"
 #include "records/NoteReader.h"
+#include "records/PhotoLibraryReader.h"
 #include "records/WhatsAppReader.h"
 #include "store/BackupReader.h"
 #include "store/Decryption.h"
@@ -137,9 +138,25 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
 std::int32_t CLocalBuckupRecovery::scanCameraRollAndPhotoStream(std::vector<MediaFileItem>& cameraRoll,
                                                                 std::vector<MediaFileItem>& photoStream)
 {
+    const MediaRules rules = mediaRulesInUse();
+    std::vector<PhotoAsset> library;
+    if (rules == MediaRules::Current) {
+        // The library only adds to the items the walk finds: a library that cannot be read is
+        // named as unread, and the camera roll is listed as it would be without it.
+        const StoredFiles files = storedFiles();
+        const DatabaseWithLog photos = withLog(files, WellKnownDatabase::PhotoLibrary);
+        noteLogReading(ItemKind::CameraRoll, wellKnownFileName(WellKnownDatabase::PhotoLibrary), photos);
+        const std::int32_t read = files.holds(wellKnownFileId(WellKnownDatabase::PhotoLibrary))
+            ? readPhotoLibrary(photos.path(), library)
+            : 0;
+        noteReading(ItemKind::CameraRoll, files, WellKnownDatabase::PhotoLibrary, read);
+        if (read == result::Stopped) {
+            return read;
+        }
+    }
     const std::int32_t walked = walkCameraRollAndPhotoStream(
         m_reader->manifest(), storedFiles(), cameraRoll, photoStream,
-        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); });
+        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); }, rules, library);
     if (walked != 0) {
         return walked;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 #include "store/FileType.h"
+#include "store/LivePhotos.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,13 +55,14 @@ struct TypedFile
     std::uint64_t size = 0;
 };
 
-std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files)
+std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files,
+                                         MediaRules rules)
 {
     TypedFile file {files.reachablePathOf(entry.fileId), {}, 0};
     if (file.path.empty()) {
         return std::nullopt;
     }
-    file.type = detectFileType(file.path, file.size);
+    file.type = detectFileType(file.path, file.size, rules);
     if (file.type.empty()) {
         return std::nullopt;
     }
@@ -90,34 +92,64 @@ bool contains(const std::string& text, std::string_view part)
 
 } // namespace
 
+bool isWhatsAppGroupMedia(std::string_view domainPath)
+{
+    for (const std::string_view container :
+         {std::string_view("AppDomainGroup-group.net.whatsapp.WhatsApp.shared-"),
+          std::string_view("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared-")}) {
+        if (domainPath.starts_with(container)) {
+            const std::string_view path = domainPath.substr(container.size());
+            // A ".thumb" is the chat's small preview of a picture or video listed already.
+            return path.starts_with("Message/Media/") && !path.ends_with(".thumb");
+        }
+    }
+    return false;
+}
+
 std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& manifest,
                                           const StoredFiles& files, std::vector<MediaFileItem>& cameraRoll,
                                           std::vector<MediaFileItem>& photoStream,
-                                          const EntryProgress& progress)
+                                          const EntryProgress& progress, MediaRules rules,
+                                          const std::vector<PhotoAsset>& library)
 {
+    // The walk's own camera-roll items, with what pairing and the library need to know of them.
+    std::vector<MediaFileItem> walked;
+    std::vector<CameraRollFile> walkedFiles;
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         const bool inCameraRoll = contains(entry.domainPath, "CameraRollDomain-Media/DCIM/");
         if (!inCameraRoll && !contains(entry.domainPath, "MediaDomain-Media/PhotoStreamsData/")) {
             return;
         }
-        if (auto file = typedStoredFile(entry, files)) {
+        if (auto file = typedStoredFile(entry, files, rules)) {
             MediaFileItem item {file->size, displayNameOf(entry.domainPath), std::move(file->path)};
-            (inCameraRoll ? cameraRoll : photoStream).push_back(std::move(item));
+            if (inCameraRoll) {
+                walked.push_back(std::move(item));
+                walkedFiles.push_back({entry.domainPath, file->type});
+            } else {
+                photoStream.push_back(std::move(item));
+            }
         }
     });
+    if (rules == MediaRules::Current) {
+        pairLivePhotos(walked, walkedFiles);
+        applyPhotoLibrary(walked, walkedFiles, library);
+    }
+    cameraRoll.insert(cameraRoll.end(), std::make_move_iterator(walked.begin()),
+                      std::make_move_iterator(walked.end()));
     sortByName(cameraRoll);
     sortByName(photoStream);
     return result;
 }
 
 std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
-                                    std::vector<AttachmentItem>& attachments, const EntryProgress& progress)
+                                    std::vector<AttachmentItem>& attachments, const EntryProgress& progress,
+                                    MediaRules rules)
 {
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         if (!contains(entry.domainPath, "/Attachments/")) {
             return;
         }
-        auto file = typedStoredFile(entry, files);
+        auto file = typedStoredFile(entry, files, rules);
         if (!file || file->size == 0) {
             return;
         }
@@ -130,18 +162,19 @@ std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, 
 
 std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
                           std::vector<AppFileItem>& appFiles, std::vector<MediaFileItem>& whatsAppAttachments,
-                          const EntryProgress& progress)
+                          const EntryProgress& progress, MediaRules rules)
 {
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
-        if (!contains(entry.domainPath, "AppDomain-")) {
+        const bool groupMedia = rules == MediaRules::Current && isWhatsAppGroupMedia(entry.domainPath);
+        if (!groupMedia && !contains(entry.domainPath, "AppDomain-")) {
             return;
         }
-        auto file = typedStoredFile(entry, files);
+        auto file = typedStoredFile(entry, files, rules);
         if (!file) {
             return;
         }
         std::string name = withTypeExtension(displayNameOf(entry.domainPath), file->type);
-        if (contains(entry.domainPath, "net.whatsapp.WhatsApp")) {
+        if (groupMedia || contains(entry.domainPath, "net.whatsapp.WhatsApp")) {
             if (file->size != 0) {
                 whatsAppAttachments.push_back({file->size, std::move(name), std::move(file->path)});
             }

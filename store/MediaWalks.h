@@ -3,6 +3,8 @@
 // into App Photos and App Videos.
 #pragma once
 
+#include "records/PhotoLibraryReader.h"
+#include "store/FileType.h"
 #include "store/Manifest.h"
 #include "store/MediaItems.h"
 #include "store/StoredFiles.h"
@@ -20,23 +22,34 @@ using EntryProgress = std::function<std::int32_t(std::size_t index, std::size_t 
 
 // Entries containing "CameraRollDomain-Media/DCIM/" go to Camera Roll, others containing
 // "MediaDomain-Media/PhotoStreamsData/" to Photo Stream, when their stored file has a known
-// type. Both lists are appended to and then sorted by display name. Returns 0 or the answer
-// that stopped the walk.
+// type. With the current rules a Live Photo's still and movie become one item, and the items
+// take what `library` (the Photos library's rows, when it was read) says of their files. Both
+// lists are appended to and then sorted by display name. Returns 0 or the answer that stopped
+// the walk.
 std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& manifest,
                                           const StoredFiles& files, std::vector<MediaFileItem>& cameraRoll,
                                           std::vector<MediaFileItem>& photoStream,
-                                          const EntryProgress& progress);
+                                          const EntryProgress& progress, MediaRules rules = mediaRulesInUse(),
+                                          const std::vector<PhotoAsset>& library = {});
 
 // Entries containing "/Attachments/" with a typed, non-empty stored file; the display name
 // takes the recognised type's extension in capitals.
 std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
-                                    std::vector<AttachmentItem>& attachments, const EntryProgress& progress);
+                                    std::vector<AttachmentItem>& attachments, const EntryProgress& progress,
+                                    MediaRules rules = mediaRulesInUse());
 
 // Entries containing "AppDomain-" with a typed stored file: those of WhatsApp (non-empty only)
-// become WhatsApp attachments, every other one an app file with its app name.
+// become WhatsApp attachments, every other one an app file with its app name. With the current
+// rules the media of WhatsApp's shared group containers (Message/ of
+// AppDomainGroup-group.net.whatsapp.WhatsApp.shared and of the Business app's
+// ...WhatsAppSMB.shared; not their ".thumb" previews) are WhatsApp attachments too.
 std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
                           std::vector<AppFileItem>& appFiles, std::vector<MediaFileItem>& whatsAppAttachments,
-                          const EntryProgress& progress);
+                          const EntryProgress& progress, MediaRules rules = mediaRulesInUse());
+
+// Whether a manifest entry is a file of WhatsApp's shared group container that holds a chat's
+// media ("AppDomainGroup-group.net.whatsapp.WhatsApp.shared-Message/Media/...").
+bool isWhatsAppGroupMedia(std::string_view domainPath);
 
 // Sorts app files into App Photos and App Videos by the extension of their display name
 // (videos and sounds are App Videos), each kept in the given order.

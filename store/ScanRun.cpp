@@ -31,6 +31,18 @@ std::vector<ItemSpec> mediaSpecs(const std::vector<Item>& items)
     return specs;
 }
 
+// A Live Photo counts with its movie, which recover writes with it; a picture in the library's
+// "Recently Deleted" is a deleted item.
+std::vector<ItemSpec> cameraRollSpecs(const std::vector<MediaFileItem>& items)
+{
+    std::vector<ItemSpec> specs;
+    specs.reserve(items.size());
+    for (const MediaFileItem& item : items) {
+        specs.push_back({item.size + item.motionSize, item.isDeleted, {}});
+    }
+    return specs;
+}
+
 std::vector<ItemSpec> appFileSpecs(const std::vector<AppFileItem>& items)
 {
     std::vector<ItemSpec> specs;
@@ -264,7 +276,7 @@ std::vector<ItemKind> ScanRun::countStep(ScanStep step, std::int32_t stepResult)
     };
     switch (step) {
     case ScanStep::CameraRollAndPhotoStream:
-        add(ItemKind::CameraRoll, mediaSpecs(r.cameraRoll));
+        add(ItemKind::CameraRoll, cameraRollSpecs(r.cameraRoll));
         add(ItemKind::PhotoStream, mediaSpecs(r.photoStream));
         break;
     case ScanStep::Messages:

@@ -23,6 +23,8 @@ std::string_view wellKnownFileId(WellKnownDatabase database)
         return "7c7fba66680ef796b916b067077cc246adacf01d";
     case WellKnownDatabase::OldWhatsAppChats:
         return "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
+    case WellKnownDatabase::PhotoLibrary:
+        return "12b144c0bd44f2b3dffd9186d3f9c05b917cee25";
     }
     return {};
 }
@@ -46,6 +48,8 @@ std::string_view wellKnownFileName(WellKnownDatabase database)
         return "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite";
     case WellKnownDatabase::OldWhatsAppChats:
         return "AppDomain-net.whatsapp.WhatsApp/Documents/ChatStorage.sqlite";
+    case WellKnownDatabase::PhotoLibrary:
+        return "CameraRollDomain/Media/PhotoData/Photos.sqlite";
     }
     return {};
 }

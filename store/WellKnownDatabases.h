@@ -21,6 +21,7 @@ enum class WellKnownDatabase
     NoteStore,        // AppDomainGroup-group.com.apple.notes-NoteStore.sqlite
     WhatsAppChats,    // AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite
     OldWhatsAppChats, // AppDomain-net.whatsapp.WhatsApp-Documents/ChatStorage.sqlite
+    PhotoLibrary,     // CameraRollDomain-Media/PhotoData/Photos.sqlite
 };
 
 // The hashed name (SHA-1 of domain and path) under which the database is stored.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace lumidex {
 namespace {
@@ -48,7 +50,7 @@ protected:
     StoredFiles files;
 };
 
-TEST_P(CategoryRulesTest, CameraRollAndPhotoStreamInOneWalk)
+TEST_P(CategoryRulesTest, ClassicRulesCameraRollAndPhotoStreamInOneWalk)
 {
     backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/img_0003.JPG", sampleOfType("jpg"));
     backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.MOV", sampleOfType("mov"));
@@ -65,12 +67,14 @@ TEST_P(CategoryRulesTest, CameraRollAndPhotoStreamInOneWalk)
     std::vector<MediaFileItem> cameraRoll;
     std::vector<MediaFileItem> photoStream;
     std::vector<std::size_t> reports;
-    const auto result = walkCameraRollAndPhotoStream(manifest, files, cameraRoll, photoStream,
-                                                     [&](std::size_t index, std::size_t total) {
-                                                         EXPECT_EQ(total, manifest.size());
-                                                         reports.push_back(index);
-                                                         return 0;
-                                                     });
+    const auto result = walkCameraRollAndPhotoStream(
+        manifest, files, cameraRoll, photoStream,
+        [&](std::size_t index, std::size_t total) {
+            EXPECT_EQ(total, manifest.size());
+            reports.push_back(index);
+            return 0;
+        },
+        MediaRules::Classic);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(namesOf(cameraRoll), (std::vector<std::string> {"IMG_0001.MOV", "img_0003.JPG", "IMG_0004"}))
         << "sorted ignoring case; HEIC, short, empty and thumbnail files are not listed";
@@ -82,7 +86,7 @@ TEST_P(CategoryRulesTest, CameraRollAndPhotoStreamInOneWalk)
     EXPECT_EQ(reports.back(), manifest.size());
 }
 
-TEST_P(CategoryRulesTest, AttachmentsGetTheirTypesExtensionAndNeedContent)
+TEST_P(CategoryRulesTest, ClassicRulesAttachmentsGetTheirTypesExtensionAndNeedContent)
 {
     backup.addFile("MediaDomain", "Library/SMS/Attachments/0a/10/IMG_4711.jpeg", sampleOfType("jpg"));
     backup.addFile("MediaDomain", "Library/SMS/Attachments/0b/11/photo", sampleOfType("png"));
@@ -92,7 +96,7 @@ TEST_P(CategoryRulesTest, AttachmentsGetTheirTypesExtensionAndNeedContent)
     backup.addFile("MediaDomain", "Library/SMS/Attachments/0f/15/IMG_0001.HEIC", sampleOfType("heic"));
     finish();
     std::vector<AttachmentItem> attachments;
-    ASSERT_EQ(walkMessageAttachments(manifest, files, attachments, nullptr), 0);
+    ASSERT_EQ(walkMessageAttachments(manifest, files, attachments, nullptr, MediaRules::Classic), 0);
     EXPECT_EQ(namesOf(attachments),
               (std::vector<std::string> {"clip.tar.MP4", "IMG_4711.JPG", "photo.PNG", "Ärger.GIF"}));
     for (const AttachmentItem& item : attachments) {
@@ -101,7 +105,7 @@ TEST_P(CategoryRulesTest, AttachmentsGetTheirTypesExtensionAndNeedContent)
     }
 }
 
-TEST_P(CategoryRulesTest, AppFilesWithAppNamesAndTheWhatsAppSplit)
+TEST_P(CategoryRulesTest, ClassicRulesAppFilesWithAppNamesAndTheWhatsAppSplit)
 {
     backup.addFile("AppDomain-com.example.Viewer", "Documents/a.png", sampleOfType("png"));
     backup.addFile("AppDomain-net.example.Tool", "Documents/b.jpeg", sampleOfType("jpg"));
@@ -120,7 +124,7 @@ TEST_P(CategoryRulesTest, AppFilesWithAppNamesAndTheWhatsAppSplit)
 
     std::vector<AppFileItem> appFiles;
     std::vector<MediaFileItem> whatsApp;
-    ASSERT_EQ(walkAppFiles(manifest, files, appFiles, whatsApp, nullptr), 0);
+    ASSERT_EQ(walkAppFiles(manifest, files, appFiles, whatsApp, nullptr, MediaRules::Classic), 0);
     ASSERT_EQ(namesOf(appFiles), (std::vector<std::string> {"a.PNG", "b.JPG", "c.GIF", "d.MOV", "song.MP3"}));
     EXPECT_EQ(appFiles[0].appName, "example.Viewer");
     EXPECT_EQ(appFiles[1].appName, "example.Tool");
@@ -187,6 +191,151 @@ TEST_P(CategoryRulesTest, ANonZeroAnswerEndsTheWalkAtOnce)
     std::vector<MediaFileItem> whatsApp;
     EXPECT_EQ(walkAppFiles(manifest, files, appFiles, whatsApp, [](std::size_t, std::size_t) { return -3; }),
               -3);
+}
+
+TEST_P(CategoryRulesTest, CurrentRulesListWhatAPhoneHoldsAndJoinLivePhotos)
+{
+    const auto dcim = [this](const std::string& name, const std::string& bytes) {
+        return backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/" + name, bytes);
+    };
+    dcim("IMG_0001.JPG", sampleOfType("jpg"));
+    dcim("IMG_0002.PNG", sampleOfType("png"));
+    dcim("IMG_0003.MOV", sampleOfType("mov")); // a video of its own
+    dcim("IMG_0004.HEIC", sampleOfType("heic"));
+    dcim("IMG_0004.MOV", sampleOfType("mov")); // its Live Photo movie
+    dcim("img_0005.JPG", sampleOfType("jpg"));
+    dcim("IMG_0005.mov", sampleOfType("mov")); // the stem in another letter case
+    dcim("IMG_0006.JPG", sampleOfType("jpg"));
+    dcim("IMG_0006.HEIC", sampleOfType("heic"));
+    dcim("IMG_0006.MOV", sampleOfType("mov")); // joins the HEIC, the JPEG stays on its own
+    const std::string lost = dcim("IMG_0007.HEIC", sampleOfType("heic"));
+    const std::string lostMovie = dcim("IMG_0007.MOV", sampleOfType("mov"));
+    backup.addFile("CameraRollDomain", "Media/DCIM/101APPLE/IMG_0001.MOV", sampleOfType("mov"));
+    backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0008.AVIF", sampleOfType("avif"));
+    finish();
+    fs::remove(backup.storedPath(lostMovie)); // the manifest names it, the backup lacks it
+
+    std::vector<MediaFileItem> classic;
+    std::vector<MediaFileItem> photoStream;
+    ASSERT_EQ(
+        walkCameraRollAndPhotoStream(manifest, files, classic, photoStream, nullptr, MediaRules::Classic), 0);
+    std::vector<MediaFileItem> cameraRoll;
+    ASSERT_EQ(
+        walkCameraRollAndPhotoStream(manifest, files, cameraRoll, photoStream, nullptr, MediaRules::Current),
+        0);
+
+    EXPECT_EQ(namesOf(cameraRoll),
+              (std::vector<std::string> {"IMG_0001.JPG", "IMG_0001.MOV", "IMG_0002.PNG", "IMG_0003.MOV",
+                                         "IMG_0004.HEIC", "img_0005.JPG", "IMG_0006.HEIC", "IMG_0006.JPG",
+                                         "IMG_0007.HEIC", "IMG_0008.AVIF"}));
+    std::map<std::string, std::string> movies;
+    for (const MediaFileItem& item : cameraRoll) {
+        if (item.isLivePhoto()) {
+            movies[item.name] = item.motionName;
+            EXPECT_EQ(item.motionSize, 2048u);
+        }
+        EXPECT_EQ(item.isDeleted, 0);
+    }
+    EXPECT_EQ(movies,
+              (std::map<std::string, std::string> {{"IMG_0004.HEIC", "IMG_0004.MOV"},
+                                                   {"img_0005.JPG", "IMG_0005.mov"},
+                                                   {"IMG_0006.HEIC", "IMG_0006.MOV"}}))
+        << "a still without its movie, and a movie of another folder, stay on their own";
+    const auto heic = std::find_if(cameraRoll.begin(), cameraRoll.end(),
+                                   [](const MediaFileItem& item) { return item.name == "IMG_0004.HEIC"; });
+    EXPECT_EQ(heic->motionPath,
+              backup.storedPath(storedFileId("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0004.MOV")));
+    EXPECT_EQ(backup.storedPath(lost), cameraRoll[8].path);
+
+    // Every file the classic rules list is still there, as an item or as a Live Photo's movie.
+    for (const MediaFileItem& old : classic) {
+        const bool kept = std::any_of(cameraRoll.begin(), cameraRoll.end(), [&](const MediaFileItem& item) {
+            return item.path == old.path || item.motionPath == old.path;
+        });
+        EXPECT_TRUE(kept) << old.name;
+    }
+}
+
+TEST_P(CategoryRulesTest, CurrentRulesFindVoiceMessagesAndWhatsAppMediaInItsGroupContainer)
+{
+    backup.addFile("MediaDomain", "Library/SMS/Attachments/0a/10/A1B2/Audio Message.caf",
+                   sampleOfType("caf"));
+    backup.addFile("MediaDomain", "Library/SMS/Attachments/0b/11/C3D4/song.m4a", sampleOfType("m4a"));
+    backup.addFile("MediaDomain", "Library/SMS/Attachments/0c/12/E5F6/IMG_0001.HEIC", sampleOfType("heic"));
+    const std::string shared = "AppDomainGroup-group.net.whatsapp.WhatsApp.shared";
+    backup.addFile(shared, "Message/Media/4477@s.whatsapp.net/a/b/5f3c.jpg", sampleOfType("jpg"));
+    backup.addFile(shared, "Message/Media/4477@s.whatsapp.net/a/b/5f3c.thumb", sampleOfType("jpg"));
+    backup.addFile(shared, "Message/Media/4477@s.whatsapp.net/c/d/9e1a.opus", sampleOfType("opus"));
+    backup.addFile(shared, "Message/Media/4477@s.whatsapp.net/c/d/empty.jpg", "");
+    backup.addFile(shared, "Media/Profile/4477-1700000000.jpg", sampleOfType("jpg"));
+    backup.addFile(shared, "ChatStorage.sqlite", sampleSqliteHeader());
+    backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared",
+                   "Message/Media/120363@g.us/e/f/77aa.mp4", sampleOfType("mp4"));
+    backup.addFile("AppDomainGroup-group.com.example.Other", "Message/Media/x.jpg", sampleOfType("jpg"));
+    backup.addFile("AppDomain-net.whatsapp.WhatsApp", "Library/Media/a@s.whatsapp.net/1/IMG.jpg",
+                   sampleOfType("jpg"));
+    backup.addFile("AppDomain-com.example.Viewer", "Documents/a.png", sampleOfType("png"));
+    finish();
+
+    std::vector<AttachmentItem> attachments;
+    ASSERT_EQ(walkMessageAttachments(manifest, files, attachments, nullptr, MediaRules::Current), 0);
+    EXPECT_EQ(namesOf(attachments),
+              (std::vector<std::string> {"Audio Message.CAF", "IMG_0001.HEIC", "song.M4A"}));
+
+    std::vector<AppFileItem> appFiles;
+    std::vector<MediaFileItem> whatsApp;
+    ASSERT_EQ(walkAppFiles(manifest, files, appFiles, whatsApp, nullptr, MediaRules::Current), 0);
+    EXPECT_EQ(namesOf(appFiles), std::vector<std::string> {"a.PNG"}) << "nothing of WhatsApp is an app file";
+    EXPECT_EQ(namesOf(whatsApp), (std::vector<std::string> {"5f3c.JPG", "77aa.MP4", "9e1a.OPUS", "IMG.JPG"}))
+        << "not the chat's previews, its empty files, profile pictures or other groups' files";
+}
+
+TEST_P(CategoryRulesTest, ThePhotosLibraryMarksItsItemsAndRecentlyDeletedPictures)
+{
+    backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.HEIC", sampleOfType("heic"));
+    backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.MOV", sampleOfType("mov"));
+    backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", sampleOfType("jpg"));
+    backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0003.PNG", sampleOfType("png"));
+    finish();
+    PhotoAsset live;
+    live.directory = "DCIM/100APPLE";
+    live.fileName = "IMG_0001.HEIC";
+    live.dateTaken = "2024-05-17 14:03:21";
+    live.width = 4032;
+    live.height = 3024;
+    live.favorite = true;
+    live.albums = {"Holiday"};
+    PhotoAsset trashed;
+    trashed.directory = "DCIM/100APPLE";
+    trashed.fileName = "IMG_0002.JPG";
+    trashed.trashed = true;
+    trashed.trashedDate = "2024-06-01 09:00:00";
+    PhotoAsset elsewhere = trashed;
+    elsewhere.fileName = "IMG_0009.JPG"; // a row whose file the backup does not hold
+    std::vector<MediaFileItem> cameraRoll;
+    std::vector<MediaFileItem> photoStream;
+    ASSERT_EQ(walkCameraRollAndPhotoStream(manifest, files, cameraRoll, photoStream, nullptr,
+                                           MediaRules::Current, {live, trashed, elsewhere}),
+              0);
+    ASSERT_EQ(namesOf(cameraRoll),
+              (std::vector<std::string> {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG"}));
+    ASSERT_TRUE(cameraRoll[0].library);
+    EXPECT_EQ(cameraRoll[0].library->width, 4032);
+    EXPECT_TRUE(cameraRoll[0].isLivePhoto());
+    EXPECT_EQ(cameraRoll[0].isDeleted, 0);
+    EXPECT_EQ(cameraRoll[1].isDeleted, 1);
+    EXPECT_EQ(cameraRoll[1].deletedSource, DeletedSource::RecentlyDeleted);
+    EXPECT_EQ(cameraRoll[1].library->trashedDate, "2024-06-01 09:00:00");
+    EXPECT_FALSE(cameraRoll[2].library);
+    EXPECT_EQ(cameraRoll[2].isDeleted, 0);
+
+    cameraRoll.clear();
+    ASSERT_EQ(walkCameraRollAndPhotoStream(manifest, files, cameraRoll, photoStream, nullptr,
+                                           MediaRules::Classic, {live, trashed}),
+              0);
+    EXPECT_EQ(namesOf(cameraRoll),
+              (std::vector<std::string> {"IMG_0001.MOV", "IMG_0002.JPG", "IMG_0003.PNG"}));
+    EXPECT_EQ(cameraRoll[1].isDeleted, 0) << "the classic rules know no library";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, CategoryRulesTest,

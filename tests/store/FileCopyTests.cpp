@@ -181,7 +181,9 @@ TEST(PreparePreviewCopy, CopiesByKindAndAlwaysReports100)
         const char* copyName;
     };
     for (const Case& c : {Case {"jpg", "tmp.jpg"}, Case {"png", "tmp.jpg"}, Case {"mp3", "tmp.wav"},
-                          Case {"mid", "tmp.wav"}, Case {"mov", "tmp.avi"}, Case {"3gp", "tmp.avi"}}) {
+                          Case {"mid", "tmp.wav"}, Case {"mov", "tmp.avi"}, Case {"3gp", "tmp.avi"},
+                          Case {"heic", "tmp.jpg"}, Case {"avif", "tmp.jpg"}, Case {"caf", "tmp.wav"},
+                          Case {"opus", "tmp.wav"}, Case {"m4a", "tmp.wav"}, Case {"amr", "tmp.wav"}}) {
         const std::string sample = sampleOfType(c.type);
         writeFile(temp / "source", sample);
         std::string preview = "stale";
@@ -206,9 +208,9 @@ TEST(PreparePreviewCopy, UnknownTypesAndFailures)
         reports.push_back(percent);
         return 0;
     };
-    writeFile(temp / "heic", sampleOfType("heic"));
+    writeFile(temp / "text", std::string(2048, 't'));
     std::string preview = "stale";
-    EXPECT_EQ(reader.preparePreviewCopy(temp / "heic", preview, record), 0);
+    EXPECT_EQ(reader.preparePreviewCopy(temp / "text", preview, record), 0);
     EXPECT_EQ(preview, "");
     EXPECT_EQ(reports, std::vector<std::int32_t> {100});
 

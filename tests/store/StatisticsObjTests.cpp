@@ -74,15 +74,15 @@ TEST(StatisticsObj, FilteringHidesTickedBytesAndDisablesRecoverWhenNothingTicked
 {
     CStatisticsObj statistics;
     statistics.addCategory(ItemKind::CallHistory, items({{2000, 0}, {3000, 1}, {4000, 0}}));
-    statistics.addCategory(ItemKind::CameraRoll, items({{5000, 0}}));
+    statistics.addCategory(ItemKind::PhotoStream, items({{5000, 0}}));
 
     statistics.setDeletedOnly(ItemKind::CallHistory, true);
     expectCounts(*statistics.categoryNode(ItemKind::CallHistory), 3, 3, 2, 2);
     EXPECT_EQ(statistics.tickedBytes(), 3000u + 5000);
-    statistics.setDeletedOnly(ItemKind::CameraRoll, true);
-    expectCounts(*statistics.categoryNode(ItemKind::CameraRoll), 1, 1, 0, 0); // media have no deleted mark
+    statistics.setDeletedOnly(ItemKind::PhotoStream, true);
+    expectCounts(*statistics.categoryNode(ItemKind::PhotoStream), 1, 1, 0, 0); // media have no deleted mark
 
-    statistics.setTicked(*statistics.findItem(ItemKind::CameraRoll, 0), false);
+    statistics.setTicked(*statistics.findItem(ItemKind::PhotoStream, 0), false);
     statistics.setTicked(*statistics.findItem(ItemKind::CallHistory, 1), false);
     EXPECT_FALSE(statistics.recoverEnabled()) << "only filtered items are ticked";
     EXPECT_EQ(statistics.tickedBytes(), 0u);
@@ -92,6 +92,11 @@ TEST(StatisticsObj, FilteringHidesTickedBytesAndDisablesRecoverWhenNothingTicked
     statistics.setDeletedOnly(ItemKind::CallHistory, false);
     expectCounts(*statistics.categoryNode(ItemKind::CallHistory), 3, 3, 0, 0);
     EXPECT_EQ(statistics.tickedBytes(), 9000u);
+
+    // The camera roll's pictures carry the Photos library's "Recently Deleted" mark.
+    statistics.addCategory(ItemKind::CameraRoll, items({{1000, 0}, {1000, 1}}));
+    statistics.setDeletedOnly(ItemKind::CameraRoll, true);
+    expectCounts(*statistics.categoryNode(ItemKind::CameraRoll), 2, 2, 1, 1);
 }
 
 TEST(StatisticsObj, RepeatedTicksAndFiltersChangeNothing)
