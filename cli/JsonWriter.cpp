@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace lumidex::cli {
 
@@ -125,6 +126,22 @@ void JsonWriter::integer(std::int64_t value)
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     m_buffer.append(digits, end);
+}
+
+void JsonWriter::number(double value)
+{
+    if (!std::isfinite(value)) {
+        null();
+        return;
+    }
+    beforeValue();
+    char digits[32];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+    m_buffer.append(text);
+    if (text.find_first_of(".e") == std::string_view::npos) {
+        m_buffer.append(".0");
+    }
 }
 
 void JsonWriter::unsignedInteger(std::uint64_t value)

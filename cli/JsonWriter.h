@@ -37,6 +37,9 @@ public:
     void string(std::string_view text);
     void integer(std::int64_t value);
     void unsignedInteger(std::uint64_t value);
+    // The shortest text that reads back as `value`, with ".0" on a whole number as nlohmann
+    // writes it; null for infinities and NaN, which JSON has no form for.
+    void number(double value);
     void boolean(bool value);
     void null();
 

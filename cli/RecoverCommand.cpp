@@ -1,7 +1,7 @@
 // lumidex-cli recover BACKUP_DIR | --device [UDID] OUT_DIR [--password P | --password-stdin]
-// [--only CATEGORY]... [--deleted-only] [--json]: scans a backup (or the connected device), ticks
-// every item (or those of the named categories) and recovers them into OUT_DIR the way the
-// recover window does.
+// [--only CATEGORY]... [--deleted-only] [--heic-to-jpeg] [--json]: scans a backup (or the connected device),
+// ticks every item (or those of the named categories) and recovers them into OUT_DIR the way the recover
+// window does.
 #include "cli/BackupChoice.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -54,10 +54,14 @@ void selectItems(CStatisticsObj& statistics, const std::vector<ItemKind>& only, 
 int runRecover(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const auto choice = parseBackupChoice(
-        arguments,
-        {passwordOption, passwordStdinOption, {"--only", true}, {"--deleted-only", false}, {"--json", false}},
-        {"OUT_DIR"}, error);
+    const auto choice = parseBackupChoice(arguments,
+                                          {passwordOption,
+                                           passwordStdinOption,
+                                           {"--only", true},
+                                           {"--deleted-only", false},
+                                           {"--heic-to-jpeg", false},
+                                           {"--json", false}},
+                                          {"OUT_DIR"}, error);
     if (!choice) {
         std::fprintf(stderr, "lumidex-cli recover: %s\n", terminalText(error).c_str());
         return exitUsage;
@@ -118,6 +122,7 @@ int runRecover(const std::vector<std::string>& arguments)
     setup.recoverRoot = choice->rest.front();
     setup.templateFolder = platform::programFolder() + "template";
     setup.deviceName = folderScan.summary().displayName;
+    setup.heifToJpeg = parsed->hasFlag("--heic-to-jpeg");
     std::optional<RecoverRun> run;
     scan.withStatistics([&](const CStatisticsObj& statistics) {
         run.emplace(statistics, scan.results(), scan.source(), setup, RecoverEvents {});

@@ -33,6 +33,58 @@ void writeMedia(JsonWriter& json, const std::vector<Item>& items)
     json.endArray();
 }
 
+// A camera-roll item: the file, its Live Photo movie, and what the Photos library says of it,
+// each field where it is known.
+void writeCameraRoll(JsonWriter& json, const std::vector<MediaFileItem>& items)
+{
+    json.beginArray();
+    for (const MediaFileItem& item : items) {
+        const PhotoAsset* library = item.library.get();
+        json.beginObject();
+        if (library != nullptr) {
+            json.key("albums").beginArray();
+            for (const std::string& album : library->albums) {
+                json.string(album);
+            }
+            json.endArray();
+            json.key("dateTaken").string(library->dateTaken);
+            if (library->trashed) {
+                json.key("deletedDate").string(library->trashedDate);
+            }
+        }
+        writeDeletedSource(json, item);
+        if (library != nullptr) {
+            json.key("favorite").boolean(library->favorite);
+            json.key("height").integer(library->height);
+            json.key("hidden").boolean(library->hidden);
+        }
+        json.key("isDeleted").integer(item.isDeleted);
+        if (library != nullptr && library->latitude && library->longitude) {
+            json.key("latitude").number(*library->latitude);
+        }
+        json.key("live").boolean(item.isLivePhoto());
+        if (library != nullptr && library->latitude && library->longitude) {
+            json.key("longitude").number(*library->longitude);
+        }
+        if (item.isLivePhoto()) {
+            json.key("motionName").string(item.motionName);
+            json.key("motionPath").string(item.motionPath);
+            json.key("motionSize").unsignedInteger(item.motionSize);
+        }
+        json.key("name").string(item.name);
+        if (library != nullptr) {
+            json.key("originalFileName").string(library->originalFileName);
+        }
+        json.key("path").string(item.path);
+        json.key("size").unsignedInteger(item.size);
+        if (library != nullptr) {
+            json.key("width").integer(library->width);
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
 void writeMessages(JsonWriter& json, const ScanResults& results)
 {
     json.beginArray();
@@ -151,7 +203,7 @@ void writeCategories(JsonWriter& json, const ScanResults& results)
 {
     writeObject(
         json,
-        {{"Camera Roll", [&](JsonWriter& out) { writeMedia(out, results.cameraRoll); }},
+        {{"Camera Roll", [&](JsonWriter& out) { writeCameraRoll(out, results.cameraRoll); }},
          {"Photo Stream", [&](JsonWriter& out) { writeMedia(out, results.photoStream); }},
          {"App Photos", [&](JsonWriter& out) { writeMedia(out, results.appPhotos); }},
          {"App Videos", [&](JsonWriter& out) { writeMedia(out, results.appVideos); }},

@@ -7,13 +7,16 @@
 #include "export/PageText.h"
 #include "export/RecoverNames.h"
 #include "export/TableRows.h"
+#include "media/HeifPicture.h"
 #include "platform/ErrorText.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
+#include "store/FileType.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -25,6 +28,26 @@ namespace {
 std::string under(const std::string& folder, std::string_view name)
 {
     return platform::joinPath(folder, name);
+}
+
+bool isHeifPicture(const std::string& path)
+{
+    const std::string_view type = detectFileType(path, MediaRules::Current);
+    return type == "heic" || type == "heif" || type == "avif";
+}
+
+// "IMG_0001.HEIC" gives "IMG_0001.JPG", "photo.heic" "photo.jpg": the extension of the last
+// component replaced, in the letter case the original's has.
+std::string jpegNameBeside(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        dot = path.size();
+    }
+    const bool lower = dot + 1 < path.size() && std::islower(static_cast<unsigned char>(path[dot + 1]));
+    return path.substr(0, dot) + (lower ? ".jpg" : ".JPG");
 }
 
 } // namespace
@@ -218,19 +241,68 @@ std::int32_t RecoverRun::copyToFreeName(const std::string& wanted, const CopyToP
     }
 }
 
-void RecoverRun::copyMedia(const std::string& source, const std::string& folder, const std::string& name)
+std::int32_t RecoverRun::copyMedia(const std::string& source, const std::string& folder,
+                                   const std::string& name, std::string& written)
 {
     const std::string wanted = under(folder, fitFileName(safeName(name)));
+    written = wanted;
     if (const std::int32_t error = platform::createFolderWithParents(folder); error != 0) {
         report(100, error, wanted);
-        return;
+        return error;
     }
-    std::string path;
     const auto copy = [&](const std::string& destination, const CopyProgressCallback& progress) {
         return m_source.copyFile(source, destination, progress);
     };
-    if (copyToFreeName(wanted, copy, m_report, path) == EEXIST) {
-        report(100, EEXIST, path); // no free name left
+    const std::int32_t copied = copyToFreeName(wanted, copy, m_report, written);
+    if (copied == EEXIST) {
+        report(100, EEXIST, written); // no free name left
+    }
+    if (copied == 0 && m_setup.heifToJpeg && isHeifPicture(source)) {
+        saveJpegBeside(source, written);
+    }
+    return copied;
+}
+
+void RecoverRun::copyCompanion(const std::string& source, const std::string& folder, const std::string& name)
+{
+    const std::string wanted = under(folder, fitFileName(safeName(name)));
+    std::string path = wanted;
+    // Its progress is not shown as an item's, but a cancel stops it as it stops every copy.
+    const CopyProgressCallback quiet = [this](std::int32_t, std::int32_t, const std::string&) {
+        return m_gate.pass() ? 0 : result::Stopped;
+    };
+    const auto copy = [&](const std::string& destination, const CopyProgressCallback& progress) {
+        return m_source.copyFile(source, destination, progress);
+    };
+    std::int32_t error = platform::createFolderWithParents(folder);
+    if (error == 0) {
+        error = copyToFreeName(wanted, copy, quiet, path);
+    }
+    if (error != 0 && error != result::Stopped) {
+        addFailureRow(path, error);
+    }
+}
+
+void RecoverRun::saveJpegBeside(const std::string& source, const std::string& written)
+{
+    std::string jpeg;
+    std::string path = jpegNameBeside(written);
+    std::int32_t error = media::heifToJpeg(source, jpeg);
+    if (error == 0) {
+        platform::OutputFile file;
+        error = m_names.createFile(path, file, path);
+        if (error == 0) {
+            error = file.write(jpeg.data(), jpeg.size());
+            if (const std::int32_t closed = file.close(); error == 0) {
+                error = closed;
+            }
+            if (error != 0) {
+                platform::deleteFile(path); // a cut-short JPEG is never left as if it were whole
+            }
+        }
+    }
+    if (error != 0) {
+        addFailureRow(path, error);
     }
 }
 
@@ -272,21 +344,27 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
     const std::string& root = m_setup.recoverRoot;
     const std::size_t index = entry.index;
     const ScanResults& r = m_results;
+    std::string written;
     const auto media = [&](const auto& items, std::string_view folder) {
         if (index < items.size()) {
-            copyMedia(items[index].path, under(root, folder), items[index].name);
+            copyMedia(items[index].path, under(root, folder), items[index].name, written);
         }
     };
     const auto appFile = [&](const std::vector<AppFileItem>& items, std::string_view folder) {
         if (index < items.size()) {
             copyMedia(items[index].path,
                       under(under(root, folder), fitNameStart(safeName(items[index].appName), 0)),
-                      items[index].name);
+                      items[index].name, written);
         }
     };
     switch (entry.kind) {
     case ItemKind::CameraRoll:
         media(r.cameraRoll, recoverFolder::cameraRoll);
+        if (index < r.cameraRoll.size() && r.cameraRoll[index].isLivePhoto()) {
+            // The still was reported; its movie goes beside it whatever became of the still.
+            copyCompanion(r.cameraRoll[index].motionPath, under(root, recoverFolder::cameraRoll),
+                          r.cameraRoll[index].motionName);
+        }
         break;
     case ItemKind::PhotoStream:
         media(r.photoStream, recoverFolder::photoStream);

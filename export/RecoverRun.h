@@ -58,6 +58,7 @@ struct RecoverSetup
     std::string templateFolder; // holds the five page templates
     std::string deviceName;     // put into the page titles
     std::time_t startTime = 0;  // the run stamp's moment; 0: the time the worker starts
+    bool heifToJpeg = false;    // also save a JPEG beside every HEIC (HEIF, AVIF) picture recovered
 };
 
 class RecoverRun
@@ -120,7 +121,15 @@ private:
 
     void work();
     void writeEntry(const ItemEntry& entry);
-    void copyMedia(const std::string& source, const std::string& folder, const std::string& name);
+    // Copies an item's file under its free name in `folder`; returns the copy's result and the
+    // path it wrote. A HEIF picture gets its JPEG beside it when the setup asks for it.
+    std::int32_t copyMedia(const std::string& source, const std::string& folder, const std::string& name,
+                           std::string& written);
+    // A file recovered with an item (a Live Photo's movie): copied under its free name in
+    // `folder`; only a failure adds a row, since it is no item of its own.
+    void copyCompanion(const std::string& source, const std::string& folder, const std::string& name);
+    // The JPEG of the HEIF picture `source` beside `written`, its copy; only a failure adds a row.
+    void saveJpegBeside(const std::string& source, const std::string& written);
     // Copies through the data source to the first free name for `wanted`, passing over names
     // the source finds taken when it creates them. Returns the copy's result, or EEXIST when no
     // free name is left; `path` names the last destination.

@@ -33,12 +33,14 @@ ProcessResult cliWithInput(const TempFolder& temp, const std::string& input,
     return runProcess("/bin/sh", shellArguments, {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
 }
 
-// The categories without the stored files' paths, which lead into the decrypted copy.
+// The categories without the stored files' paths (a Live Photo's movie too), which lead into the
+// decrypted copy.
 json withoutPaths(json categories)
 {
     for (auto& [name, items] : categories.items()) {
         for (json& item : items) {
             item.erase("path");
+            item.erase("motionPath");
         }
     }
     return categories;

@@ -5,6 +5,7 @@
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
 #include "tests/fixtures/ProcessRunner.h"
+#include "tests/fixtures/RealMedia.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -94,6 +95,56 @@ TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
     const std::string notes = readFile(temp / ("out/Notes/Notes_" + stamp + ".html"));
     EXPECT_NE(notes.find("iPhone's Notes of Test iPhone"), std::string::npos);
     EXPECT_EQ(notes.find("{|content|}"), std::string::npos);
+}
+
+TEST_F(CliRecoverTest, ALivePhotoComesWithItsMovieAndHeicCanBeSavedAsJpegToo)
+{
+    const ProcessResult plain =
+        cli({"recover", backup.folder(), temp / "out", "--only", "Camera Roll", "--json"});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+    const json report = json::parse(plain.standardOutput);
+    EXPECT_EQ(report["done"], report["total"]) << "the movie is part of its item, not a row of its own";
+    const std::set<std::string> files = filesBelow(temp / "out");
+    for (const char* name :
+         {"Camera Roll/IMG_0004.HEIC", "Camera Roll/IMG_0004.MOV", "Camera Roll/IMG_0006.JPG"}) {
+        EXPECT_TRUE(files.contains(name)) << name;
+    }
+    EXPECT_FALSE(files.contains("Camera Roll/IMG_0004.JPG")) << "only when asked";
+    const std::string heic = readFile(temp / "out/Camera Roll/IMG_0004.HEIC");
+    EXPECT_EQ(
+        heic,
+        readFile(backup.storedPath(storedFileId("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0004.HEIC"))))
+        << "originals are copied byte for byte";
+
+    const ProcessResult converted =
+        cli({"recover", backup.folder(), temp / "jpeg", "--only", "Camera Roll", "--heic-to-jpeg", "--json"});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_EQ(readFile(temp / "jpeg/Camera Roll/IMG_0004.HEIC"), heic);
+    const std::string jpeg = readFile(temp / "jpeg/Camera Roll/IMG_0004.JPG");
+    ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg.substr(0, 4), "\xFF\xD8\xFF\xE1") << "a JPEG that begins with its Exif block";
+    EXPECT_EQ(jpeg.substr(6, 6), std::string("Exif\0\0", 6));
+    EXPECT_NE(jpeg.find("2024:03:01 10:00:00"), std::string::npos) << "the date taken is kept";
+    EXPECT_FALSE(fs::exists(temp / "jpeg/Camera Roll/IMG_0001(1).JPG")) << "no JPEG for a JPEG";
+}
+
+TEST_F(CliRecoverTest, AHeicThatCannotBeConvertedIsAFailureRowAndTheOriginalIsKept)
+{
+    TempFolder folder;
+    BackupBuilder damaged(folder / "backup", ManifestFormat::Database);
+    const std::string cut = heicCutShort();
+    damaged.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.HEIC", cut);
+    damaged.write();
+    const ProcessResult result = cli({"recover", damaged.folder(), temp / "out", "--heic-to-jpeg", "--json"});
+    EXPECT_EQ(result.exitStatus, 1);
+    const json report = json::parse(result.standardOutput);
+    EXPECT_EQ(report["failed"], 1);
+    ASSERT_EQ(report["rows"].size(), 2u);
+    EXPECT_EQ(report["rows"][0]["path"], temp / "out/Camera Roll/IMG_0001.JPG");
+    EXPECT_EQ(report["rows"][0]["status"], "The picture is damaged or cannot be decoded.");
+    EXPECT_EQ(report["rows"][1]["status"], "Success");
+    EXPECT_EQ(readFile(temp / "out/Camera Roll/IMG_0001.HEIC"), cut);
+    EXPECT_FALSE(fs::exists(temp / "out/Camera Roll/IMG_0001.JPG")) << "no half-made JPEG";
 }
 
 TEST_F(CliRecoverTest, OnlyTheNamedCategories)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -73,13 +74,19 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
                                       "Messages Attachments", "Contacts", "Call History", "Notes", "WhatsApp",
                                       "WhatsApp Attachments"}));
     const std::set<std::string> media = {"name", "size", "path"};
-    for (const char* name : {"Camera Roll", "Photo Stream", "Messages Attachments", "WhatsApp Attachments"}) {
+    for (const char* name : {"Photo Stream", "Messages Attachments", "WhatsApp Attachments"}) {
         ASSERT_FALSE(categories[name].empty()) << name;
         for (const json& item : categories[name]) {
             EXPECT_EQ(keysOf(item), media) << name;
             EXPECT_TRUE(item["size"].is_number_integer()) << name;
         }
     }
+    // A camera-roll item adds its deleted and Live Photo marks, and what the Photos library says.
+    ASSERT_FALSE(categories["Camera Roll"].empty());
+    const std::set<std::string> inLibrary = {
+        "name",   "size",  "path",   "isDeleted",        "live",     "albums",   "dateTaken", "favorite",
+        "hidden", "width", "height", "originalFileName", "latitude", "longitude"};
+    EXPECT_EQ(keysOf(categories["Camera Roll"][0]), inLibrary);
     for (const char* name : {"App Photos", "App Videos"}) {
         ASSERT_FALSE(categories[name].empty()) << name;
         EXPECT_EQ(keysOf(categories[name][0]), (std::set<std::string> {"name", "size", "path", "appName"}))
@@ -115,6 +122,91 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
 
 // The demo's group chat is one conversation under its name, with the user's own message and
 // each sender's handle.
+// What a current iPhone holds: HEIC Live Photos, the Photos library's marks and "Recently
+// Deleted", voice messages, and WhatsApp's media in its shared group container.
+TEST_F(CliScanTest, ACurrentPhonesMediaAreFound)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    const auto namesIn = [](const json& items) {
+        std::vector<std::string> names;
+        for (const json& item : items) {
+            names.push_back(item["name"]);
+        }
+        return names;
+    };
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    const json& cameraRoll = scan["categories"]["Camera Roll"];
+    EXPECT_EQ(namesIn(cameraRoll),
+              (std::vector<std::string> {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.HEIC",
+                                         "IMG_0005.MOV", "IMG_0006.JPG", "IMG_0101.MP4"}))
+        << "the Live Photo's movie is part of its still; a picture only the library names is not listed";
+    const json& live = cameraRoll[3];
+    EXPECT_EQ(live["live"], true);
+    EXPECT_EQ(live["motionName"], "IMG_0004.MOV");
+    EXPECT_GT(live["motionSize"].get<int>(), 1000);
+    EXPECT_EQ(live["dateTaken"], "2024-03-01 10:00:00");
+    EXPECT_EQ(live["albums"], json::array({"Weekend in London"}));
+    const json& first = cameraRoll[0];
+    EXPECT_EQ(first["favorite"], true);
+    EXPECT_EQ(first["width"], 640);
+    EXPECT_DOUBLE_EQ(first["latitude"].get<double>(), 51.5007);
+    EXPECT_EQ(cameraRoll[1]["originalFileName"], "DSC_2041.JPG");
+    EXPECT_FALSE(cameraRoll[1].contains("latitude")) << "no place";
+    const json& deleted = cameraRoll[5];
+    EXPECT_EQ(deleted["isDeleted"], 1);
+    EXPECT_EQ(deleted["deletedSource"], "recently-deleted");
+    EXPECT_EQ(deleted["deletedDate"], "2024-02-28 10:00:00");
+    EXPECT_EQ(cameraRoll[6].contains("dateTaken"), false) << "a file the library does not name";
+
+    const json& attachments = scan["categories"]["Messages Attachments"];
+    EXPECT_NE(std::find(namesIn(attachments).begin(), namesIn(attachments).end(), "Audio Message.CAF"),
+              namesIn(attachments).end());
+    const std::vector<std::string> whatsApp = namesIn(scan["categories"]["WhatsApp Attachments"]);
+    for (const char* name : {"31c7e2a0.JPG", "8d04b6f1.OPUS", "4e2b.JPG", "9a1c.MOV"}) {
+        EXPECT_NE(std::find(whatsApp.begin(), whatsApp.end(), name), whatsApp.end()) << name;
+    }
+    EXPECT_EQ(whatsApp.size(), 5u) << "the chat's .thumb preview is not listed";
+    EXPECT_EQ(scan["unread"], json::array());
+
+    // With the classic rules alone, the categories are what they always were.
+    const ProcessResult classic =
+        runProcess(builtProgram("lumidex-cli"), {"scan", backup.folder(), "--json"},
+                   {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}, {"LUMIDEX_MEDIA_RULES", "classic"}});
+    ASSERT_EQ(classic.exitStatus, 0) << classic.standardError;
+    const json classicScan = json::parse(classic.standardOutput);
+    EXPECT_EQ(namesIn(classicScan["categories"]["Camera Roll"]),
+              (std::vector<std::string> {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.MOV",
+                                         "IMG_0005.MOV", "IMG_0006.JPG", "IMG_0101.MP4"}));
+    EXPECT_EQ(classicScan["categories"]["WhatsApp Attachments"].size(), 3u);
+}
+
+TEST_F(CliScanTest, AnUnreadablePhotosLibraryIsNamedAndTheCameraRollStillListed)
+{
+    for (const std::string& library :
+         {std::string(4096, 'x'), sampleSqliteHeader() + std::string(4000, '\0')}) {
+        TempFolder folder;
+        BackupBuilder backup(folder / "backup", ManifestFormat::Database);
+        backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.HEIC", sampleOfType("heic"));
+        backup.addFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", sampleOfType("jpg"));
+        backup.addFile("CameraRollDomain", "Media/PhotoData/Photos.sqlite", library);
+        backup.write();
+        const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        const json scan = json::parse(result.standardOutput);
+        EXPECT_EQ(scan["categories"]["Camera Roll"].size(), 2u);
+        ASSERT_EQ(scan["unread"].size(), 1u) << result.standardOutput;
+        EXPECT_EQ(scan["unread"][0]["category"], "Camera Roll");
+        EXPECT_EQ(scan["unread"][0]["file"], "CameraRollDomain/Media/PhotoData/Photos.sqlite");
+        EXPECT_NE(scan["unread"][0]["result"], 0);
+        EXPECT_NE(result.standardError.find("Photos.sqlite"), std::string::npos) << "said on standard error";
+    }
+}
+
 TEST_F(CliScanTest, AGroupChatIsListedUnderItsName)
 {
     BackupBuilder backup(temp / "backup", ManifestFormat::Database);

@@ -163,6 +163,42 @@ json categoriesTree(const ScanResults& results)
         }
         return list;
     };
+    const auto cameraRoll = [](const std::vector<MediaFileItem>& items) {
+        json list = json::array();
+        for (const MediaFileItem& item : items) {
+            json object = {{"name", item.name},
+                           {"size", item.size},
+                           {"path", item.path},
+                           {"isDeleted", item.isDeleted},
+                           {"live", item.isLivePhoto()}};
+            if (item.isDeleted != 0 && item.deletedSource != DeletedSource::None) {
+                object["deletedSource"] = deletedSourceName(item.deletedSource);
+            }
+            if (item.isLivePhoto()) {
+                object["motionName"] = item.motionName;
+                object["motionPath"] = item.motionPath;
+                object["motionSize"] = item.motionSize;
+            }
+            if (const PhotoAsset* library = item.library.get()) {
+                object["albums"] = library->albums;
+                object["dateTaken"] = library->dateTaken;
+                object["favorite"] = library->favorite;
+                object["hidden"] = library->hidden;
+                object["width"] = library->width;
+                object["height"] = library->height;
+                object["originalFileName"] = library->originalFileName;
+                if (library->trashed) {
+                    object["deletedDate"] = library->trashedDate;
+                }
+                if (library->latitude && library->longitude) {
+                    object["latitude"] = *library->latitude;
+                    object["longitude"] = *library->longitude;
+                }
+            }
+            list.push_back(std::move(object));
+        }
+        return list;
+    };
     json messages = json::array();
     for (const MessageRecord& conversation : results.messages) {
         json list = json::array();
@@ -232,7 +268,7 @@ json categoriesTree(const ScanResults& results)
                          {"body", note.body},
                          {"isDeleted", note.isDeleted}});
     }
-    return {{"Camera Roll", media(results.cameraRoll)},
+    return {{"Camera Roll", cameraRoll(results.cameraRoll)},
             {"Photo Stream", media(results.photoStream)},
             {"App Photos", media(results.appPhotos)},
             {"App Videos", media(results.appVideos)},
@@ -253,7 +289,29 @@ ScanResults trickyResults()
     const auto text = [&] { return texts[next++ % texts.size()]; };
     ScanResults results;
     constexpr std::uint64_t largeSize = std::numeric_limits<std::uint64_t>::max();
-    results.cameraRoll = {{largeSize, text(), text()}, {0, text(), text()}};
+    results.cameraRoll = {{largeSize, text(), text()}, {0, text(), text()}, {7, text(), text()}};
+    results.cameraRoll[1].motionName = text();
+    results.cameraRoll[1].motionPath = text();
+    results.cameraRoll[1].motionSize = largeSize;
+    PhotoAsset asset;
+    asset.dateTaken = text();
+    asset.width = 4032;
+    asset.height = -1;
+    asset.favorite = true;
+    asset.trashed = true;
+    asset.trashedDate = text();
+    asset.latitude = 51.5007;
+    asset.longitude = -0.000012345678901234;
+    asset.originalFileName = text();
+    asset.albums = {text(), text()};
+    results.cameraRoll[1].library = std::make_shared<const PhotoAsset>(asset);
+    results.cameraRoll[1].isDeleted = 1;
+    results.cameraRoll[1].deletedSource = DeletedSource::RecentlyDeleted;
+    asset.trashed = false;
+    asset.latitude = 1e300;
+    asset.longitude = 180.0;
+    asset.albums.clear();
+    results.cameraRoll[2].library = std::make_shared<const PhotoAsset>(asset);
     results.photoStream = {{5'000'000'000, text(), text()}};
     results.appPhotos = {{1, text(), text(), text()}};
     results.appVideos = {{2, text(), text(), text()}, {3, text(), text(), text()}};
