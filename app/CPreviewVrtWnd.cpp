@@ -13,6 +13,7 @@
 #include "app/SectionTexts.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
 #include "store/ScanResults.h"
 #include "toolkit/ButtonUI.h"
@@ -21,6 +22,7 @@
 #include "toolkit/RichEditUI.h"
 #include "toolkit/WindowImplBase.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +78,23 @@ const Item* itemAt(const std::vector<Item>& items, std::size_t index)
     return index < items.size() ? &items[index] : nullptr;
 }
 
+bool isHeifFile(const std::string& path)
+{
+    platform::InputFile file;
+    char header[64] = {};
+    std::size_t count = 0;
+    return file.open(path, platform::LinkPolicy::Refuse) == 0 &&
+        file.readFully(header, sizeof header, count) == 0 &&
+        media::isHeifHeader(std::string_view(header, count));
+}
+
+// Whether the preview copy is there to be decoded at all.
+bool copyIsThere(const std::string& path)
+{
+    const std::optional<std::uint64_t> size = platform::fileSize(path);
+    return size && *size > 0;
+}
+
 } // namespace
 
 std::optional<PaneMode> paneModeOf(ItemKind kind)
@@ -105,7 +124,20 @@ CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSe
     , m_texts(texts)
     , m_reader(reader)
     , m_playerFolder(platform::programFolder())
-{ }
+{
+    toolkit::WindowImplBase* owner = &m_window;
+    std::weak_ptr<bool> alive = m_alive;
+    m_pictures = std::make_unique<PictureLoader>(
+        [this, owner, alive](long long number, media::Picture picture, std::int32_t result, bool final) {
+            // On the loader's thread: the pane belongs to the GUI thread.
+            auto shared = std::make_shared<media::Picture>(std::move(picture));
+            toolkit::queueToGuiThread(*owner, [this, alive, number, shared, result, final] {
+                if (alive.lock()) {
+                    pictureDecoded(number, *shared, result, final);
+                }
+            });
+        });
+}
 
 // The player is ended and its watcher joined (m_player) before the bubbles and the window go.
 CPreviewVrtWnd::~CPreviewVrtWnd() = default;
@@ -132,7 +164,15 @@ void CPreviewVrtWnd::notify(const toolkit::Notification& notification)
     if (notification.type == toolkit::events::timer && notification.wParam == photoRetryTimer &&
         notification.controlName == QLatin1String("PreviewEdit")) {
         photoRetry();
+    } else if (notification.type == toolkit::events::click &&
+               notification.controlName == QLatin1String("BtnPlayLive")) {
+        playMotion();
     }
+}
+
+void CPreviewVrtWnd::showLiveButton(bool shown)
+{
+    setVisible(m_window, "LiveLayout", shown);
 }
 
 void CPreviewVrtWnd::setMode(bool visible, bool textBox)
@@ -151,6 +191,7 @@ void CPreviewVrtWnd::setMode(bool visible, bool textBox)
     if (option != nullptr) {
         option->setSelected(true, false);
     }
+    showLiveButton(false);
     if (m_edit != nullptr) {
         m_edit->Control::setVisible(textBox);
     }
@@ -183,6 +224,10 @@ void CPreviewVrtWnd::clear()
         m_list->removeAll();
     }
     m_retryCount = 0;
+    m_pictures->cancel();
+    m_motionPath.clear();
+    m_motionName.clear();
+    showLiveButton(false);
     // A new scan may hold another file under the same path.
     m_lastSource.clear();
     setVisible(m_window, "SwitchLayout", false);
@@ -198,7 +243,10 @@ void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::siz
     };
     switch (kind) {
     case ItemKind::CameraRoll:
-        return media(itemAt(results.cameraRoll, index));
+        if (const MediaFileItem* item = itemAt(results.cameraRoll, index)) {
+            previewMedia(item->path, item->name, item->motionPath, item->motionName);
+        }
+        return;
     case ItemKind::PhotoStream:
         return media(itemAt(results.photoStream, index));
     case ItemKind::WhatsAppAttachments:
@@ -240,10 +288,14 @@ void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::siz
     }
 }
 
-void CPreviewVrtWnd::previewMedia(const std::string& path, const std::string& name)
+void CPreviewVrtWnd::previewMedia(const std::string& path, const std::string& name,
+                                  const std::string& motionPath, const std::string& motionName)
 {
     m_currentSource = path;
     m_itemName = name;
+    m_motionPath = motionPath;
+    m_motionName = motionName;
+    showLiveButton(false);
     if (m_currentSource != m_lastSource) {
         m_lastSource = m_currentSource;
         copyStep();
@@ -252,27 +304,35 @@ void CPreviewVrtWnd::previewMedia(const std::string& path, const std::string& na
     }
 }
 
+std::int32_t CPreviewVrtWnd::copyForPreview(const std::string& source, const std::string& name,
+                                            std::string& path)
+{
+    path.clear();
+    const std::optional<std::uint64_t> size = platform::fileSize(source);
+    if (!size || *size <= quietCopyLimit) {
+        return m_reader.preparePreviewCopy(source, path, nullptr);
+    }
+    CPreviewProcessWnd dialog(m_texts, m_reader, source, name);
+    dialog.create(&m_window, 500, 200);
+    const int closed = dialog.showModal();
+    dialog.endWorker();
+    if (closed != 1) {
+        return result::Stopped;
+    }
+    path = dialog.temporaryPath();
+    return dialog.copyResult();
+}
+
 void CPreviewVrtWnd::copyStep()
 {
     m_player.stop();
     endPlayerProcesses(m_playerFolder);
     std::string path;
-    std::int32_t result = 0;
-    const std::optional<std::uint64_t> size = platform::fileSize(m_currentSource);
-    if (size && *size > quietCopyLimit) {
-        CPreviewProcessWnd dialog(m_texts, m_reader, m_currentSource, m_itemName);
-        dialog.create(&m_window, 500, 200);
-        const int closed = dialog.showModal();
-        dialog.endWorker();
-        if (closed != 1) {
-            // Cancelled: the pane stays as it was, and selecting the item again copies it again.
-            m_lastSource.clear();
-            return;
-        }
-        path = dialog.temporaryPath();
-        result = dialog.copyResult();
-    } else {
-        result = m_reader.preparePreviewCopy(m_currentSource, path, nullptr);
+    const std::int32_t result = copyForPreview(m_currentSource, m_itemName, path);
+    if (result == result::Stopped) {
+        // Cancelled: the pane stays as it was, and selecting the item again copies it again.
+        m_lastSource.clear();
+        return;
     }
     if (result != 0) {
         // Nothing of the file is left to show; the next selection tries again.
@@ -309,11 +369,25 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
     }
     m_edit->stopTimer(photoRetryTimer);
     m_edit->clearContent();
+    m_pictureShown = false;
+    m_pictures->cancel();
     switch (m_kind) {
     case PreviewKind::Photo:
-        if (!insertPhoto()) {
+        showLiveButton(!m_motionPath.empty());
+        if (isHeifFile(m_temporaryPath)) {
+            m_pictures->load(m_temporaryPath, m_previewNumber);
+            break;
+        }
+        switch (insertPhoto()) {
+        case PhotoInsert::Shown:
+            break;
+        case PhotoInsert::Undecodable:
+            showCannotShowPicture();
+            break;
+        case PhotoInsert::NotThere:
             m_retryCount = 0;
             m_edit->startTimer(photoRetryTimer, photoRetryMs);
+            break;
         }
         break;
     case PreviewKind::Audio:
@@ -321,28 +395,40 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
         m_player.start(platform::joinPath(m_playerFolder, "Player1"), {m_temporaryPath}, nullptr);
         break;
     case PreviewKind::Video:
-        startVideoPlayer();
+        startVideoPlayer(m_temporaryPath);
         break;
     case PreviewKind::Nothing:
         break;
     }
 }
 
-bool CPreviewVrtWnd::insertPhoto()
+CPreviewVrtWnd::PhotoInsert CPreviewVrtWnd::insertPhoto()
 {
     const QSize shown = m_edit->insertPicture(QString::fromStdString(m_temporaryPath));
     if (shown.isEmpty() || (shown.width() <= 2 && shown.height() <= 2)) {
         m_edit->clearContent();
-        return false;
+        return copyIsThere(m_temporaryPath) ? PhotoInsert::Undecodable : PhotoInsert::NotThere;
     }
-    return true;
+    m_pictureShown = true;
+    return PhotoInsert::Shown;
 }
 
 void CPreviewVrtWnd::photoRetry()
 {
-    if (m_kind != PreviewKind::Photo || insertPhoto()) {
+    if (m_kind != PreviewKind::Photo) {
         m_edit->stopTimer(photoRetryTimer);
         return;
+    }
+    switch (insertPhoto()) {
+    case PhotoInsert::Shown:
+        m_edit->stopTimer(photoRetryTimer);
+        return;
+    case PhotoInsert::Undecodable:
+        m_edit->stopTimer(photoRetryTimer);
+        showCannotShowPicture();
+        return;
+    case PhotoInsert::NotThere:
+        break;
     }
     if (++m_retryCount > photoRetryLimit) {
         m_edit->stopTimer(photoRetryTimer);
@@ -351,11 +437,68 @@ void CPreviewVrtWnd::photoRetry()
     }
 }
 
-void CPreviewVrtWnd::startVideoPlayer()
+void CPreviewVrtWnd::pictureDecoded(long long number, const media::Picture& picture, std::int32_t result,
+                                    bool final)
+{
+    if (number != m_previewNumber || m_kind != PreviewKind::Photo || m_edit == nullptr) {
+        return;
+    }
+    if (result == result::Success) {
+        const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+                           QImage::Format_RGBA8888);
+        m_edit->clearContent();
+        // The pane keeps its own copy: the pixels go with this call.
+        if (!m_edit->insertPicture(image.copy()).isEmpty()) {
+            m_pictureShown = true;
+        }
+        return;
+    }
+    // A thumbnail on view stays when the picture itself fails (it may be too large to decode).
+    if (final && !m_pictureShown) {
+        m_edit->clearContent();
+        if (copyIsThere(m_temporaryPath)) {
+            showCannotShowPicture();
+        } else {
+            m_edit->appendText(QStringLiteral("Can not found the file!"));
+        }
+    }
+}
+
+void CPreviewVrtWnd::showCannotShowPicture()
+{
+    m_edit->clearContent();
+    m_edit->appendText(QString::fromStdString(m_texts.message("MSG1208")));
+}
+
+void CPreviewVrtWnd::playMotion()
+{
+    if (m_motionPath.empty() || m_kind != PreviewKind::Photo) {
+        return;
+    }
+    m_player.stop();
+    endPlayerProcesses(m_playerFolder);
+    std::string path;
+    const std::int32_t result = copyForPreview(m_motionPath, m_motionName, path);
+    if (result == result::Stopped) {
+        return;
+    }
+    if (result != 0 || path.empty()) {
+        if (result == ENOSPC) {
+            showMessageBox(m_texts, MessageBoxKind::Information, &m_window, std::nullopt,
+                           QString::fromStdString(m_texts.message("MSG0904")), 550, 200);
+        } else {
+            showCannotPlay();
+        }
+        return;
+    }
+    startVideoPlayer(path);
+}
+
+void CPreviewVrtWnd::startVideoPlayer(const std::string& path)
 {
     toolkit::WindowImplBase* window = &m_window;
-    const std::int32_t started = m_player.start(
-        platform::joinPath(m_playerFolder, "Player"), videoArguments(m_temporaryPath), [this, window] {
+    const std::int32_t started =
+        m_player.start(platform::joinPath(m_playerFolder, "Player"), videoArguments(path), [this, window] {
             // On the watcher thread: the box belongs to the GUI thread and the main window.
             toolkit::queueToGuiThread(*window, [this] { showCannotPlay(); });
         });

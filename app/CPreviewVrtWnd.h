@@ -3,12 +3,16 @@
 // goes into "PreviewEdit" as coloured text, a conversation into "MessagesList" as chat bubbles,
 // a contact as a card; a photo, sound or video is first copied to the work folder's temporary
 // file (behind the progress window when it is larger than 64 KiB) and shown on the main
-// window's preview-ready message: a photo in "PreviewEdit" (tried again every 100 ms, six times,
-// while it cannot be read), a sound through "Player1" and a video through "Player", both beside
-// the program. A video player that ends without printing "%" gives the "MSG1207" box.
+// window's preview-ready message: a photo in "PreviewEdit" (a HEIC or AVIF one decoded on a
+// thread of its own, its thumbnail first; any other tried again every 100 ms, six times, while
+// its file is not there; one that is there but cannot be decoded says so at once), a sound
+// through "Player1" and a video through "Player", both beside the program. A Live Photo shows
+// its still, and "BtnPlayLive" plays its movie. A video player that ends without printing "%"
+// gives the "MSG1207" box.
 #pragma once
 
 #include "app/PageHandler.h"
+#include "app/PictureLoader.h"
 #include "app/PreviewPlayer.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
@@ -84,7 +88,11 @@ public:
     // index out of range, changes nothing.
     void preview(ItemKind kind, const ScanResults& results, std::size_t index);
 
-    void previewMedia(const std::string& path, const std::string& name);
+    // A media item; a Live Photo's still also names its movie.
+    void previewMedia(const std::string& path, const std::string& name, const std::string& motionPath = {},
+                      const std::string& motionName = {});
+    // Plays the movie of the Live Photo on view; nothing when none is.
+    void playMotion();
     void showNote(const NoteRecord& note);
     void showConversation(const std::vector<MessageRecord>& messages);
     void showConversation(const std::vector<WhatsAppMessage>& messages);
@@ -99,17 +107,32 @@ public:
     void setPlayerFolder(std::string folder) { m_playerFolder = std::move(folder); }
 
     PreviewKind previewKind() const { return m_kind; }
+    // Whether the photo on view came to be shown, and whether it said it cannot be shown.
+    bool pictureShown() const { return m_pictureShown; }
     const std::string& temporaryPath() const { return m_temporaryPath; }
     const PreviewPlayer& player() const { return m_player; }
     // Whether every bubble of the conversation on view has its measured height.
     bool conversationMeasured() const;
 
 private:
+    enum class PhotoInsert
+    {
+        Shown,
+        NotThere, // the copy is missing or empty: tried again
+        Undecodable
+    };
+
     void copyStep();
+    // Copies `source` for its preview, behind the progress window when it is large. Returns 0,
+    // result::Stopped when the user cancelled, or the copy's error; `path` is the copy's.
+    std::int32_t copyForPreview(const std::string& source, const std::string& name, std::string& path);
     void postPrepared(int delayMs);
-    bool insertPhoto();
+    PhotoInsert insertPhoto();
     void photoRetry();
-    void startVideoPlayer();
+    void pictureDecoded(long long number, const media::Picture& picture, std::int32_t result, bool final);
+    void showCannotShowPicture();
+    void showLiveButton(bool shown);
+    void startVideoPlayer(const std::string& path);
     void showCannotPlay();
 
     toolkit::WindowImplBase& m_window;
@@ -123,11 +146,17 @@ private:
     std::string m_currentSource;
     std::string m_lastSource;
     std::string m_itemName;
+    std::string m_motionPath;
+    std::string m_motionName;
+    bool m_pictureShown = false;
     std::string m_temporaryPath;
     PreviewKind m_kind = PreviewKind::Nothing;
     int m_retryCount = 0;
     long long m_previewNumber = 0;
     PreviewPlayer m_player;
+    // A decoded picture queued to the window checks this before it touches the pane.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<PictureLoader> m_pictures;
 };
 
 } // namespace lumidex::app

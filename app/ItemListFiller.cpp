@@ -71,7 +71,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
 {
     switch (kind) {
     case ItemKind::CameraRoll:
-        return rowsOf(results.cameraRoll, photoRow);
+        return rowsOf(results.cameraRoll, cameraRollRow);
     case ItemKind::PhotoStream:
         return rowsOf(results.photoStream, photoRow);
     case ItemKind::AppPhotos:

@@ -3,6 +3,7 @@
 
 #include "export/CallStatus.h"
 #include "export/DurationText.h"
+#include "store/FileType.h"
 #include "store/SizeText.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ constexpr const char* deletedImage = "file='Controls.png' source='182,312,198,32
 constexpr const char* folderImage = "file='Controls.png' source='2,465,20,483'";
 constexpr const char* photoImage = "file='Controls.png' source='29,465,47,483'";
 constexpr const char* videoImage = "file='Controls.png' source='56,465,74,483'";
+constexpr const char* soundImage = "file='Controls.png' source='83,465,101,483'";
+constexpr const char* liveImage = "file='Controls.png' source='110,465,128,483'";
 const QColor deletedTextColor(0xF3, 0x73, 0x02);
 
 constexpr ListColumn hidden {};
@@ -89,6 +92,7 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
 {
     switch (kind) {
     case ItemKind::CameraRoll:
+        return ListLayout::CameraRoll;
     case ItemKind::PhotoStream:
         return ListLayout::Photos;
     case ItemKind::AppPhotos:
@@ -129,6 +133,12 @@ const ColumnSet& columnsOf(ListLayout layout)
                                         hidden}};
     static const ColumnSet photos = {
         {{"File Name", 200, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
+    static const ColumnSet cameraRoll = {{{"File Name", 200, true},
+                                          {"File Size", 90, true},
+                                          {"Date Taken", 130, true, true},
+                                          {"Dimensions", 100, true},
+                                          {"Details", 0, true},
+                                          hidden}};
     static const ColumnSet attachments = {
         {{"File Name", 300, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
     static const ColumnSet apps = {
@@ -150,6 +160,8 @@ const ColumnSet& columnsOf(ListLayout layout)
         return calls;
     case ListLayout::Messages:
         return messages;
+    case ListLayout::CameraRoll:
+        return cameraRoll;
     case ListLayout::Photos:
         return photos;
     case ListLayout::Attachments:
@@ -181,6 +193,13 @@ bool isVideoName(std::string_view name)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(std::begin(videoExtensions), std::end(videoExtensions), extension) !=
         std::end(videoExtensions);
+}
+
+bool isSoundName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && !isVideoName(name) &&
+        extensionListContains(ExtensionList::Sounds, name.substr(dot + 1));
 }
 
 ListRow noteRow(const NoteRecord& note)
@@ -216,10 +235,46 @@ ListRow photoRow(const MediaFileItem& item)
     return row;
 }
 
+ListRow cameraRollRow(const MediaFileItem& item)
+{
+    std::string dimensions;
+    std::string details;
+    const auto mark = [&details](std::string_view text) {
+        details += details.empty() ? "" : ", ";
+        details += text;
+    };
+    if (item.isLivePhoto()) {
+        mark("Live Photo");
+    }
+    const PhotoAsset* library = item.library.get();
+    if (library != nullptr) {
+        if (library->width > 0 && library->height > 0) {
+            dimensions = std::to_string(library->width) + " \u00D7 " + std::to_string(library->height);
+        }
+        if (library->favorite) {
+            mark("Favourite");
+        }
+        if (library->hidden) {
+            mark("Hidden");
+        }
+        if (library->trashed) {
+            mark("Recently Deleted");
+        }
+    }
+    ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size))),
+                         cell(library != nullptr ? std::string_view(library->dateTaken) : std::string_view()),
+                         cell(dimensions), cell(details, CellStyle::Left)});
+    row.cells[1].image = image(item.isLivePhoto()           ? liveImage
+                                   : isVideoName(item.name) ? videoImage
+                                                            : photoImage);
+    markDeleted(row, item.isDeleted);
+    return row;
+}
+
 ListRow attachmentRow(std::string_view name, std::uint64_t size)
 {
     ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size)))});
-    row.cells[1].image = image(isVideoName(name) ? videoImage : photoImage);
+    row.cells[1].image = image(isVideoName(name) ? videoImage : isSoundName(name) ? soundImage : photoImage);
     return row;
 }
 

@@ -20,7 +20,8 @@ enum class ListLayout
     Notes,
     Calls,
     Messages,
-    Photos, // camera roll, photo stream
+    CameraRoll,
+    Photos, // photo stream
     Attachments,
     Apps,
     AppFiles,
@@ -44,12 +45,17 @@ const ColumnSet& columnsOf(ListLayout layout);
 // Whether a file name's extension (after its last dot, any case) is one of the video
 // extensions; a name without a dot has none.
 bool isVideoName(std::string_view name);
+// The same for the sound extensions (a voice message, a voice note).
+bool isSoundName(std::string_view name);
 
 // The rows, cells by column: cell 0 belongs to the check-box column and stays empty.
 toolkit::ListRow noteRow(const NoteRecord& note);
 toolkit::ListRow callRow(const CallRecord& call);
 toolkit::ListRow messageRow(const MessageRecord& latest);
 toolkit::ListRow photoRow(const MediaFileItem& item);
+// A camera-roll item: the photo columns, then what the Photos library says (date taken,
+// dimensions, and the Live Photo, favourite, hidden and "Recently Deleted" marks).
+toolkit::ListRow cameraRollRow(const MediaFileItem& item);
 toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size);
 toolkit::ListRow appRow(const std::string& appName);
 toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);

@@ -49,7 +49,11 @@ void RichEditUI::appendText(const QString& text, const QColor& color)
 QSize RichEditUI::insertPicture(const QString& path)
 {
     QImageReader reader(path);
-    const QImage picture = reader.read();
+    return insertPicture(reader.read());
+}
+
+QSize RichEditUI::insertPicture(const QImage& picture)
+{
     if (picture.isNull()) {
         return QSize();
     }

@@ -3,6 +3,7 @@
 
 #include "toolkit/Control.h"
 
+#include <QImage>
 #include <QTextEdit>
 
 namespace lumidex::toolkit {
@@ -33,6 +34,8 @@ public:
     // Inserts the picture file at the end, scaled down to the box's width. Returns the size it
     // is shown at, or an empty size when the file is no picture (nothing is inserted then).
     QSize insertPicture(const QString& path);
+    // The same for a picture already decoded; a null image inserts nothing.
+    QSize insertPicture(const QImage& picture);
 
     // Empties the box; safe from any thread.
     void clearContent();

@@ -242,7 +242,11 @@ TEST_F(ItemLists, TheDeletedOnlyFilterHidesRowsAndCountsThemAsFiltered)
     EXPECT_FALSE(isShown(*window, "LblFilterCount"));
     window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
     runPendingEvents();
-    EXPECT_EQ(visibleRows(), 2) << "media lists have no deleted mark to filter by";
+    EXPECT_EQ(visibleRows(), 1) << "the picture in the library's Recently Deleted stays";
+    EXPECT_EQ(cellText(list().row(1), 1), QStringLiteral("IMG_0002.JPG"));
+    EXPECT_EQ(list().row(1).textColor, QColor(0xF3, 0x73, 0x02));
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(false);
+    runPendingEvents();
 
     select(ItemKind::Notes);
     EXPECT_EQ(visibleRows(), 0) << "the notes stay filtered";

@@ -341,7 +341,7 @@ TEST_F(PreviewPane, AContactCardHidesEmptyLinesAndMeasuresTheOthers)
     }
 }
 
-TEST_F(PreviewPane, APhotoShowsInTheTextBoxAndOneThatCannotBeReadEndsInNotFound)
+TEST_F(PreviewPane, APhotoShowsInTheTextBoxAndOneThatCannotBeDecodedSaysSo)
 {
     previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
     ASSERT_TRUE(runEventsUntil([this] {
@@ -351,11 +351,13 @@ TEST_F(PreviewPane, APhotoShowsInTheTextBoxAndOneThatCannotBeReadEndsInNotFound)
     EXPECT_EQ(pane().temporaryPath(), window->backupReader().workFolder() + "tmp.jpg");
     EXPECT_EQ(windowsShown(QStringLiteral("PreviewProcessWnd")), 0);
 
-    // A JPEG's first bytes over nothing a picture can be read from: six rounds, then the text.
+    // A JPEG's first bytes over nothing a picture can be read from: it is there, so it says at
+    // once that it cannot be shown, rather than that it was not found.
     const std::string broken = testJpeg(4000).substr(0, 20) + std::string(600, 'x');
     previewAndWait(stored("broken", broken), "IMG_0002.JPG");
-    ASSERT_TRUE(
-        runEventsUntil([this] { return edit().toPlainText() == QStringLiteral("Can not found the file!"); }));
+    ASSERT_TRUE(runEventsUntil(
+        [this] { return edit().toPlainText().startsWith(QStringLiteral("This picture cannot be shown.")); }));
+    EXPECT_FALSE(pane().pictureShown());
 }
 
 TEST_F(PreviewPane, WhatCannotBeCopiedOrIsNoMediaShowsNothing)
@@ -366,7 +368,7 @@ TEST_F(PreviewPane, WhatCannotBeCopiedOrIsNoMediaShowsNothing)
              {program / "stored/vanished", "gone.jpg"},
              {stored("empty", ""), "empty.jpg"},
              {stored("text", "just some words, no picture"), "fake.jpg"},
-             {stored("heic", fixtures::sampleOfType("heic")), "IMG.HEIC"}}) {
+             {stored("database", fixtures::sampleSqliteHeader() + std::string(2048, '\0')), "IMG.HEIC"}}) {
         pane().previewMedia(path, name);
         runPendingEvents();
         EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Nothing) << name;

@@ -57,6 +57,9 @@ public:
                                               std::vector<MediaFileItem>&) override
     {
         cameraRoll = {{5000, "IMG_0001.JPG", "/nowhere/1"}, {7000, "IMG_0002.JPG", "/nowhere/2"}};
+        // The second one is in the Photos library's "Recently Deleted".
+        cameraRoll[1].isDeleted = 1;
+        cameraRoll[1].deletedSource = DeletedSource::RecentlyDeleted;
         return report(55);
     }
     std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>&) override { return report(70); }

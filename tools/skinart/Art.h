@@ -50,6 +50,9 @@ void drawCamera(QPainter& painter, const QRectF& box, const QColor& color);
 void drawCloud(QPainter& painter, const QRectF& box, const QColor& color);
 void drawPicture(QPainter& painter, const QRectF& box, const QColor& color);
 void drawPlay(QPainter& painter, const QRectF& box, const QColor& color);
+void drawSound(QPainter& painter, const QRectF& box, const QColor& color);
+// The two rings of a Live Photo: a solid inner one inside a dotted outer one.
+void drawLiveRings(QPainter& painter, const QRectF& box, const QColor& color);
 void drawBubble(QPainter& painter, const QRectF& box, const QColor& color);
 void drawPaperclip(QPainter& painter, const QRectF& box, const QColor& color);
 void drawPerson(QPainter& painter, const QRectF& box, const QColor& color);

@@ -76,6 +76,10 @@ void fileIcons(QPainter& painter)
     drawPicture(painter, glyphArea(QRectF(29, 465, 18, 18)), Qt::white);
     badge(painter, QRectF(56, 465, 18, 18), QColor(0xFF, 0x7A, 0x45));
     drawPlay(painter, glyphArea(QRectF(56, 465, 18, 18)), Qt::white);
+    badge(painter, QRectF(83, 465, 18, 18), palette::violet);
+    drawSound(painter, glyphArea(QRectF(83, 465, 18, 18)), Qt::white);
+    badge(painter, QRectF(110, 465, 18, 18), palette::blue);
+    drawLiveRings(painter, glyphArea(QRectF(110, 465, 18, 18)), Qt::white);
 }
 
 void illustrations(QPainter& painter)

@@ -118,6 +118,35 @@ void drawPlay(QPainter& painter, const QRectF& box, const QColor& color)
     painter.restore();
 }
 
+void drawSound(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 10));
+    // Bars of a sound wave, tallest in the middle.
+    const qreal heights[] = {0.24, 0.46, 0.68, 0.46, 0.24};
+    for (int index = 0; index < 5; ++index) {
+        const qreal x = 0.18 + 0.16 * index;
+        painter.drawLine(at(box, x, 0.5 - heights[index] / 2), at(box, x, 0.5 + heights[index] / 2));
+    }
+    painter.restore();
+}
+
+void drawLiveRings(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(glyphPen(color, box.width() / 12));
+    painter.drawEllipse(QRectF(at(box, 0.30, 0.30), at(box, 0.70, 0.70)));
+    QPen dotted = glyphPen(color, box.width() / 12);
+    dotted.setStyle(Qt::DotLine);
+    painter.setPen(dotted);
+    painter.drawEllipse(QRectF(at(box, 0.08, 0.08), at(box, 0.92, 0.92)));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(at(box, 0.42, 0.42), at(box, 0.58, 0.58)));
+    painter.restore();
+}
+
 void drawBubble(QPainter& painter, const QRectF& box, const QColor& color)
 {
     painter.save();
