@@ -509,13 +509,15 @@ void CScanVrtWnd::goHome()
 
 void CScanVrtWnd::recover()
 {
-    const std::optional<QString> folder = toolkit::chooseFolder(&m_window, message(m_texts, "MSG0509"));
+    const std::optional<toolkit::FolderChoice> folder =
+        toolkit::chooseFolderWithOption(&m_window, message(m_texts, "MSG0509"), message(m_texts, "MSG0519"));
     if (!folder || !m_run) {
         return;
     }
     // The same setup as lumidex-cli's, so that both write the same tree.
     RecoverSetup setup;
-    setup.recoverRoot = folder->toStdString();
+    setup.recoverRoot = folder->folder.toStdString();
+    setup.heifToJpeg = folder->optionChecked;
     setup.templateFolder = m_templateFolder;
     setup.deviceName = m_scannedName;
     std::unique_ptr<CRecoverProcessWnd> window = m_run->withStatistics([&](const CStatisticsObj& statistics) {

@@ -6,7 +6,9 @@
 #include "toolkit/WindowImplBase.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -20,7 +22,7 @@ namespace {
 struct FolderAnswer
 {
     bool chosen = false;
-    QString folder;
+    FolderChoice choice;
 };
 
 struct HookState
@@ -87,10 +89,11 @@ void ModalTestHook::pressKeyNext(int key)
     });
 }
 
-void ModalTestHook::setNextFolder(std::optional<QString> folder)
+void ModalTestHook::setNextFolder(std::optional<QString> folder, bool optionChecked)
 {
     state().active = true;
-    state().folders.push_back(FolderAnswer {folder.has_value(), folder.value_or(QString())});
+    state().folders.push_back(
+        FolderAnswer {folder.has_value(), FolderChoice {folder.value_or(QString()), optionChecked}});
 }
 
 bool ModalTestHook::isActive()
@@ -158,7 +161,7 @@ void ModalTestHook::modalEnded(WindowImplBase& window, int result)
     }
 }
 
-std::optional<std::optional<QString>> ModalTestHook::takeFolderAnswer()
+std::optional<std::optional<FolderChoice>> ModalTestHook::takeFolderAnswer()
 {
     HookState& hook = state();
     if (!hook.active) {
@@ -166,20 +169,20 @@ std::optional<std::optional<QString>> ModalTestHook::takeFolderAnswer()
     }
     if (hook.folders.empty()) {
         std::fprintf(stderr, "test hook: folder chooser has no answer; cancelled\n");
-        return std::optional<QString>();
+        return std::optional<FolderChoice>();
     }
     const FolderAnswer answer = hook.folders.front();
     hook.folders.pop_front();
     if (!answer.chosen) {
-        return std::optional<QString>();
+        return std::optional<FolderChoice>();
     }
-    return std::optional<QString>(answer.folder);
+    return std::optional<FolderChoice>(answer.choice);
 }
 
 std::optional<QString> chooseFolder(QWidget* owner, const QString& title)
 {
     if (const auto answer = ModalTestHook::takeFolderAnswer()) {
-        return *answer;
+        return *answer ? std::optional<QString>((*answer)->folder) : std::nullopt;
     }
     const QString folder = QFileDialog::getExistingDirectory(
         owner, title, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -187,6 +190,26 @@ std::optional<QString> chooseFolder(QWidget* owner, const QString& title)
         return std::nullopt;
     }
     return folder;
+}
+
+std::optional<FolderChoice> chooseFolderWithOption(QWidget* owner, const QString& title,
+                                                   const QString& option)
+{
+    if (const auto answer = ModalTestHook::takeFolderAnswer()) {
+        return *answer;
+    }
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks |
+                      QFileDialog::DontUseNativeDialog);
+    auto* box = new QCheckBox(option, &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return FolderChoice {dialog.selectedFiles().front(), box->isChecked()};
 }
 
 } // namespace lumidex::toolkit

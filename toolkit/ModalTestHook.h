@@ -19,6 +19,13 @@ namespace lumidex::toolkit {
 
 class WindowImplBase;
 
+// What the folder chooser gave: the folder, and whether its check box was ticked.
+struct FolderChoice
+{
+    QString folder;
+    bool optionChecked = false;
+};
+
 class ModalTestHook
 {
 public:
@@ -32,8 +39,9 @@ public:
     static void clickNext(const QString& controlName);
     // The next modal window gets a key press (Qt::Key_Escape, Qt::Key_Return, ...).
     static void pressKeyNext(int key);
-    // The next folder chooser returns `folder`, or is cancelled when it is nothing.
-    static void setNextFolder(std::optional<QString> folder);
+    // The next folder chooser returns `folder`, or is cancelled when it is nothing; a chooser
+    // with a check box sees it ticked or not as `optionChecked` says.
+    static void setNextFolder(std::optional<QString> folder, bool optionChecked = false);
 
     static bool isActive();
     static int pendingAnswers();
@@ -51,11 +59,16 @@ public:
     static void modalShown(WindowImplBase& window);
     static void modalEnded(WindowImplBase& window, int result);
     // Nothing when the hook is off; otherwise the folder answer (itself nothing on cancel).
-    static std::optional<std::optional<QString>> takeFolderAnswer();
+    static std::optional<std::optional<FolderChoice>> takeFolderAnswer();
 };
 
 // The folder chooser: the platform dialog, or the hook's answer in tests. Returns nothing when
 // the user cancels.
 std::optional<QString> chooseFolder(QWidget* owner, const QString& title);
+
+// The folder chooser with a check box below its list, unticked at first, for a choice that
+// goes with the folder (Qt's own dialog, since a platform dialog takes no controls of ours).
+std::optional<FolderChoice> chooseFolderWithOption(QWidget* owner, const QString& title,
+                                                   const QString& option);
 
 } // namespace lumidex::toolkit

@@ -12,6 +12,7 @@
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/PreviewTestSupport.h"
 #include "tests/app/ScriptedScanSource.h"
+#include "tests/fixtures/RealMedia.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "toolkit/ButtonUI.h"
@@ -23,9 +24,13 @@
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -358,6 +363,127 @@ TEST_F(PreviewPane, APhotoShowsInTheTextBoxAndOneThatCannotBeDecodedSaysSo)
     ASSERT_TRUE(runEventsUntil(
         [this] { return edit().toPlainText().startsWith(QStringLiteral("This picture cannot be shown.")); }));
     EXPECT_FALSE(pane().pictureShown());
+}
+
+// The picture on view in the text box: its size as inserted.
+QSize shownPictureSize(const toolkit::RichEditUI& box)
+{
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextImageFormat image = fragment.fragment().charFormat().toImageFormat();
+            if (image.isValid()) {
+                const QImage picture = box.document()
+                                           ->resource(QTextDocument::ImageResource, QUrl(image.name()))
+                                           .value<QImage>();
+                return picture.size();
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(PreviewPane, AHeicPhotoShowsItsThumbnailAndThenItself)
+{
+    fixtures::PictureSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.withThumbnail = true;
+    previewAndWait(stored("heic", fixtures::makeHeic(spec)), "IMG_0004.HEIC");
+    EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Photo);
+    EXPECT_EQ(pane().temporaryPath(), window->backupReader().workFolder() + "tmp.jpg");
+    ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(320, 240); }))
+        << "the picture itself replaces its thumbnail";
+    EXPECT_TRUE(pane().pictureShown());
+    EXPECT_EQ(edit().toPlainText(), QString(QChar::ObjectReplacementCharacter));
+
+    // An AVIF without a thumbnail is decoded whole at once; a rotated HEIC stands upright.
+    spec.withThumbnail = false;
+    previewAndWait(stored("avif", fixtures::makeAvif(spec)), "IMG_0009.AVIF");
+    ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(320, 240); }));
+    spec.rotation = 90;
+    previewAndWait(stored("turned", fixtures::makeHeic(spec)), "IMG_0010.HEIC");
+    ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(240, 320); }));
+}
+
+TEST_F(PreviewPane, AHeicThatCannotBeDecodedSaysSoAndALaterPreviewIsNotDisturbed)
+{
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>> {
+             {"cut.HEIC", fixtures::heicCutShort()},
+             {"huge.HEIC", fixtures::heicDeclaringSize(100000, 100000)},
+             {"cycle.HEIC", fixtures::heicWithReferenceCycle()}}) {
+        previewAndWait(stored(name, bytes), name);
+        ASSERT_TRUE(runEventsUntil([this] {
+            return edit().toPlainText().startsWith(QStringLiteral("This picture cannot be shown."));
+        })) << name;
+        EXPECT_FALSE(pane().pictureShown()) << name;
+    }
+    // A large picture asked for and passed over at once: only the last one ends up on view.
+    fixtures::PictureSpec spec;
+    spec.width = 256;
+    spec.height = 256;
+    pane().setMode(true, true);
+    pane().previewMedia(stored("first", fixtures::makeHeic(spec)), "first.HEIC");
+    pane().previewMedia(stored("second", testJpeg(4000)), "IMG_0002.JPG");
+    ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(64, 48); }));
+    for (int round = 0; round < 20; ++round) {
+        runPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(shownPictureSize(edit()), QSize(64, 48)) << "the passed-over HEIC never replaces it";
+}
+
+TEST_F(PreviewPane, ALivePhotoShowsItsStillAndPlaysItsMovieOnRequest)
+{
+    ModalTestHook::setNextAnswer(1);
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    const auto liveLayout = [this] { return window->findControl(QStringLiteral("LiveLayout")); };
+    ASSERT_NE(liveLayout(), nullptr);
+    fixtures::PictureSpec spec;
+    spec.width = 128;
+    spec.height = 96;
+    const std::string still = stored("still", fixtures::makeHeic(spec));
+    const std::string movie = stored("movie", fixtures::sampleOfType("mov"));
+    pane().setMode(true, true);
+    pane().previewMedia(still, "IMG_0004.HEIC", movie, "IMG_0004.MOV");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().pictureShown(); }));
+    EXPECT_TRUE(liveLayout()->isVisible());
+    EXPECT_EQ(window->findControl(QStringLiteral("BtnPlayLive"))->text(), QStringLiteral("Play Live Photo"));
+    EXPECT_FALSE(pane().player().isRunning()) << "the movie plays only when asked";
+
+    window->find<toolkit::ButtonUI>(QStringLiteral("BtnPlayLive"))->performClick();
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
+    EXPECT_EQ(readArguments(program / "players").back(), window->backupReader().workFolder() + "tmp.avi");
+    EXPECT_EQ(fixtures::readFile(window->backupReader().workFolder() + "tmp.avi"),
+              fixtures::sampleOfType("mov"));
+    EXPECT_TRUE(pane().pictureShown()) << "the still stays on view";
+
+    // A photo without a movie, and every other kind of preview, hide the button.
+    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
+    EXPECT_FALSE(liveLayout()->isVisible());
+    EXPECT_FALSE(pane().player().isRunning());
+    pane().previewMedia(still, "IMG_0004.HEIC", movie, "IMG_0004.MOV");
+    ASSERT_TRUE(runEventsUntil([&] { return liveLayout()->isVisible(); }));
+    pane().setMode(true, false);
+    EXPECT_FALSE(liveLayout()->isVisible());
+}
+
+TEST_F(PreviewPane, VoiceMessagesAndVoiceNotesGoToTheSoundPlayer)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>> {
+             {"Audio Message.caf", fixtures::sampleOfType("caf")},
+             {"8d04b6f1.opus", fixtures::sampleOfType("opus")},
+             {"1.amr", fixtures::sampleOfType("amr")},
+             {"song.m4a", fixtures::sampleOfType("m4a")}}) {
+        std::filesystem::remove(program / "players/Player1.arguments");
+        previewAndWait(stored(name, bytes), name);
+        EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Audio) << name;
+        ASSERT_TRUE(runEventsUntil([this] {
+            return readArguments(program / "players", "Player1").size() == 1;
+        })) << name;
+        EXPECT_EQ(readArguments(program / "players", "Player1"),
+                  std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
+    }
 }
 
 TEST_F(PreviewPane, WhatCannotBeCopiedOrIsNoMediaShowsNothing)

@@ -523,7 +523,8 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     const std::string windowOut = program / "window out";
     std::string windowStamp;
     RecoverCounts windowCounts;
-    ModalTestHook::setNextFolder(QString::fromStdString(windowOut));
+    // With "Also save HEIC photos as JPEG" ticked in the folder step, as --heic-to-jpeg asks.
+    ModalTestHook::setNextFolder(QString::fromStdString(windowOut), true);
     ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
         auto& recover = dynamic_cast<CRecoverProcessWnd&>(shown);
         EXPECT_TRUE(runEventsUntil([&recover] { return recover.endShown(); }));
@@ -542,7 +543,7 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     EXPECT_EQ(windowCounts.failed, 0);
     EXPECT_EQ(windowCounts.done, windowCounts.total);
 
-    std::vector<std::string> arguments = {"recover", backup, program / "cli out", "--json"};
+    std::vector<std::string> arguments = {"recover", backup, program / "cli out", "--heic-to-jpeg", "--json"};
     for (const ItemKind kind : allItemKinds) {
         if (kind != ItemKind::Notes) {
             arguments.insert(arguments.end(), {"--only", std::string(itemKindName(kind))});
@@ -562,6 +563,8 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     EXPECT_EQ(fromWindow, fromCli);
     EXPECT_FALSE(fs::exists(windowOut + "/Notes")) << "an unticked category is not written";
     EXPECT_TRUE(fs::exists(windowOut + "/Camera Roll"));
+    EXPECT_TRUE(fromWindow.contains("Camera Roll/IMG_0004.MOV")) << "the Live Photo's movie";
+    EXPECT_TRUE(fromWindow.contains("Camera Roll/IMG_0004.JPG")) << "the HEIC's JPEG";
 }
 
 // Screenshots of the window running and at its end with the details open and a red row, in
