@@ -23,6 +23,7 @@
 #include "toolkit/WindowImplBase.h"
 
 #include <QImage>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -128,12 +129,13 @@ CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSe
     toolkit::WindowImplBase* owner = &m_window;
     std::weak_ptr<bool> alive = m_alive;
     m_pictures = std::make_unique<PictureLoader>(
-        [this, owner, alive](long long number, media::Picture picture, std::int32_t result, bool final) {
+        [this, owner, alive](long long number, media::Picture picture, std::int32_t result, bool final,
+                             int pictureWidth) {
             // On the loader's thread: the pane belongs to the GUI thread.
             auto shared = std::make_shared<media::Picture>(std::move(picture));
-            toolkit::queueToGuiThread(*owner, [this, alive, number, shared, result, final] {
+            toolkit::queueToGuiThread(*owner, [this, alive, number, shared, result, final, pictureWidth] {
                 if (alive.lock()) {
-                    pictureDecoded(number, *shared, result, final);
+                    pictureDecoded(number, *shared, result, final, pictureWidth);
                 }
             });
         });
@@ -370,6 +372,7 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
     m_edit->stopTimer(photoRetryTimer);
     m_edit->clearContent();
     m_pictureShown = false;
+    m_pictureFinished = false;
     m_pictures->cancel();
     switch (m_kind) {
     case PreviewKind::Photo:
@@ -410,6 +413,7 @@ CPreviewVrtWnd::PhotoInsert CPreviewVrtWnd::insertPhoto()
         return copyIsThere(m_temporaryPath) ? PhotoInsert::Undecodable : PhotoInsert::NotThere;
     }
     m_pictureShown = true;
+    m_pictureFinished = true;
     return PhotoInsert::Shown;
 }
 
@@ -438,7 +442,7 @@ void CPreviewVrtWnd::photoRetry()
 }
 
 void CPreviewVrtWnd::pictureDecoded(long long number, const media::Picture& picture, std::int32_t result,
-                                    bool final)
+                                    bool final, int pictureWidth)
 {
     if (number != m_previewNumber || m_kind != PreviewKind::Photo || m_edit == nullptr) {
         return;
@@ -446,10 +450,19 @@ void CPreviewVrtWnd::pictureDecoded(long long number, const media::Picture& pict
     if (result == result::Success) {
         const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
                            QImage::Format_RGBA8888);
+        // The pane keeps its own copy: the pixels go with this call. A thumbnail is shown as wide
+        // as the picture will be, so that nothing moves when the picture comes.
+        QImage shown = image.copy();
+        const int room =
+            m_edit->viewport()->width() - 2 * static_cast<int>(m_edit->document()->documentMargin());
+        const int wanted = std::min(room, pictureWidth);
+        if (!final && shown.width() < wanted) {
+            shown = shown.scaledToWidth(wanted, Qt::SmoothTransformation);
+        }
         m_edit->clearContent();
-        // The pane keeps its own copy: the pixels go with this call.
-        if (!m_edit->insertPicture(image.copy()).isEmpty()) {
+        if (!m_edit->insertPicture(shown).isEmpty()) {
             m_pictureShown = true;
+            m_pictureFinished = final;
         }
         return;
     }

@@ -107,8 +107,10 @@ public:
     void setPlayerFolder(std::string folder) { m_playerFolder = std::move(folder); }
 
     PreviewKind previewKind() const { return m_kind; }
-    // Whether the photo on view came to be shown, and whether it said it cannot be shown.
+    // Whether the photo on view came to be shown (its thumbnail at least), and whether the
+    // picture itself is on view.
     bool pictureShown() const { return m_pictureShown; }
+    bool pictureFinished() const { return m_pictureFinished; }
     const std::string& temporaryPath() const { return m_temporaryPath; }
     const PreviewPlayer& player() const { return m_player; }
     // Whether every bubble of the conversation on view has its measured height.
@@ -129,7 +131,8 @@ private:
     void postPrepared(int delayMs);
     PhotoInsert insertPhoto();
     void photoRetry();
-    void pictureDecoded(long long number, const media::Picture& picture, std::int32_t result, bool final);
+    void pictureDecoded(long long number, const media::Picture& picture, std::int32_t result, bool final,
+                        int pictureWidth);
     void showCannotShowPicture();
     void showLiveButton(bool shown);
     void startVideoPlayer(const std::string& path);
@@ -149,6 +152,7 @@ private:
     std::string m_motionPath;
     std::string m_motionName;
     bool m_pictureShown = false;
+    bool m_pictureFinished = false;
     std::string m_temporaryPath;
     PreviewKind m_kind = PreviewKind::Nothing;
     int m_retryCount = 0;

@@ -133,11 +133,11 @@ const ColumnSet& columnsOf(ListLayout layout)
                                         hidden}};
     static const ColumnSet photos = {
         {{"File Name", 200, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
-    static const ColumnSet cameraRoll = {{{"File Name", 200, true},
+    static const ColumnSet cameraRoll = {{{"File Name", 170, true},
                                           {"File Size", 90, true},
                                           {"Date Taken", 130, true, true},
-                                          {"Dimensions", 100, true},
-                                          {"Details", 0, true},
+                                          {"Dimensions", 0, true},
+                                          hidden,
                                           hidden}};
     static const ColumnSet attachments = {
         {{"File Name", 300, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
@@ -237,33 +237,14 @@ ListRow photoRow(const MediaFileItem& item)
 
 ListRow cameraRollRow(const MediaFileItem& item)
 {
-    std::string dimensions;
-    std::string details;
-    const auto mark = [&details](std::string_view text) {
-        details += details.empty() ? "" : ", ";
-        details += text;
-    };
-    if (item.isLivePhoto()) {
-        mark("Live Photo");
-    }
     const PhotoAsset* library = item.library.get();
-    if (library != nullptr) {
-        if (library->width > 0 && library->height > 0) {
-            dimensions = std::to_string(library->width) + " \u00D7 " + std::to_string(library->height);
-        }
-        if (library->favorite) {
-            mark("Favourite");
-        }
-        if (library->hidden) {
-            mark("Hidden");
-        }
-        if (library->trashed) {
-            mark("Recently Deleted");
-        }
+    std::string dimensions;
+    if (library != nullptr && library->width > 0 && library->height > 0) {
+        dimensions = std::to_string(library->width) + " \u00D7 " + std::to_string(library->height);
     }
     ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size))),
                          cell(library != nullptr ? std::string_view(library->dateTaken) : std::string_view()),
-                         cell(dimensions), cell(details, CellStyle::Left)});
+                         cell(dimensions)});
     row.cells[1].image = image(item.isLivePhoto()           ? liveImage
                                    : isVideoName(item.name) ? videoImage
                                                             : photoImage);

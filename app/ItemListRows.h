@@ -53,8 +53,8 @@ toolkit::ListRow noteRow(const NoteRecord& note);
 toolkit::ListRow callRow(const CallRecord& call);
 toolkit::ListRow messageRow(const MessageRecord& latest);
 toolkit::ListRow photoRow(const MediaFileItem& item);
-// A camera-roll item: the photo columns, then what the Photos library says (date taken,
-// dimensions, and the Live Photo, favourite, hidden and "Recently Deleted" marks).
+// A camera-roll item: the photo columns, then what the Photos library says (date taken and
+// dimensions); a Live Photo has its own icon, a picture in "Recently Deleted" is marked deleted.
 toolkit::ListRow cameraRollRow(const MediaFileItem& item);
 toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size);
 toolkit::ListRow appRow(const std::string& appName);

@@ -65,12 +65,12 @@ void PictureLoader::work()
             int width = 0;
             int height = 0;
             // A file without a thumbnail gave its picture itself: that is the whole request.
-            const bool wasWhole = media::heifSize(request.path, width, height) == result::Success &&
-                width == thumbnail.width && height == thumbnail.height;
+            const bool sized = media::heifSize(request.path, width, height) == result::Success;
+            const bool wasWhole = sized && width == thumbnail.width && height == thumbnail.height;
             if (replaced(request.number)) {
                 continue;
             }
-            m_deliver(request.number, std::move(thumbnail), thumbnailResult, wasWhole);
+            m_deliver(request.number, std::move(thumbnail), thumbnailResult, wasWhole, sized ? width : 0);
             if (wasWhole || replaced(request.number)) {
                 continue;
             }
@@ -80,7 +80,8 @@ void PictureLoader::work()
         const std::int32_t pictureResult =
             media::decodeHeif(request.path, media::PicturePart::Primary, picture);
         if (!replaced(request.number)) {
-            m_deliver(request.number, std::move(picture), pictureResult, true);
+            const int width = picture.width;
+            m_deliver(request.number, std::move(picture), pictureResult, true, width);
         }
     }
 }

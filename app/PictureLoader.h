@@ -21,9 +21,10 @@ class PictureLoader
 {
 public:
     // Called on the loader's thread for each picture of a request: its number, the pixels (empty
-    // on failure), the decoder's result, and whether more of this request follows.
-    using Delivery =
-        std::function<void(long long number, media::Picture picture, std::int32_t result, bool final)>;
+    // on failure), the decoder's result, whether more of this request follows, and the width
+    // of the picture itself (0 when unknown), which a thumbnail stands in for.
+    using Delivery = std::function<void(long long number, media::Picture picture, std::int32_t result,
+                                        bool final, int pictureWidth)>;
 
     explicit PictureLoader(Delivery deliver);
     // Waits for the picture being decoded, if any; nothing is delivered afterwards.

@@ -102,6 +102,13 @@ TEST_P(PageScreenshots, EveryItemListLayoutOnTheDemoBackup)
                 runPendingEvents();
                 saveAs(*window, "list_App_Photos_files");
             }
+            if (kind == ItemKind::CameraRoll) {
+                // The Live Photo, previewed beside the list.
+                window->find<toolkit::ListUI>(QStringLiteral("DataList"))->selectRow(3);
+                ASSERT_TRUE(runEventsUntil([this] { return window->previewPane().pictureFinished(); }));
+                runPendingEvents();
+                saveAs(*window, "list_Camera_Roll_live_photo");
+            }
             if (kind == ItemKind::Notes) {
                 window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
                 runPendingEvents();

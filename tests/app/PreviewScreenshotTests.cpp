@@ -5,10 +5,12 @@
 #include "app/CPreviewVrtWnd.h"
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/PreviewTestSupport.h"
+#include "tests/fixtures/RealMedia.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ModalTestHook.h"
+#include "toolkit/RichEditUI.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -117,6 +119,23 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
         runEventsUntil([this] { return pane().previewKind() == CPreviewVrtWnd::PreviewKind::Photo; }));
     runPendingEvents();
     save(*window, "preview_photo");
+
+    // A HEIC Live Photo with its button, and a picture that cannot be decoded.
+    fixtures::PictureSpec live;
+    live.width = 480;
+    live.height = 360;
+    live.withThumbnail = true;
+    pane().previewMedia(stored("live", fixtures::makeHeic(live)), "IMG_0004.HEIC",
+                        stored("movie", fixtures::sampleOfType("mov")), "IMG_0004.MOV");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().pictureFinished(); }));
+    runPendingEvents();
+    save(*window, "preview_live_photo");
+    pane().previewMedia(stored("damaged", fixtures::heicCutShort()), "IMG_0005.HEIC");
+    ASSERT_TRUE(runEventsUntil([this] {
+        return window->find<toolkit::RichEditUI>(QStringLiteral("PreviewEdit"))->toPlainText().size() > 5;
+    }));
+    runPendingEvents();
+    save(*window, "preview_picture_cannot_be_shown");
 }
 
 TEST_P(PreviewScreenshots, TheProgressWindowAndTheBoxes)
