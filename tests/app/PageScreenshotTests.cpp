@@ -8,13 +8,18 @@
 #include "app/MessageFormat.h"
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/ScriptedScanSource.h"
+#include "tests/fixtures/TempFolder.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/TreeUI.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace lumidex::app {
@@ -164,6 +169,37 @@ TEST_P(PageScreenshots, AWindowWithoutCompositingIsSquareAndOpaque)
     runPendingEvents();
     EXPECT_LT(qAlpha(window->grab().toImage().pixel(0, 0)), 255)
         << "rounded corners where the desktop composites";
+}
+
+// The real folder chooser of Recover (no test answer), with its "save HEIC as JPEG" box: shown,
+// then answered the way a user would.
+TEST_P(PageScreenshots, TheFolderStepOffersJpegCopiesOfHeicPhotos)
+{
+    toolkit::ModalTestHook::reset();
+    fixtures::TempFolder chosen;
+    for (const bool tick : {false, true}) {
+        QTimer::singleShot(50, [&, tick] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* box = dialog->findChild<QCheckBox*>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), message("MSG0519"));
+            EXPECT_FALSE(box->isChecked()) << "unticked at first";
+            box->setChecked(tick);
+            dialog->resize(760, 480);
+            if (tick) {
+                saveAs(*dialog, "dialog_recover_folder");
+            }
+            dialog->setDirectory(QString::fromStdString(chosen.path()));
+            dialog->selectFile(QString::fromStdString(chosen.path()));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        const std::optional<toolkit::FolderChoice> choice =
+            toolkit::chooseFolderWithOption(nullptr, message("MSG0509"), message("MSG0519"));
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(choice->optionChecked, tick);
+        EXPECT_FALSE(choice->folder.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PageScreenshots, ::testing::Values("English", "German"));
