@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     std::ostringstream diagnostics;
     app::LanguageSettings texts(programFolder(), diagnostics);
-    app::CMainWnd window(texts, [](const QString&) {},
-                         BackupReaderFolders {work / "data", work / "root", work / "tmp"});
+    app::CMainWnd window(
+        texts, [](const QString&) {}, BackupReaderFolders {work / "data", work / "root", work / "tmp"});
     window.create();
     window.show();
     window.find<toolkit::TabLayoutUI>(QStringLiteral("MainTabPage"))->selectItem(1);

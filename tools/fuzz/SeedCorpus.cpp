@@ -10,6 +10,7 @@
 #include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/NotesDatabases.h"
+#include "tests/fixtures/RealMedia.h"
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tools/fuzz/SampleBackups.h"
@@ -60,6 +61,7 @@ void addBackupSeeds(Seeds& seeds, const fuzz::SampleBackup& backup)
     seeds.copy("call_history", tag, callHistoryDatabasePath(files));
     seeds.copy("notes", tag, wellKnownDatabasePath(files, WellKnownDatabase::Notes));
     seeds.copy("note_store", tag, wellKnownDatabasePath(files, WellKnownDatabase::NoteStore));
+    seeds.copy("photo_library", tag, wellKnownDatabasePath(files, WellKnownDatabase::PhotoLibrary));
     LoadedManifest manifest;
     loadManifestFromFolder(backup.folder, manifest);
     if (const std::string chats = findWhatsAppChatDatabase(manifest.entries, files); !chats.empty()) {
@@ -99,10 +101,21 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     marked.lastBackupDate = "2099-12-31T23:59:59Z";
     seeds.add("info_plist", "entities", infoPlistText(marked));
 
-    for (const char* type : {"mpeg", "mp4", "rmvb", "wmv", "avi", "3gp", "mp3", "mid", "wav", "mov", "gif",
-                             "bmp", "jpg", "png", "ico", "heic"}) {
+    for (const char* type : {"mpeg", "mp4", "rmvb", "wmv", "avi",  "3gp",  "mp3", "mid", "wav",  "mov", "gif",
+                             "bmp",  "jpg", "png",  "ico", "heic", "avif", "m4a", "caf", "opus", "amr"}) {
         seeds.add("file_type", type, sampleOfType(type).substr(0, 600));
     }
+    // HEIF pictures with and without a thumbnail, turned, with Exif, and an AVIF.
+    PictureSpec picture;
+    picture.width = 96;
+    picture.height = 64;
+    seeds.add("heif", "plain", makeHeic(picture));
+    picture.withThumbnail = true;
+    picture.withExif = true;
+    picture.rotation = 90;
+    seeds.add("heif", "thumbnail-exif-turned", makeHeic(picture));
+    seeds.add("heif", "avif", makeAvif(picture));
+    seeds.add("heif", "cycle", heicWithReferenceCycle());
 
     const std::string manifest = scratch + "/Manifest.db";
     writeManifestDatabase(manifest,
