@@ -2,7 +2,8 @@
 // Live Photos, the Photos library) on a full scan: lumidex-cli scan of the benchmark backup with
 // those rules and with the classic rules alone (LUMIDEX_MEDIA_RULES=classic), whole processes
 // alternated A B A B so that both see the same machine. Prints each side's CPU time (minimum,
-// median, maximum) and the ratio of the medians; the target is at most 1.05.
+// median, maximum), the ratio of the medians and of the minimums (the least disturbed runs of a
+// shared machine) and the spread of the pairs' ratios; the target is at most 1.05.
 //
 //   media_rules_bench BACKUP_FOLDER OUTPUT_FOLDER [ROUNDS]
 #include "bench/BenchSupport.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     const std::string backup = argv[1];
     std::filesystem::create_directories(argv[2]);
     const std::string output = std::string(argv[2]) + "/media-rules-scan.txt";
-    const int rounds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int rounds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 9;
     std::vector<double> current;
     std::vector<double> classic;
     // One scan first, so that both sides read from a warm page cache.
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
         ratios.push_back(current[index] / classic[index]);
     }
     const Spread ratio = spreadOf(ratios);
-    std::printf("  current / classic: median %.3f (pairs %.3f to %.3f; target at most 1.05)\n",
-                a.median / b.median, ratio.minimum, ratio.maximum);
+    std::printf("  current / classic: medians %.3f, minimums %.3f (pairs %.3f to %.3f, median pair %.3f; "
+                "target at most 1.05)\n",
+                a.median / b.median, a.minimum / b.minimum, ratio.minimum, ratio.maximum, ratio.median);
     return 0;
 }

@@ -162,6 +162,25 @@ std::string selectedAssetColumn(const TableColumns& asset, std::string_view colu
     return asset.has(column) ? "asset." + std::string(column) : std::string("NULL");
 }
 
+// A field column for the select list. SQLite hands every value over as text, and writing a real
+// number as text costs it most of the statement's time: dates go as whole seconds where they are
+// real numbers of a sane size, and Photos' "no place" (-180) as NULL, which reads the same.
+std::string selectedFieldExpression(const TableColumns& asset, std::string_view column)
+{
+    const std::string selected = selectedAssetColumn(asset, column);
+    if (selected == "NULL") {
+        return selected;
+    }
+    if (column == "ZDATECREATED" || column == "ZTRASHEDDATE") {
+        return "CASE WHEN typeof(" + selected + ") = 'real' AND " + selected +
+            " BETWEEN -1e12 AND 1e12 THEN CAST(" + selected + " AS INTEGER) ELSE " + selected + " END";
+    }
+    if (column == "ZLATITUDE" || column == "ZLONGITUDE") {
+        return "NULLIF(" + selected + ", -180)";
+    }
+    return selected;
+}
+
 // The original file name, from the attributes row the asset points to (or, in a store whose
 // assets keep no such pointer, the row that points to the asset); NULL without either.
 std::string originalFileNameExpression(BackupDatabase& database, const TableColumns& asset)
@@ -187,7 +206,7 @@ std::string assetStatement(BackupDatabase& database, std::string_view table, con
     std::string statement =
         "SELECT " + selectedAssetColumn(asset, "Z_PK") + ", asset.ZDIRECTORY, asset.ZFILENAME";
     for (const std::string_view column : fieldColumns) {
-        statement += ", " + selectedAssetColumn(asset, column);
+        statement += ", " + selectedFieldExpression(asset, column);
     }
     statement +=
         ", " + originalFileNameExpression(database, asset) + " FROM " + std::string(table) + " AS asset";

@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const media::PicturePart part : {media::PicturePart::Thumbnail, media::PicturePart::Primary}) {
         media::Picture picture;
         if (media::decodeHeif(path, part, picture) == 0) {
-            const auto pixels = static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height);
-            fuzz::expect(pixels > 0 && pixels <= media::largestPicturePixels, "a decoded picture is within the limit");
+            const auto pixels =
+                static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height);
+            fuzz::expect(pixels > 0 && pixels <= media::largestPicturePixels,
+                         "a decoded picture is within the limit");
             fuzz::expect(picture.rgba.size() == pixels * 4, "four bytes a pixel");
         } else {
             fuzz::expect(picture.rgba.empty(), "a failure leaves no pixels");
