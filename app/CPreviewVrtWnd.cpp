@@ -79,16 +79,6 @@ const Item* itemAt(const std::vector<Item>& items, std::size_t index)
     return index < items.size() ? &items[index] : nullptr;
 }
 
-bool isHeifFile(const std::string& path)
-{
-    platform::InputFile file;
-    char header[64] = {};
-    std::size_t count = 0;
-    return file.open(path, platform::LinkPolicy::Refuse) == 0 &&
-        file.readFully(header, sizeof header, count) == 0 &&
-        media::isHeifHeader(std::string_view(header, count));
-}
-
 // Whether the preview copy is there to be decoded at all.
 bool copyIsThere(const std::string& path)
 {
@@ -377,7 +367,7 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
     switch (m_kind) {
     case PreviewKind::Photo:
         showLiveButton(!m_motionPath.empty());
-        if (isHeifFile(m_temporaryPath)) {
+        if (media::isHeifFile(m_temporaryPath)) {
             m_pictures->load(m_temporaryPath, m_previewNumber);
             break;
         }

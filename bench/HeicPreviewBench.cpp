@@ -84,13 +84,13 @@ int main(int argc, char** argv)
     fixtures::TempFolder work;
     std::printf("making a 4032 x 3024 HEIC with its thumbnail (x265; this takes a while) ...\n");
     std::fflush(stdout);
-    fixtures::PictureSpec spec;
-    spec.width = 4032;
-    spec.height = 3024;
-    spec.withThumbnail = true;
-    spec.withExif = true;
+    fixtures::PictureOptions options;
+    options.width = 4032;
+    options.height = 3024;
+    options.withThumbnail = true;
+    options.withExif = true;
     const std::string heicPath = work / "IMG_0001.HEIC";
-    fixtures::writeFile(heicPath, fixtures::makeHeic(spec));
+    fixtures::writeFile(heicPath, fixtures::makeHeic(options));
     std::string jpeg;
     if (media::heifToJpeg(heicPath, jpeg) != 0) {
         std::fputs("heic_preview_bench: the HEIC could not be saved as JPEG\n", stderr);

@@ -13,7 +13,6 @@
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
-#include "store/FileType.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,12 +27,6 @@ namespace {
 std::string under(const std::string& folder, std::string_view name)
 {
     return platform::joinPath(folder, name);
-}
-
-bool isHeifPicture(const std::string& path)
-{
-    const std::string_view type = detectFileType(path, MediaRules::Current);
-    return type == "heic" || type == "heif" || type == "avif";
 }
 
 // "IMG_0001.HEIC" gives "IMG_0001.JPG", "photo.heic" "photo.jpg": the extension of the last
@@ -257,7 +250,7 @@ std::int32_t RecoverRun::copyMedia(const std::string& source, const std::string&
     if (copied == EEXIST) {
         report(100, EEXIST, written); // no free name left
     }
-    if (copied == 0 && m_setup.heifToJpeg && isHeifPicture(source)) {
+    if (copied == 0 && m_setup.heifToJpeg && media::isHeifFile(source)) {
         saveJpegBeside(source, written);
     }
     return copied;

@@ -1,6 +1,7 @@
 // Recognising a HEIF picture by the brands of its ftyp box, without libheif: a cheap test that a
 // file list can run on the first bytes of every file.
 #include "media/HeifPicture.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,16 @@ bool isHeifHeader(std::string_view header)
         }
     }
     return false;
+}
+
+bool isHeifFile(const std::string& path)
+{
+    // The ftyp box of a HEIF file lists its brands within its first few dozen bytes.
+    char header[64] = {};
+    std::size_t count = 0;
+    platform::InputFile file;
+    return file.open(path, platform::LinkPolicy::Refuse) == 0 &&
+        file.readFully(header, sizeof header, count) == 0 && isHeifHeader(std::string_view(header, count));
 }
 
 } // namespace lumidex::media

@@ -40,6 +40,10 @@ enum class PicturePart
 // brands make it a HEIF picture libheif reads: HEIC, HEIF or AVIF.
 bool isHeifHeader(std::string_view header);
 
+// Whether the file at `path` (opened without following a symbolic link) begins as isHeifHeader
+// asks; false for a file that cannot be read.
+bool isHeifFile(const std::string& path);
+
 // Decodes a part of the HEIF file at `path` (opened without following a symbolic link).
 // Returns 0 with `picture` filled; the system's code when the file cannot be read (ENOENT,
 // ELOOP, EISDIR, ENOMEM, ...); result::PictureTooLarge above largestPicturePixels or

@@ -17,17 +17,15 @@ namespace lumidex {
 
 namespace {
 
-using Header = FileHeader;
-
 using namespace std::string_view_literals;
 
-bool isMpeg(const Header& header)
+bool isMpeg(const FileHeader& header)
 {
     return (header.has(0, "\x00\x00\x01\xBA"sv) && header.hasWithin(32, "\x00\x00\x01\xBB"sv)) ||
         (header.has(0, "\x00\x00\x01\xB3"sv) && header.hasWithin(32, "\x00\x00\x01\xB8"sv));
 }
 
-bool isMp3(const Header& header)
+bool isMp3(const FileHeader& header)
 {
     if (!header.has(0, "ID3") || header.at(3) == 0xFF || header.at(4) == 0xFF || (header.at(5) & 0x1F) != 0) {
         return false;
@@ -40,19 +38,19 @@ bool isMp3(const Header& header)
     return true;
 }
 
-bool isGif(const Header& header)
+bool isGif(const FileHeader& header)
 {
     return header.has(0, "GIF") && std::isdigit(header.at(3)) && std::isdigit(header.at(4)) &&
         header.at(5) >= 'a' && header.at(5) <= 'z';
 }
 
-bool isBmp(const Header& header)
+bool isBmp(const FileHeader& header)
 {
     return (header.has(0, "BM") || header.has(0, "BA")) && header.littleEndian16(6) == 0 &&
         header.littleEndian16(8) == 0 && header.littleEndian32(14) == 40;
 }
 
-bool isIcon(const Header& header)
+bool isIcon(const FileHeader& header)
 {
     if (!header.has(0, "\x00\x00\x01\x00"sv)) {
         return false;
@@ -86,7 +84,7 @@ std::string_view fileTypeOfHeader(std::string_view bytes, MediaRules rules)
     if (bytes.size() < fileTypeHeaderSize) {
         return {};
     }
-    const Header header(bytes.substr(0, fileTypeHeaderSize));
+    const FileHeader header(bytes.substr(0, fileTypeHeaderSize));
     const bool fileTypeBox = header.has(4, "ftyp");
     if (isMpeg(header)) {
         return "mpeg";

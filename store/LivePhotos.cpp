@@ -86,7 +86,7 @@ void pairLivePhotos(std::vector<MediaFileItem>& items, std::vector<CameraRollFil
 }
 
 void applyPhotoLibrary(std::vector<MediaFileItem>& items, const std::vector<CameraRollFile>& files,
-                       const std::vector<PhotoAsset>& library)
+                       std::vector<PhotoAsset>&& library)
 {
     if (library.empty() || items.empty()) {
         return;
@@ -97,7 +97,7 @@ void applyPhotoLibrary(std::vector<MediaFileItem>& items, const std::vector<Came
         byPath.emplace(files[index].domainPath, index);
     }
     std::string domainPath;
-    for (const PhotoAsset& asset : library) {
+    for (PhotoAsset& asset : library) {
         domainPath = "CameraRollDomain-Media/";
         domainPath += asset.directory;
         domainPath += '/';
@@ -107,8 +107,9 @@ void applyPhotoLibrary(std::vector<MediaFileItem>& items, const std::vector<Came
             continue;
         }
         MediaFileItem& item = items[found->second];
-        item.library = std::make_shared<const PhotoAsset>(asset);
-        if (asset.trashed) {
+        const bool trashed = asset.trashed;
+        item.library = std::make_shared<const PhotoAsset>(std::move(asset));
+        if (trashed) {
             item.isDeleted = 1;
             item.deletedSource = DeletedSource::RecentlyDeleted;
         }

@@ -27,9 +27,9 @@ struct CameraRollFile
 void pairLivePhotos(std::vector<MediaFileItem>& items, std::vector<CameraRollFile>& files);
 
 // Hands each item the library's row for its file ("CameraRollDomain-Media/" + ZDIRECTORY + "/" +
-// ZFILENAME) and marks those in "Recently Deleted" deleted. Rows for files the walk did not find
-// are passed over; items without a row keep nothing.
+// ZFILENAME), moved out of `library`, and marks those in "Recently Deleted" deleted. Rows for
+// files the walk did not find are passed over; items without a row keep nothing.
 void applyPhotoLibrary(std::vector<MediaFileItem>& items, const std::vector<CameraRollFile>& files,
-                       const std::vector<PhotoAsset>& library);
+                       std::vector<PhotoAsset>&& library);
 
 } // namespace lumidex

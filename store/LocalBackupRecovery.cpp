@@ -156,7 +156,8 @@ std::int32_t CLocalBuckupRecovery::scanCameraRollAndPhotoStream(std::vector<Medi
     }
     const std::int32_t walked = walkCameraRollAndPhotoStream(
         m_reader->manifest(), storedFiles(), cameraRoll, photoStream,
-        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); }, rules, library);
+        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); }, rules,
+        std::move(library));
     if (walked != 0) {
         return walked;
     }

@@ -110,7 +110,7 @@ std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& mani
                                           const StoredFiles& files, std::vector<MediaFileItem>& cameraRoll,
                                           std::vector<MediaFileItem>& photoStream,
                                           const EntryProgress& progress, MediaRules rules,
-                                          const std::vector<PhotoAsset>& library)
+                                          std::vector<PhotoAsset> library)
 {
     // The walk's own camera-roll items, with what pairing and the library need to know of them.
     std::vector<MediaFileItem> walked;
@@ -132,7 +132,7 @@ std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& mani
     });
     if (rules == MediaRules::Current) {
         pairLivePhotos(walked, walkedFiles);
-        applyPhotoLibrary(walked, walkedFiles, library);
+        applyPhotoLibrary(walked, walkedFiles, std::move(library));
     }
     cameraRoll.insert(cameraRoll.end(), std::make_move_iterator(walked.begin()),
                       std::make_move_iterator(walked.end()));

@@ -30,7 +30,7 @@ std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& mani
                                           const StoredFiles& files, std::vector<MediaFileItem>& cameraRoll,
                                           std::vector<MediaFileItem>& photoStream,
                                           const EntryProgress& progress, MediaRules rules = mediaRulesInUse(),
-                                          const std::vector<PhotoAsset>& library = {});
+                                          std::vector<PhotoAsset> library = {});
 
 // Entries containing "/Attachments/" with a typed, non-empty stored file; the display name
 // takes the recognised type's extension in capitals.

@@ -384,11 +384,11 @@ QSize shownPictureSize(const toolkit::RichEditUI& box)
 
 TEST_F(PreviewPane, AHeicPhotoShowsItsThumbnailAndThenItself)
 {
-    fixtures::PictureSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.withThumbnail = true;
-    previewAndWait(stored("heic", fixtures::makeHeic(spec)), "IMG_0004.HEIC");
+    fixtures::PictureOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.withThumbnail = true;
+    previewAndWait(stored("heic", fixtures::makeHeic(options)), "IMG_0004.HEIC");
     EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Photo);
     EXPECT_EQ(pane().temporaryPath(), window->backupReader().workFolder() + "tmp.jpg");
     ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(320, 240); }))
@@ -397,11 +397,11 @@ TEST_F(PreviewPane, AHeicPhotoShowsItsThumbnailAndThenItself)
     EXPECT_EQ(edit().toPlainText(), QString(QChar::ObjectReplacementCharacter));
 
     // An AVIF without a thumbnail is decoded whole at once; a rotated HEIC stands upright.
-    spec.withThumbnail = false;
-    previewAndWait(stored("avif", fixtures::makeAvif(spec)), "IMG_0009.AVIF");
+    options.withThumbnail = false;
+    previewAndWait(stored("avif", fixtures::makeAvif(options)), "IMG_0009.AVIF");
     ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(320, 240); }));
-    spec.rotation = 90;
-    previewAndWait(stored("turned", fixtures::makeHeic(spec)), "IMG_0010.HEIC");
+    options.rotation = 90;
+    previewAndWait(stored("turned", fixtures::makeHeic(options)), "IMG_0010.HEIC");
     ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(240, 320); }));
 }
 
@@ -418,11 +418,11 @@ TEST_F(PreviewPane, AHeicThatCannotBeDecodedSaysSoAndALaterPreviewIsNotDisturbed
         EXPECT_FALSE(pane().pictureShown()) << name;
     }
     // A large picture asked for and passed over at once: only the last one ends up on view.
-    fixtures::PictureSpec spec;
-    spec.width = 256;
-    spec.height = 256;
+    fixtures::PictureOptions options;
+    options.width = 256;
+    options.height = 256;
     pane().setMode(true, true);
-    pane().previewMedia(stored("first", fixtures::makeHeic(spec)), "first.HEIC");
+    pane().previewMedia(stored("first", fixtures::makeHeic(options)), "first.HEIC");
     pane().previewMedia(stored("second", testJpeg(4000)), "IMG_0002.JPG");
     ASSERT_TRUE(runEventsUntil([this] { return shownPictureSize(edit()) == QSize(64, 48); }));
     for (int round = 0; round < 20; ++round) {
@@ -438,10 +438,10 @@ TEST_F(PreviewPane, ALivePhotoShowsItsStillAndPlaysItsMovieOnRequest)
     useTestPlayer(program / "players", TestPlayer::Playing);
     const auto liveLayout = [this] { return window->findControl(QStringLiteral("LiveLayout")); };
     ASSERT_NE(liveLayout(), nullptr);
-    fixtures::PictureSpec spec;
-    spec.width = 128;
-    spec.height = 96;
-    const std::string still = stored("still", fixtures::makeHeic(spec));
+    fixtures::PictureOptions options;
+    options.width = 128;
+    options.height = 96;
+    const std::string still = stored("still", fixtures::makeHeic(options));
     const std::string movie = stored("movie", fixtures::sampleOfType("mov"));
     pane().setMode(true, true);
     pane().previewMedia(still, "IMG_0004.HEIC", movie, "IMG_0004.MOV");

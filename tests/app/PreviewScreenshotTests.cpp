@@ -121,7 +121,7 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     save(*window, "preview_photo");
 
     // A HEIC Live Photo with its button, and a picture that cannot be decoded.
-    fixtures::PictureSpec live;
+    fixtures::PictureOptions live;
     live.width = 480;
     live.height = 360;
     live.withThumbnail = true;

@@ -68,22 +68,22 @@ std::optional<Quarter> redQuarter(const Picture& picture)
     return found;
 }
 
-PictureSpec withThumbnail(PictureSpec spec = {})
+PictureOptions withThumbnail(PictureOptions options = {})
 {
-    spec.withThumbnail = true;
-    return spec;
+    options.withThumbnail = true;
+    return options;
 }
 
-PictureSpec turned(int rotation)
+PictureOptions turned(int rotation)
 {
-    PictureSpec spec = withThumbnail();
-    spec.rotation = rotation;
-    return spec;
+    PictureOptions options = withThumbnail();
+    options.rotation = rotation;
+    return options;
 }
 
 TEST(HeifDecode, DecodesThePartAskedForAtItsSize)
 {
-    PictureSpec odd;
+    PictureOptions odd;
     odd.width = 130;
     odd.height = 70; // no multiple of the coding block: libheif stores a cropped grid
     const struct
@@ -160,7 +160,7 @@ TEST(HeifDecode, TurnsRotatedPicturesUpright)
 
 TEST(HeifDecode, SizeIsTheDeclaredOneWithoutDecoding)
 {
-    PictureSpec large;
+    PictureOptions large;
     large.width = 640;
     large.height = 480;
     const struct

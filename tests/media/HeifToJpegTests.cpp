@@ -57,14 +57,14 @@ bool redOnlyUpperRight(const DecodedJpeg& picture)
 
 // As a phone held upright stores its photo: the pixels lying on their side with an irot that
 // turns them 90 degrees clockwise, and Exif Orientation 6 saying the same.
-PictureSpec uprightPhoneShot()
+PictureOptions uprightPhoneShot()
 {
-    PictureSpec spec;
-    spec.withExif = true;
-    spec.withThumbnail = true;
-    spec.exif.orientation = 6;
-    spec.rotation = 270;
-    return spec;
+    PictureOptions options;
+    options.withExif = true;
+    options.withThumbnail = true;
+    options.exif.orientation = 6;
+    options.rotation = 270;
+    return options;
 }
 
 TEST(HeifToJpeg, SavesTheUprightPictureWithItsExifTurnedUpright)
@@ -150,11 +150,11 @@ TEST(HeifToJpeg, KeepsExifUpToWhatOneSegmentHolds)
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PictureSpec spec;
-        spec.withExif = true;
-        spec.exif.dateTimeOriginal = std::string(c.dateLength, '7');
+        PictureOptions options;
+        options.withExif = true;
+        options.exif.dateTimeOriginal = std::string(c.dateLength, '7');
         const std::string path = folder / "long-exif.heic";
-        writeFile(path, makeHeic(spec));
+        writeFile(path, makeHeic(options));
         std::string jpeg;
         ASSERT_EQ(media::heifToJpeg(path, jpeg), 0);
         const std::optional<std::vector<JpegSegment>> segments = jpegSegments(jpeg);
@@ -162,7 +162,7 @@ TEST(HeifToJpeg, KeepsExifUpToWhatOneSegmentHolds)
         const std::optional<std::string> exif = exifSegmentOf(*segments);
         EXPECT_EQ(exif.has_value(), c.kept);
         if (exif) {
-            EXPECT_EQ(*exif, exifPrefix + exifBlock(spec.exif));
+            EXPECT_EQ(*exif, exifPrefix + exifBlock(options.exif));
         }
         EXPECT_TRUE(decodeJpeg(jpeg));
     }

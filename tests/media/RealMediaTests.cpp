@@ -12,11 +12,11 @@ namespace {
 using namespace fixtures;
 using namespace std::string_literals;
 
-PictureSpec withExif()
+PictureOptions withExif()
 {
-    PictureSpec spec;
-    spec.withExif = true;
-    return spec;
+    PictureOptions options;
+    options.withExif = true;
+    return options;
 }
 
 TEST(RealMedia, EveryMakerWritesItsSignature)

@@ -131,10 +131,10 @@ TEST(FileType, CurrentRulesRecogniseWhatPhonesAndMessengersWrite)
     if (!haveFfmpeg()) {
         GTEST_SKIP() << "ffmpeg makes the test media";
     }
-    PictureSpec picture;
+    PictureOptions picture;
     picture.width = 256;
     picture.height = 192;
-    PictureSpec withExif = picture;
+    PictureOptions withExif = picture;
     withExif.withExif = true;
     const struct
     {

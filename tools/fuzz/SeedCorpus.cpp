@@ -106,7 +106,7 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
         seeds.add("file_type", type, sampleOfType(type).substr(0, 600));
     }
     // HEIF pictures with and without a thumbnail, turned, with Exif, and an AVIF.
-    PictureSpec picture;
+    PictureOptions picture;
     picture.width = 96;
     picture.height = 64;
     seeds.add("heif", "plain", makeHeic(picture));
