@@ -167,6 +167,13 @@ void CPreviewVrtWnd::showLiveButton(bool shown)
     setVisible(m_window, "LiveLayout", shown);
 }
 
+void CPreviewVrtWnd::forgetLivePhoto()
+{
+    m_motionPath.clear();
+    m_motionName.clear();
+    showLiveButton(false);
+}
+
 void CPreviewVrtWnd::setMode(bool visible, bool textBox)
 {
     auto* option = m_window.find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"));
@@ -217,9 +224,7 @@ void CPreviewVrtWnd::clear()
     }
     m_retryCount = 0;
     m_pictures->cancel();
-    m_motionPath.clear();
-    m_motionName.clear();
-    showLiveButton(false);
+    forgetLivePhoto();
     // A new scan may hold another file under the same path.
     m_lastSource.clear();
     setVisible(m_window, "SwitchLayout", false);

@@ -93,6 +93,8 @@ public:
                       const std::string& motionName = {});
     // Plays the movie of the Live Photo on view; nothing when none is.
     void playMotion();
+    // Another category is on view: the Live Photo's movie is no longer offered.
+    void forgetLivePhoto();
     void showNote(const NoteRecord& note);
     void showConversation(const std::vector<MessageRecord>& messages);
     void showConversation(const std::vector<WhatsAppMessage>& messages);

@@ -557,6 +557,9 @@ void CScanVrtWnd::categorySelected(const toolkit::TreeNode* node)
     setVisible(m_window, "iPhoneInfoLayout", false);
     setVisible(m_window, "DataListLayout", true);
     setVisible(m_window, "BtnBackAppDir", false);
+    if (m_preview != nullptr) {
+        m_preview->forgetLivePhoto();
+    }
     const bool deletedOnly = m_deletedOnly.count(*kind) != 0;
     m_run->withStatistics([&](const CStatisticsObj& statistics) {
         m_list->showCategory(*kind, m_run->results(), statistics, deletedOnly);

@@ -98,6 +98,8 @@ TEST_P(PageScreenshots, EveryItemListLayoutOnTheDemoBackup)
             tree->selectNode(node);
             runPendingEvents();
             const auto kind = static_cast<ItemKind>(node->tag);
+            EXPECT_FALSE(window->findControl(QStringLiteral("LiveLayout"))->isVisible())
+                << "a Live Photo's button never outlives its category";
             std::string name(itemKindName(kind));
             std::replace(name.begin(), name.end(), ' ', '_');
             saveAs(*window, ("list_" + name).c_str());
