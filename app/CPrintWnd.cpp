@@ -11,7 +11,6 @@
 #include <QShortcut>
 
 #include <cerrno>
-#include <chrono>
 
 namespace lumidex::app {
 
@@ -65,14 +64,9 @@ void CPrintWnd::work()
     }
     std::int32_t writeError = 0;
     if (m_setup.choice) {
-        std::int32_t result = 0;
-        {
-            std::lock_guard lock(m_lock);
-            result = m_page.build(*m_setup.choice, m_results, m_cancel);
-        }
-        if (result == PrintPage::cancelled) {
+        // A cancel closed the window already; what was built up to it is dropped.
+        if (m_page.build(*m_setup.choice, m_results, m_cancel) == PrintPage::cancelled || m_cancel) {
             m_idle = true;
-            requestClose(2);
             return;
         }
         writeError = writePage();
@@ -166,18 +160,14 @@ void CPrintWnd::cancel()
         requestClose(1);
         return;
     }
-    // A running builder holds the lock: the question waits until it has finished.
-    std::unique_lock lock(m_lock);
     const int answer = showMessageBox(texts(), MessageBoxKind::Question, this, std::nullopt,
                                       QString::fromStdString(texts().message("MSG0903")), 550, 200);
-    if (answer != 1) {
+    // A page finished while the question was open stays shown.
+    if (answer != 1 || m_idle) {
         return;
     }
     m_cancel = true;
-    lock.unlock();
-    while (!m_idle) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    requestClose(2);
 }
 
 } // namespace lumidex::app

@@ -3,9 +3,10 @@
 // and shows it in the page view, from where the user prints it or saves it as a PDF file
 // through the print dialog (the page's print link, "BtnPrint" or Ctrl+P).
 //
-// Closing while the page is built asks first (MSG0903): the builder holds the window's lock for
-// its whole run and the question holds it while it is open, so only a builder that has not
-// started yet is cancelled; one that finished meanwhile leaves its page shown.
+// Closing while the page is built asks first (MSG0903). On OK the window closes at once: the
+// builder looks at the cancel flag before each record and ends on its own, writing nothing, so
+// neither the question nor the close ever waits for it. A builder that finished while the
+// question was open leaves its page shown.
 #pragma once
 
 #include "app/CPopUpWnd.h"
@@ -36,20 +37,21 @@ public:
 
     // `results` must outlive the window; nothing else reads or changes them while it is open.
     CPrintWnd(const LanguageSettings& texts, const ScanResults& results, Setup setup);
-    // Cancels a worker that still runs and waits for it.
+    // Cancels a worker that still runs and waits for it: it stops at its next record.
     ~CPrintWnd() override;
 
     // Where the page was written (or is to be written); empty before the worker has run.
     std::string pagePath() const;
     bool isIdle() const { return m_idle.load(); }
 
-    // Runs on the worker before it builds (tests hold the worker there to close meanwhile).
+    // Runs on the worker as it starts to build (tests hold the worker there to close meanwhile).
     void setBeforeBuild(std::function<void()> hook) { m_beforeBuild = std::move(hook); }
 
 protected:
     void initialise() override;
     void clicked(const toolkit::Notification& notification) override;
-    // "closebtn" and Escape: closes at once when no worker runs, else asks first.
+    // "closebtn" and Escape: closes at once when no worker runs, else asks first; never waits
+    // for the worker.
     void cancel() override;
     void handleMessage(int message, qint64 wParam, qint64 lParam) override;
 
@@ -66,7 +68,6 @@ private:
     PrintPage m_page;
     std::function<void()> m_beforeBuild;
 
-    std::mutex m_lock; // held by the builder for its run and by the close question
     std::atomic<bool> m_cancel {false};
     std::atomic<bool> m_idle {true};
     bool m_pageShown = false;

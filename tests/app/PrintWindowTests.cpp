@@ -1,7 +1,8 @@
 // The print window in the real main window, on a fixture backup scanned through the scan page:
 // the page shows the ticked notes and not the unticked one, prints them to a PDF file (read back
-// with pdftotext), and Escape while the page is built asks before it cancels. Screenshots of
-// the waiting and the shown page go into the build folder, in English and in German.
+// with pdftotext), and Escape while the page is built asks, then closes without waiting for the
+// builder. Screenshots of the waiting and the shown page go into the build folder, in English
+// and in German.
 #include "app/CPrintWnd.h"
 #include "app/CScanVrtWnd.h"
 #include "platform/Folders.h"
@@ -21,8 +22,11 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 
 namespace lumidex::app {
 namespace {
@@ -143,34 +147,45 @@ TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
     EXPECT_EQ(page.find("Hike kit"), std::string::npos);
 }
 
-TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkCancelsIt)
+// OK closes the window while its builder is still held inside the build: neither the question
+// nor the close waits for the builder, which ends on its own once let go and writes nothing.
+TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkClosesAtOnce)
 {
     select(ItemKind::Notes);
     CPrintWnd::Setup setup;
     setup.programFolder = program.folder();
     setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
-    CPrintWnd print(program.texts(), results(), setup);
-    // The worker waits before it builds until the question is up.
-    std::promise<void> questionShown;
-    std::shared_future<void> shown = questionShown.get_future().share();
-    print.setBeforeBuild([shown] { shown.wait(); });
+    auto print = std::make_unique<CPrintWnd>(program.texts(), results(), setup);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> building {false};
+    std::atomic<bool> heldUntilReleased {false};
+    print->setBeforeBuild([&building, &heldUntilReleased, released] {
+        building = true;
+        // A window that waits for its builder would wait here for ever: the builder goes on
+        // after a minute, and the test then fails instead of hanging.
+        heldUntilReleased = released.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    });
     ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& waiting) {
+        ASSERT_TRUE(runEventsUntil([&] { return building.load(); }));
         EXPECT_EQ(waiting.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"))->currentIndex(), 0);
         save(waiting, QStringLiteral("print_window_waiting") + suffix);
         pressKey(waiting, Qt::Key_Escape);
     });
-    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& question) {
-        questionShown.set_value();
-        click(question, "okbtn");
-    });
-    print.create(window.get(), 800, 600);
-    EXPECT_EQ(print.showModal(), 2);
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& question) { click(question, "okbtn"); });
+    print->create(window.get(), 800, 600);
+    const int result = print->showModal();
+    const bool builderStillAtWork = !print->isIdle();
+    release.set_value();
+    print.reset();
 
+    EXPECT_EQ(result, 2) << "the print window was cancelled";
+    EXPECT_TRUE(builderStillAtWork) << "the window closed before its builder ended";
+    EXPECT_TRUE(heldUntilReleased) << "the window never waited for its builder";
     ASSERT_EQ(ModalTestHook::records().size(), 2U);
-    EXPECT_EQ(ModalTestHook::records()[0].result, 2) << "the print window was cancelled";
+    EXPECT_EQ(ModalTestHook::records()[0].result, 2);
     EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0903"));
     EXPECT_EQ(ModalTestHook::records()[1].result, 1);
-    EXPECT_TRUE(print.isIdle());
     EXPECT_FALSE(platform::pathExists(program / "Print/page")) << "a cancelled page is not written";
 }
 
