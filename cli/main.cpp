@@ -2,6 +2,7 @@
 // and data sources as the window.
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
+#include "platform/SecretMemory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +45,12 @@ int main(int argc, char** argv)
         return lumidex::cli::exitUsage;
     }
     const std::string_view command = argv[1];
+    // scan and recover may hold a backup password for the whole run; a crash must not leave it
+    // in a core file.
+    if ((command == "scan" || command == "recover") && !lumidex::platform::disableCoreDumps()) {
+        std::fputs("lumidex-cli: core dumps cannot be switched off\n", stderr);
+        return 1;
+    }
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     int status = lumidex::cli::exitUsage;
     if (command == "devices") {

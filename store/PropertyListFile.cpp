@@ -3,8 +3,8 @@
 #include "store/PropertyListFile.h"
 
 #include "platform/Files.h"
+#include "platform/PropertyListShape.h"
 #include "records/DateText.h"
-#include "store/PropertyListShape.h"
 
 #include <plist/plist.h>
 
@@ -43,10 +43,10 @@ PropertyList parsePropertyList(std::string_view bytes)
     const auto length = static_cast<std::uint32_t>(bytes.size());
     plist_t root = nullptr;
     if (isBinaryPropertyList(bytes)) {
-        if (binaryPropertyListFits(bytes)) {
+        if (platform::binaryPropertyListFits(bytes)) {
             plist_from_bin(bytes.data(), length, &root);
         }
-    } else if (xmlPropertyListFits(bytes)) {
+    } else if (platform::xmlPropertyListFits(bytes)) {
         plist_from_xml(bytes.data(), length, &root);
     }
     return PropertyList(root);

@@ -1,7 +1,8 @@
 // Tests of property lists from a backup: damaged and hostile binary and XML lists give no tree,
 // never a crash, a hang or gigabytes of memory.
+#include "platform/PropertyListShape.h"
 #include "store/PropertyListFile.h"
-#include "store/PropertyListShape.h"
+#include "tests/fixtures/HostilePropertyLists.h"
 #include "tests/fixtures/InfoPlistWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,54 +15,7 @@ namespace lumidex {
 namespace {
 
 using namespace fixtures;
-
-// A binary list of the given objects (each its marker and contents), references of four bytes,
-// the first object on top.
-std::string binaryList(const std::vector<std::string>& objects)
-{
-    std::string bytes = "bplist00";
-    std::vector<std::uint64_t> offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(bytes.size());
-        bytes += object;
-    }
-    const auto bigEndian = [](std::uint64_t value, int width) {
-        std::string text;
-        for (int index = width - 1; index >= 0; --index) {
-            text += static_cast<char>(value >> (8 * index) & 0xFF);
-        }
-        return text;
-    };
-    const std::uint64_t tableOffset = bytes.size();
-    for (const std::uint64_t offset : offsets) {
-        bytes += bigEndian(offset, 4);
-    }
-    bytes += std::string(6, '\0') + '\x04' + '\x04' + bigEndian(objects.size(), 8) + bigEndian(0, 8) +
-        bigEndian(tableOffset, 8);
-    return bytes;
-}
-
-// An array object holding references to the given objects.
-std::string arrayOf(const std::vector<std::uint32_t>& references)
-{
-    std::string object(1, static_cast<char>(0xA0 | references.size()));
-    for (const std::uint32_t reference : references) {
-        object += {static_cast<char>(reference >> 24), static_cast<char>(reference >> 16 & 0xFF),
-                   static_cast<char>(reference >> 8 & 0xFF), static_cast<char>(reference & 0xFF)};
-    }
-    return object;
-}
-
-// `depth` arrays, each holding the next; the last holds nothing.
-std::string nestedArrays(std::uint32_t depth)
-{
-    std::vector<std::string> objects;
-    for (std::uint32_t index = 0; index + 1 < depth; ++index) {
-        objects.push_back(arrayOf({index + 1}));
-    }
-    objects.push_back(arrayOf({}));
-    return binaryList(objects);
-}
+using namespace platform;
 
 TEST(PropertyList, ValidListsParseAndTheirValuesAreRead)
 {
@@ -109,17 +63,9 @@ TEST(PropertyList, NestingDeeperThanARealListIsRefused)
 // (345 bytes) took 2 GB and 8 s; 26 of them ran out of memory and crashed.
 TEST(PropertyList, SharedObjectsThatWouldExpandBeyondTheLimitsAreRefused)
 {
-    const auto doubling = [](std::uint32_t levels) {
-        std::vector<std::string> objects;
-        for (std::uint32_t index = 0; index + 1 < levels; ++index) {
-            objects.push_back(arrayOf({index + 1, index + 1}));
-        }
-        objects.push_back("\x51x");
-        return binaryList(objects);
-    };
-    EXPECT_TRUE(binaryPropertyListFits(doubling(19))) << "2^19 - 1 nodes";
-    EXPECT_FALSE(binaryPropertyListFits(doubling(20))) << "more than a million nodes";
-    EXPECT_FALSE(parsePropertyList(doubling(26)));
+    EXPECT_TRUE(binaryPropertyListFits(doublingArrays(19))) << "2^19 - 1 nodes";
+    EXPECT_FALSE(binaryPropertyListFits(doublingArrays(20))) << "more than a million nodes";
+    EXPECT_FALSE(parsePropertyList(doublingArrays(26)));
 
     // One string of 1 MiB held 100 times: 100 MiB of copies.
     std::string big = "\x5F\x12" + std::string("\x00\x10\x00\x00", 4) + std::string(1u << 20, 'v');
@@ -128,13 +74,13 @@ TEST(PropertyList, SharedObjectsThatWouldExpandBeyondTheLimitsAreRefused)
     for (int index = 0; index < 100; ++index) {
         objects[0] += std::string("\x00\x00\x00\x01", 4);
     }
-    EXPECT_FALSE(binaryPropertyListFits(binaryList(objects)));
-    EXPECT_TRUE(binaryPropertyListFits(binaryList(objects), {256, 1'000'000, 200u << 20}));
+    EXPECT_FALSE(binaryPropertyListFits(binaryPropertyList(objects)));
+    EXPECT_TRUE(binaryPropertyListFits(binaryPropertyList(objects), {256, 1'000'000, 200u << 20}));
 }
 
 TEST(PropertyList, MalformedBinaryListsAreRefused)
 {
-    const std::string valid = binaryList({arrayOf({1}), "\x51x"});
+    const std::string valid = binaryPropertyList({arrayObject({1}), "\x51x"});
     ASSERT_TRUE(binaryPropertyListFits(valid));
     ASSERT_TRUE(parsePropertyList(valid));
     struct Case
@@ -143,16 +89,16 @@ TEST(PropertyList, MalformedBinaryListsAreRefused)
         std::string bytes;
     };
     for (const Case& c : {
-             Case {"self_containing", binaryList({arrayOf({0})})},
-             Case {"cycle_of_two", binaryList({arrayOf({1}), arrayOf({0})})},
-             Case {"reference_to_no_object", binaryList({arrayOf({7})})},
+             Case {"self_containing", binaryPropertyList({arrayObject({0})})},
+             Case {"cycle_of_two", binaryPropertyList({arrayObject({1}), arrayObject({0})})},
+             Case {"reference_to_no_object", binaryPropertyList({arrayObject({7})})},
              Case {"string_past_the_table",
-                   binaryList({"\x55"
-                               "ab"})},
+                   binaryPropertyList({"\x55"
+                                       "ab"})},
              Case {"count_marker_not_an_integer",
-                   binaryList({"\x5F\x51"
-                               "a"})},
-             Case {"unknown_type", binaryList({"\x70"})},
+                   binaryPropertyList({"\x5F\x51"
+                                       "a"})},
+             Case {"unknown_type", binaryPropertyList({"\x70"})},
              Case {"header_only", std::string("bplist00")},
              Case {"trailer_only", "bplist00" + std::string(32, '\0')},
              Case {"offsets_beyond_the_file", valid.substr(0, valid.size() - 8) + std::string(8, '\xFF')},

@@ -5,13 +5,16 @@
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/BackupEncryptor.h"
 #include "tests/fixtures/FileSizeLimit.h"
+#include "tests/fixtures/HostilePropertyLists.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 namespace lumidex::fixtures {
 namespace {
@@ -58,6 +61,75 @@ std::string lastCount(const std::string& output)
 {
     const std::size_t at = output.rfind("Count: ");
     return at == std::string::npos ? "" : output.substr(at + 7, output.find('\n', at) - at - 7);
+}
+
+// The last line the program printed.
+std::string lastLine(const std::string& output)
+{
+    const std::size_t end = output.ends_with('\n') ? output.size() - 1 : output.size();
+    const std::size_t start = output.rfind('\n', end == 0 ? 0 : end - 1);
+    return output.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Runs SQL on a plain Manifest.db, binding `blob` to the first parameter when given.
+void changeManifestDatabase(const std::string& path, const std::string& sql,
+                            const std::string* blob = nullptr)
+{
+    sqlite3* database = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    const bool done = sqlite3_open(path.c_str(), &database) == SQLITE_OK &&
+        sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        (!blob ||
+         sqlite3_bind_blob(statement, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_TRANSIENT) ==
+             SQLITE_OK) &&
+        sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    if (!done) {
+        throw std::runtime_error("cannot change " + path + ": " + sql);
+    }
+}
+
+// Sets the mode of the Manifest.mbdb record of `relativePath`.
+void setMbdbMode(const std::string& mbdbPath, const std::string& relativePath, std::uint16_t mode)
+{
+    std::string bytes = readFile(mbdbPath);
+    std::size_t at = 6;
+    const auto number = [&bytes](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes.at(offset)) << 8 |
+                                        static_cast<unsigned char>(bytes.at(offset + 1)));
+    };
+    // Passes over one string and returns it (empty for none).
+    const auto string = [&] {
+        const std::size_t length = number(at);
+        at += 2;
+        if (length == 0xFFFF) {
+            return std::string();
+        }
+        at += length;
+        return bytes.substr(at - length, length);
+    };
+    while (at < bytes.size()) {
+        string();
+        const std::string path = string();
+        string();
+        string();
+        string();
+        if (path == relativePath) {
+            bytes[at] = static_cast<char>(mode >> 8);
+            bytes[at + 1] = static_cast<char>(mode & 0xFF);
+            writeFile(mbdbPath, bytes);
+            return;
+        }
+        // Mode, inode, user, group, three times, size and protection class; then the properties.
+        at += 2 + 8 + 5 * 4 + 8 + 1;
+        const auto properties = static_cast<unsigned char>(bytes.at(at++));
+        for (unsigned index = 0; index < properties * 2u; ++index) {
+            string();
+        }
+    }
+    throw std::runtime_error("no record of " + relativePath);
 }
 
 // Only the decrypted names and Manifest.db: no temporary file is left behind.
@@ -296,6 +368,127 @@ TEST(DecryptToolTest, AFullOutputDiskEndsTheRunWithAnErrorAndNoHalfFile)
     for (const std::string& name : outputNames(temp / "out")) {
         EXPECT_NE(name[0], '.') << "temporary file left: " << name;
         EXPECT_EQ(readFile(temp / "out" + "/" + name), files.at(name));
+    }
+}
+
+// libplist builds its tree by recursion and copies a shared object once for every reference:
+// 100,000 nested arrays overflowed the program's stack, and a few hundred bytes of arrays that
+// each hold the next twice grew it past 4 GB. Such lists are refused unparsed, as Manifest.plist
+// (the run ends with an error) and as one file's record (that file fails, the others decrypt).
+TEST(DecryptToolTest, PropertyListsNestedTooDeepOrExpandingTooFarAreRefusedUnparsed)
+{
+    TempFolder temp;
+    const auto files = writePlainBackup(temp / "plain", ManifestFormat::Database);
+    EncryptionOptions options;
+    options.password = password;
+    options.format = EncryptionFormat::PlainDatabase;
+    const EncryptedManifest manifest = encryptBackup(temp / "plain", temp / "encrypted", options);
+    const std::string encrypted = temp / "encrypted";
+    const std::string victim = files.begin()->first;
+
+    std::string nestedXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int level = 0; level < 100'000; ++level) {
+        nestedXml += "<array>";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool asRecord; // records are binary lists only
+    };
+    const Case cases[] = {
+        {"100,000 nested arrays", nestedArrays(100'000), true},
+        // 2^22 nodes once expanded: far beyond the limit, yet few enough that a program without
+        // the check would not take the test machine's memory.
+        {"22 arrays each holding the next twice", doublingArrays(22), true},
+        {"100,000 nested XML arrays", nestedXml, false},
+    };
+    const std::string refused = "malformed, nested too deep or too large once expanded";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(encrypted + "/Manifest.plist", c.bytes);
+        ProcessResult result = runTool(encrypted, temp / "out", password);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "Error: Manifest.plist is " + refused + "\n");
+        writeEncryptedManifestPlist(encrypted, manifest);
+        if (!c.asRecord) {
+            continue;
+        }
+        changeManifestDatabase(encrypted + "/Manifest.db",
+                               "UPDATE Files SET file = ? WHERE fileID = '" + victim + "'", &c.bytes);
+        result = runTool(encrypted, temp / "out", password);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+        EXPECT_NE(result.standardOutput.find("Failed: " + victim + " (its record is " + refused + ")\n"),
+                  std::string::npos)
+            << result.standardOutput;
+        for (const auto& [fileId, contents] : files) {
+            if (fileId != victim) {
+                EXPECT_EQ(readFile(temp / "out" + "/" + fileId), contents) << fileId;
+            }
+        }
+    }
+}
+
+// A record whose kind is none of file, folder and link (flags 0 in Manifest.db, no type bits in
+// the mode of Manifest.mbdb) is still decrypted when it has a key and a stored file; one that
+// lacks them is named with what it lacks, and the closing line counts it.
+TEST(DecryptToolTest, RecordsOfNoKnownKindAreDecryptedOrNamedAndCounted)
+{
+    for (const EncryptionFormat format : {EncryptionFormat::PlainDatabase, EncryptionFormat::Mbdb}) {
+        const bool database = format == EncryptionFormat::PlainDatabase;
+        SCOPED_TRACE(database ? "Manifest.db" : "Manifest.mbdb");
+        TempFolder temp;
+        const auto files = writePlainBackup(temp / "plain", plainFormatOf(format));
+        EncryptionOptions options;
+        options.password = password;
+        options.format = format;
+        encryptBackup(temp / "plain", temp / "encrypted", options);
+        const std::string encrypted = temp / "encrypted";
+        const auto named = [&files](std::size_t size) {
+            return std::find_if(files.begin(), files.end(),
+                                [size](const auto& file) { return file.second.size() == size; })
+                ->first;
+        };
+        const std::string unmarked = named(300);
+        const std::string unmarkedMissing = named(16);
+        const std::string noRecord(40, '7');
+        std::vector<std::string> skipped;
+        if (database) {
+            fs::remove(encrypted + "/" + unmarkedMissing.substr(0, 2) + "/" + unmarkedMissing);
+            changeManifestDatabase(encrypted + "/Manifest.db",
+                                   "UPDATE Files SET flags = 0 WHERE fileID IN ('" + unmarked + "', '" +
+                                       unmarkedMissing + "')");
+            // Rows of this kind were seen with no domain, path or record at all.
+            changeManifestDatabase(encrypted + "/Manifest.db",
+                                   "INSERT INTO Files (fileID, domain, relativePath, flags, file) VALUES ('" +
+                                       noRecord + "', NULL, NULL, 16, NULL)");
+            skipped = {"Skipped: " + unmarkedMissing + " (flags 0 and no stored file)",
+                       "Skipped: " + noRecord + " (flags 16; its record is no binary property list)"};
+        } else {
+            fs::remove(encrypted + "/" + unmarkedMissing);
+            setMbdbMode(encrypted + "/Manifest.mbdb", "Library/SMS/sms.db", 0x01A4);
+            setMbdbMode(encrypted + "/Manifest.mbdb", "Media/DCIM/IMG_0001.JPG", 0x01A4);
+            std::string mbdb = readFile(encrypted + "/Manifest.mbdb");
+            MbdbRecord unmarkedRecord;
+            unmarkedRecord.domain = "HomeDomain";
+            unmarkedRecord.path = "Library/unmarked";
+            unmarkedRecord.mode = 0;
+            appendMbdbRecord(mbdb, unmarkedRecord);
+            writeFile(encrypted + "/Manifest.mbdb", mbdb);
+            skipped = {"Skipped: " + unmarkedMissing + " (mode 0x01a4 and no stored file)",
+                       "Skipped: " + storedFileId("HomeDomain", "Library/unmarked") +
+                           " (mode 0x0000 and no key)"};
+        }
+
+        const ProcessResult result = runTool(encrypted, temp / "out", password);
+        ASSERT_EQ(result.exitStatus, 0) << result.standardOutput;
+        EXPECT_EQ(readFile(temp / "out" + "/" + unmarked), files.at(unmarked));
+        for (const std::string& line : skipped) {
+            EXPECT_NE(result.standardOutput.find(line + "\n"), std::string::npos) << line << "\n"
+                                                                                  << result.standardOutput;
+        }
+        EXPECT_EQ(lastLine(result.standardOutput),
+                  "Decrypted: " + std::to_string(files.size() - 1) + ", skipped: 2, failed: 0");
     }
 }
 

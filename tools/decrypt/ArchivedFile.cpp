@@ -1,9 +1,8 @@
 // Reading one archived MBFile record of Manifest.db with libplist.
+#include "tools/decrypt/CheckedPropertyList.h"
 #include "tools/decrypt/ManifestEntries.h"
 
 #include <plist/plist.h>
-
-#include <memory>
 
 namespace lumidex::decrypt {
 
@@ -11,8 +10,6 @@ namespace {
 
 // Archived records are a few hundred bytes; a bigger one is not parsed.
 constexpr std::size_t maximumBlobSize = 1 << 20;
-
-using PlistHandle = std::unique_ptr<void, decltype(&plist_free)>;
 
 // The object a UID node points at in $objects, or the node itself when it is no UID.
 plist_t resolve(plist_t objects, plist_t node)
@@ -60,13 +57,15 @@ ManifestEntry parseArchivedFile(std::string_view blob)
         entry.error = "its record is no binary property list";
         return entry;
     }
-    plist_t parsed = nullptr;
-    plist_from_bin(blob.data(), static_cast<std::uint32_t>(blob.size()), &parsed);
-    PlistHandle archive(parsed, plist_free);
-    plist_t objects = archive && plist_get_node_type(archive.get()) == PLIST_DICT
-        ? plist_dict_get_item(archive.get(), "$objects")
-        : nullptr;
-    plist_t top = archive && objects ? plist_dict_get_item(archive.get(), "$top") : nullptr;
+    const CheckedPropertyList archive = parseCheckedPropertyList(blob, PropertyListSyntax::BinaryOnly);
+    if (archive.shapeRefused) {
+        entry.error = "its record is malformed, nested too deep or too large once expanded";
+        return entry;
+    }
+    plist_t root = archive.root.get();
+    plist_t objects =
+        root && plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, "$objects") : nullptr;
+    plist_t top = root && objects ? plist_dict_get_item(root, "$top") : nullptr;
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || !top ||
         plist_get_node_type(top) != PLIST_DICT) {
         entry.error = "its record is no archived file";

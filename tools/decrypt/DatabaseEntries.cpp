@@ -7,6 +7,15 @@
 
 namespace lumidex::decrypt {
 
+namespace {
+
+// The kinds of a Files row.
+constexpr sqlite3_int64 regularFile = 1;
+constexpr sqlite3_int64 folder = 2;
+constexpr sqlite3_int64 link = 4;
+
+} // namespace
+
 std::string readDatabaseEntries(const std::string& databasePath, const EntryVisitor& visit)
 {
     sqlite3* opened = nullptr;
@@ -18,8 +27,8 @@ std::string readDatabaseEntries(const std::string& databasePath, const EntryVisi
         return "Manifest.db cannot be opened";
     }
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(database.get(), "SELECT fileID, file FROM Files WHERE flags = 1", -1, &prepared,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(database.get(), "SELECT fileID, file, flags FROM Files", -1, &prepared, nullptr) !=
+        SQLITE_OK) {
         sqlite3_finalize(prepared);
         return std::string("Manifest.db is not a backup manifest: ") + sqlite3_errmsg(database.get());
     }
@@ -31,6 +40,14 @@ std::string readDatabaseEntries(const std::string& databasePath, const EntryVisi
         ManifestEntry entry = parseArchivedFile(std::string_view(blob ? blob : "", blob ? blobLength : 0));
         const auto* fileId = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
         entry.fileId = fileId ? fileId : "";
+        const bool numbered = sqlite3_column_type(statement.get(), 2) == SQLITE_INTEGER;
+        const sqlite3_int64 flags = sqlite3_column_int64(statement.get(), 2);
+        if (!numbered || flags != regularFile) {
+            if (numbered && (flags == folder || flags == link) && entry.encryptionKey.empty()) {
+                continue;
+            }
+            entry.otherKind = numbered ? "flags " + std::to_string(flags) : "no flags";
+        }
         if (!visit(std::move(entry))) {
             return {};
         }

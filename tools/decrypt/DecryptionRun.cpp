@@ -1,9 +1,12 @@
 #include "tools/decrypt/DecryptionRun.h"
 
+#include "platform/SecretMemory.h"
 #include "tools/decrypt/ManifestEntries.h"
 #include "tools/decrypt/ManifestFiles.h"
 #include "tools/decrypt/StoredFileDecryption.h"
 #include "tools/decrypt/WorkQueue.h"
+
+#include <openssl/crypto.h>
 
 #include <atomic>
 #include <cerrno>
@@ -53,12 +56,36 @@ std::uint32_t littleEndian(std::string_view bytes)
     return value;
 }
 
+bool isFile(const std::string& path)
+{
+    struct stat status
+    { };
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void decryptEntry(RunState& state, const ManifestEntry& entry, int worker)
 {
     ProgressLines& progress = *state.progress;
     if (!isFileId(entry.fileId)) {
         progress.failed(entry.fileId, "its hashed name is not 40 hex digits");
         return;
+    }
+    const std::string source = state.layout == Layout::Flat
+        ? state.backupFolder + "/" + entry.fileId
+        : state.backupFolder + "/" + entry.fileId.substr(0, 2) + "/" + entry.fileId;
+    // A record not marked as a regular file is decrypted when it has what a file has: a key and
+    // a stored file. Whatever it lacks is named, so no such record is passed over unseen.
+    if (!entry.otherKind.empty()) {
+        if (!entry.error.empty()) {
+            progress.skipped(entry.fileId, entry.otherKind + "; " + entry.error);
+            return;
+        }
+        if (entry.encryptionKey.empty() || !isFile(source)) {
+            progress.skipped(entry.fileId,
+                             entry.otherKind +
+                                 (entry.encryptionKey.empty() ? " and no key" : " and no stored file"));
+            return;
+        }
     }
     if (!entry.error.empty()) {
         progress.failed(entry.fileId, entry.error);
@@ -91,9 +118,6 @@ void decryptEntry(RunState& state, const ManifestEntry& entry, int worker)
         }
         fileKey = *unwrapped;
     }
-    const std::string source = state.layout == Layout::Flat
-        ? state.backupFolder + "/" + entry.fileId
-        : state.backupFolder + "/" + entry.fileId.substr(0, 2) + "/" + entry.fileId;
     // A temporary name per worker: a file never shows under its own name before it is whole.
     const std::string partial =
         state.outputFolder + "/." + entry.fileId + "." + std::to_string(worker) + ".part";
@@ -138,13 +162,6 @@ std::string decryptFiles(RunState& state, bool database)
     return state.failed ? state.outputError : readError;
 }
 
-bool isFile(const std::string& path)
-{
-    struct stat status
-    { };
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 int failWith(ProgressLines& progress, const std::string& error)
 {
     progress.line("Error: " + error);
@@ -153,7 +170,7 @@ int failWith(ProgressLines& progress, const std::string& error)
 
 } // namespace
 
-int runDecryption(const std::string& backupFolder, const std::string& outputFolder, std::string_view password,
+int runDecryption(const std::string& backupFolder, const std::string& outputFolder, std::string& password,
                   ProgressLines& progress)
 {
     if (::mkdir(outputFolder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -167,8 +184,12 @@ int runDecryption(const std::string& backupFolder, const std::string& outputFold
     if (!parsed.keybag) {
         return failWith(progress, parsed.error);
     }
-    const UnlockResult unlocked =
-        unlockClassKeys(*parsed.keybag, deriveKeyEncryptionKey(password, *parsed.keybag));
+    // The key that opens the class keys is as good as the password for this backup: both are
+    // erased once the class keys are out.
+    Key keyEncryptionKey = deriveKeyEncryptionKey(password, *parsed.keybag);
+    platform::eraseSecret(password);
+    const UnlockResult unlocked = unlockClassKeys(*parsed.keybag, keyEncryptionKey);
+    OPENSSL_cleanse(keyEncryptionKey.data(), keyEncryptionKey.size());
     if (unlocked.outcome == UnlockOutcome::WrongPassword) {
         progress.line("Wrong password");
         return exitWrongPassword;
@@ -195,6 +216,7 @@ int runDecryption(const std::string& backupFolder, const std::string& outputFold
         return failWith(progress, "backup has neither Manifest.db nor Manifest.mbdb");
     }
     const std::string error = decryptFiles(state, database);
+    progress.summary();
     return error.empty() ? exitSuccess : failWith(progress, error);
 }
 

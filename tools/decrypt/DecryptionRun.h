@@ -15,7 +15,8 @@ constexpr int exitError = 1;
 constexpr int exitWrongPassword = 2;
 
 // Returns the exit code; the lines go to `progress`. Nothing in `backupFolder` is written.
-int runDecryption(const std::string& backupFolder, const std::string& outputFolder, std::string_view password,
+// `password` is erased as soon as its key is derived.
+int runDecryption(const std::string& backupFolder, const std::string& outputFolder, std::string& password,
                   ProgressLines& progress);
 
 } // namespace lumidex::decrypt

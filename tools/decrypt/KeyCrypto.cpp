@@ -1,5 +1,6 @@
 #include "tools/decrypt/KeyCrypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -29,9 +30,12 @@ Key deriveKeyEncryptionKey(std::string_view password, const Keybag& keybag)
     if (!keybag.doubleDerivation()) {
         return pbkdf2(password, keybag.salt, keybag.sha1Iterations, EVP_sha1());
     }
-    const Key first = pbkdf2(password, keybag.passwordSalt, keybag.sha256Iterations, EVP_sha256());
-    return pbkdf2(std::string_view(reinterpret_cast<const char*>(first.data()), first.size()), keybag.salt,
-                  keybag.sha1Iterations, EVP_sha1());
+    Key first = pbkdf2(password, keybag.passwordSalt, keybag.sha256Iterations, EVP_sha256());
+    const Key second = pbkdf2(std::string_view(reinterpret_cast<const char*>(first.data()), first.size()),
+                              keybag.salt, keybag.sha1Iterations, EVP_sha1());
+    // The first stage alone opens the backup as well as the password does.
+    OPENSSL_cleanse(first.data(), first.size());
+    return second;
 }
 
 std::optional<Key> unwrapKey(const Key& keyEncryptionKey, std::string_view wrapped)

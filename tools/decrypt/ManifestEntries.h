@@ -17,20 +17,26 @@ struct ManifestEntry
     std::string encryptionKey;         // empty when the record has none
     std::optional<std::uint64_t> size; // nullopt when the record does not say
     std::string error;                 // a record that cannot be used, and why
+    // Empty for a record marked as a regular file; otherwise how the manifest marks it ("flags 0",
+    // "mode 0x0000"). Such a record is decrypted when it has a key and a stored file.
+    std::string otherKind;
 };
 
-// Called for every regular file in manifest order; returning false stops the reading.
+// Called for every record that may have stored contents, in manifest order; returning false stops
+// the reading.
 using EntryVisitor = std::function<bool(ManifestEntry)>;
 
 // The MBFile of one archived "file" blob (a binary property list): EncryptionKey as data, or as a
 // UID of an object whose NS.data is data or a UID of data; Size. Every UID is bounds-checked.
 ManifestEntry parseArchivedFile(std::string_view blob);
 
-// Reads the regular files (flags 1) of a Manifest.db. Returns an error text when the file is not
-// a database with a Files table, empty on success.
+// Reads the records of a Manifest.db: every regular file (flags 1), and every other record except
+// a folder (flags 2) or a link (flags 4) without a key, which never has stored contents. Returns an
+// error text when the file is not a database with a Files table, empty on success.
 std::string readDatabaseEntries(const std::string& databasePath, const EntryVisitor& visit);
 
-// Reads the regular files of a Manifest.mbdb, streaming it. Returns an error text when its header
+// Reads the records of a Manifest.mbdb as readDatabaseEntries does, by the type bits of their
+// mode (regular file, folder, link), streaming it. Returns an error text when its header
 // is wrong or a record is cut short, empty on success (the records before a cut are visited).
 std::string readMbdbEntries(const std::string& mbdbPath, const EntryVisitor& visit);
 

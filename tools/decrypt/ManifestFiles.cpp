@@ -1,5 +1,6 @@
 #include "tools/decrypt/ManifestFiles.h"
 
+#include "tools/decrypt/CheckedPropertyList.h"
 #include "tools/decrypt/StoredFileDecryption.h"
 
 #include <plist/plist.h>
@@ -126,29 +127,38 @@ std::string trimDatabasePadding(const std::string& path)
 
 } // namespace
 
-ManifestPlist readManifestPlist(const std::string& backupFolder)
+ManifestPlist parseManifestPlist(std::string_view bytes)
 {
     ManifestPlist result;
-    const auto bytes = readSmallFile(backupFolder + "/Manifest.plist", maximumPlistSize);
-    if (!bytes) {
-        result.error = "Manifest.plist cannot be read";
+    const CheckedPropertyList parsed = parseCheckedPropertyList(bytes, PropertyListSyntax::BinaryOrXml);
+    if (parsed.shapeRefused) {
+        result.error = "Manifest.plist is malformed, nested too deep or too large once expanded";
         return result;
     }
-    plist_t parsed = nullptr;
-    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
-    std::unique_ptr<void, decltype(&plist_free)> root(parsed, plist_free);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+    plist_t root = parsed.root.get();
+    if (!root || plist_get_node_type(root) != PLIST_DICT) {
         result.error = "Manifest.plist is no property list";
         return result;
     }
-    const auto keybag = dataItem(root.get(), "BackupKeyBag");
+    const auto keybag = dataItem(root, "BackupKeyBag");
     if (!keybag) {
         result.error = "Manifest.plist has no BackupKeyBag";
         return result;
     }
     result.keybag = *keybag;
-    result.manifestKey = dataItem(root.get(), "ManifestKey");
+    result.manifestKey = dataItem(root, "ManifestKey");
     return result;
+}
+
+ManifestPlist readManifestPlist(const std::string& backupFolder)
+{
+    const auto bytes = readSmallFile(backupFolder + "/Manifest.plist", maximumPlistSize);
+    if (!bytes) {
+        ManifestPlist result;
+        result.error = "Manifest.plist cannot be read";
+        return result;
+    }
+    return parseManifestPlist(*bytes);
 }
 
 bool startsAsDatabase(const std::string& path)

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumidex::decrypt {
 
@@ -19,6 +20,9 @@ struct ManifestPlist
 
 // Reads Manifest.plist (XML or binary, at most 64 MiB) of the backup folder.
 ManifestPlist readManifestPlist(const std::string& backupFolder);
+// The keybag and ManifestKey of Manifest.plist's bytes; a list whose shape no backup writes is
+// refused before it is parsed.
+ManifestPlist parseManifestPlist(std::string_view bytes);
 
 // Whether the file starts with the SQLite header.
 bool startsAsDatabase(const std::string& path);

@@ -10,6 +10,11 @@ namespace lumidex::decrypt {
 
 namespace {
 
+// The type bits of a record's mode.
+constexpr std::uint64_t regularFile = 0x8000;
+constexpr std::uint64_t folder = 0x4000;
+constexpr std::uint64_t link = 0xA000;
+
 class MbdbStream
 {
 public:
@@ -109,8 +114,14 @@ std::string readMbdbEntries(const std::string& mbdbPath, const EntryVisitor& vis
         if (!whole) {
             return "Manifest.mbdb is cut short in a record";
         }
-        if ((mode & 0xF000) != 0x8000) {
-            continue;
+        const std::uint64_t type = mode & 0xF000;
+        if (type != regularFile) {
+            if ((type == folder || type == link) && entry.encryptionKey.empty()) {
+                continue;
+            }
+            char kind[16];
+            std::snprintf(kind, sizeof kind, "mode 0x%04x", static_cast<unsigned>(mode));
+            entry.otherKind = kind;
         }
         entry.fileId = hashedName(domain, path);
         entry.size = size;

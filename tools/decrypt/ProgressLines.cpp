@@ -24,7 +24,10 @@ void ProgressLines::fileHandled()
 
 void ProgressLines::skipped(std::string_view fileId, std::string_view reason)
 {
-    line("Skipped: " + printableFileId(fileId) + " (" + std::string(reason) + ")");
+    const std::string text = "Skipped: " + printableFileId(fileId) + " (" + std::string(reason) + ")";
+    std::lock_guard lock(m_mutex);
+    ++m_skipped;
+    writeLocked(text);
 }
 
 void ProgressLines::failed(std::string_view fileId, std::string_view reason)
@@ -34,7 +37,17 @@ void ProgressLines::failed(std::string_view fileId, std::string_view reason)
     for (const char letter : reason) {
         text += letter == '\n' || letter == '\r' ? ' ' : letter;
     }
-    line(text + ")");
+    std::lock_guard lock(m_mutex);
+    ++m_failed;
+    writeLocked(text + ")");
+}
+
+void ProgressLines::summary()
+{
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t notDecrypted = m_skipped + m_failed;
+    writeLocked("Decrypted: " + std::to_string(m_count > notDecrypted ? m_count - notDecrypted : 0) +
+                ", skipped: " + std::to_string(m_skipped) + ", failed: " + std::to_string(m_failed));
 }
 
 std::string printableFileId(std::string_view fileId)

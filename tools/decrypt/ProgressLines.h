@@ -1,6 +1,7 @@
 // The lines the caller reads while the decryption works: "Count: n" after every file handled,
-// "Skipped: …" and "Failed: …" for single files, "Wrong password" and "Error: …" at the end.
-// Each line is written whole and flushed, from any thread.
+// "Skipped: …" and "Failed: …" for single files, "Decrypted: d, skipped: s, failed: f" when every
+// record has been handled, "Wrong password" and "Error: …" at the end. Each line is written whole
+// and flushed, from any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
     void fileHandled();
     void skipped(std::string_view fileId, std::string_view reason);
     void failed(std::string_view fileId, std::string_view reason);
+    // The closing line: how many of the files handled were decrypted, skipped and failed.
+    void summary();
 
 private:
     void writeLocked(std::string_view text);
@@ -30,6 +33,8 @@ private:
     std::mutex m_mutex;
     std::FILE* m_stream;
     std::uint64_t m_count = 0;
+    std::uint64_t m_skipped = 0;
+    std::uint64_t m_failed = 0;
 };
 
 // A hashed name from the manifest as it may be printed: letters and digits only, at most 64, so

@@ -4,12 +4,12 @@
 // An object starts with a marker byte: its type in the high nibble, a small count in the low one
 // (0xF: the count follows as an integer object). Arrays and sets hold `count` references,
 // dictionaries `count` key references and then `count` value references.
-#include "store/PropertyListShape.h"
+#include "platform/PropertyListShape.h"
 
 #include <optional>
 #include <vector>
 
-namespace lumidex {
+namespace lumidex::platform {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool xmlPropertyListFits(std::string_view text, const PropertyListLimits& limits
     return true;
 }
 
-} // namespace lumidex
+} // namespace lumidex::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lumidex {
+namespace lumidex::platform {
 
 // What a backup's property list may grow to; real ones nest about ten levels and hold some
 // thousand nodes.
@@ -29,4 +29,4 @@ bool binaryPropertyListFits(std::string_view bytes, const PropertyListLimits& li
 // a parser passes them; a tag without its ">" is malformed and does not fit.
 bool xmlPropertyListFits(std::string_view text, const PropertyListLimits& limits = {});
 
-} // namespace lumidex
+} // namespace lumidex::platform
