@@ -28,12 +28,6 @@ namespace {
 constexpr auto noMessagePause = std::chrono::milliseconds(3000);
 constexpr auto pauseStep = std::chrono::milliseconds(100);
 
-std::atomic<std::chrono::milliseconds::rep>& silenceLimit()
-{
-    static std::atomic<std::chrono::milliseconds::rep> limit {130000};
-    return limit;
-}
-
 // The real at `index` of the message array, when there is one.
 void followProgressAt(plist_t message, std::uint32_t index)
 {
@@ -169,11 +163,6 @@ std::atomic<double>& overallProgress()
     return progress;
 }
 
-void setDeviceSilenceLimit(std::chrono::milliseconds limit)
-{
-    silenceLimit() = limit.count();
-}
-
 double followedProgress(double current, double reported)
 {
     return reported > 0.0 && reported - current < 99.0 ? reported : current;
@@ -277,7 +266,7 @@ std::int32_t runMessageLoop(mobilebackup2_client_t client, const std::string& ro
     quitRequests() = 0;
     std::int32_t result = 0;
     MobileBackupChannel channel(client);
-    SilenceWatch silence(std::chrono::milliseconds(silenceLimit()), SilenceWatch::Clock::now());
+    SilenceWatch silence(deviceSilenceLimit(), SilenceWatch::Clock::now());
     while (true) {
         plist_t message = nullptr;
         char* name = nullptr;

@@ -5,9 +5,9 @@
 
 #include "device/DeviceSession.h"
 #include "device/EncryptionNote.h"
+#include "device/SilenceWatch.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -15,9 +15,6 @@ namespace lumidex {
 
 // The device's overall progress of the running loop, 0 to 100.
 std::atomic<double>& overallProgress();
-
-// How long an attached device may stay silent before a running loop gives up (about 130 s).
-void setDeviceSilenceLimit(std::chrono::milliseconds limit);
 
 // The device's new overall progress: a reported value above 0 that is less than 99 ahead of the
 // current one; anything else keeps the current value.

@@ -4,6 +4,8 @@
 // counts it sends are bounded before anything is allocated.
 #pragma once
 
+#include "device/SilenceWatch.h"
+
 #include <plist/plist.h>
 
 #include <cstdint>
@@ -26,6 +28,8 @@ public:
     virtual std::int32_t sendStatus(std::int32_t code, const char* text, plist_t value) = 0;
     // Whether the device is still attached (asked when a receive brought nothing).
     virtual bool devicePresent() = 0;
+    // The clock that the device's silences are measured by; tests give a simulated one.
+    virtual SilenceWatch::Clock::time_point now() { return SilenceWatch::Clock::now(); }
 };
 
 // Device error codes: ENOENT gives -6, EEXIST -7, any other errno e gives -e.

@@ -1,17 +1,19 @@
 // Receiving the files that the device pushes in the raw upload stream. Each file is written as
 // its blocks arrive, through one fixed buffer whatever block length is announced; a file whose
-// data was cut short is deleted, and any failure ends in an error status.
+// data was cut short is deleted, and any failure ends in an error status. An attached device
+// may pause anywhere in the stream, between files or inside one, for as long as the backup's
+// silence limit; past it the transfer fails and the backup is asked to stop.
 #include "device/DeviceDiagnostics.h"
 #include "device/DeviceLinkFiles.h"
 #include "device/DeviceLinkSupport.h"
 #include "device/DevicePaths.h"
 #include "device/QuitRequests.h"
+#include "device/SilenceWatch.h"
 #include "platform/ErrorText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +43,7 @@ public:
         : m_channel(channel)
         , m_root(root)
         , m_chunk(chunkSize)
+        , m_silence(deviceSilenceLimit(), channel.now())
     { }
 
     void run();
@@ -54,16 +57,12 @@ private:
             m_failure = error;
         }
     }
-    // A receive that brought nothing: a device that is gone asks the backup to stop.
-    void noteSilence()
-    {
-        if (!m_channel.devicePresent()) {
-            ++quitRequests();
-        }
-    }
+    // Receives up to `length` bytes, waiting out the pauses of an attached device up to the
+    // silence limit. 0 when the device is gone, a stop was asked for or the limit passed; the
+    // last two also ask the backup to stop.
+    std::uint32_t receiveSome(char* data, std::uint32_t length);
     bool receiveExact(char* data, std::uint32_t length);
     bool receiveLength(std::uint32_t& value);
-    std::optional<std::uint32_t> waitForNameLength();
     NameRead receiveName(std::string& name);
     bool receiveFile(const std::string& name);
     bool receiveBlocks(int descriptor, std::uint32_t length, char code);
@@ -76,15 +75,43 @@ private:
     // Bytes of the current block that have not been read yet.
     std::uint64_t m_pending = 0;
     int m_failure = 0;
+    SilenceWatch m_silence;
 };
+
+std::uint32_t Upload::receiveSome(char* data, std::uint32_t length)
+{
+    for (;;) {
+        const std::uint32_t count = m_channel.receiveRaw(data, length);
+        if (count > length) {
+            return 0;
+        }
+        if (count > 0) {
+            m_silence.heard(m_channel.now());
+            return count;
+        }
+        if (!m_channel.devicePresent()) {
+            ++quitRequests();
+            return 0;
+        }
+        if (quitRequests() > 0) {
+            return 0;
+        }
+        if (m_silence.exceeded(m_channel.now())) {
+            deviceDiagnostic("ERROR: %s: the device has sent nothing for longer than %lld s\n", __func__,
+                             static_cast<long long>(deviceSilenceLimit().count() / 1000));
+            fail(ETIMEDOUT);
+            ++quitRequests();
+            return 0;
+        }
+    }
+}
 
 bool Upload::receiveExact(char* data, std::uint32_t length)
 {
     std::uint32_t received = 0;
     while (received < length) {
-        const std::uint32_t count = m_channel.receiveRaw(data + received, length - received);
-        if (count == 0 || count > length - received) {
-            noteSilence();
+        const std::uint32_t count = receiveSome(data + received, length - received);
+        if (count == 0) {
             return false;
         }
         received += count;
@@ -103,45 +130,23 @@ bool Upload::receiveLength(std::uint32_t& value)
     return true;
 }
 
-// Between files the device may pause for a while: an empty receive is waited out while the
-// device is there and nobody asked to stop.
-std::optional<std::uint32_t> Upload::waitForNameLength()
-{
-    for (;;) {
-        unsigned char first = 0;
-        const std::uint32_t count = m_channel.receiveRaw(reinterpret_cast<char*>(&first), 1);
-        if (count == 1) {
-            unsigned char rest[3];
-            if (!receiveExact(reinterpret_cast<char*>(rest), 3)) {
-                return std::nullopt;
-            }
-            return (std::uint32_t {first} << 24) | (std::uint32_t {rest[0]} << 16) |
-                (std::uint32_t {rest[1]} << 8) | rest[2];
-        }
-        noteSilence();
-        if (quitRequests() > 0) {
-            return std::nullopt;
-        }
-    }
-}
-
 NameRead Upload::receiveName(std::string& name)
 {
-    const auto length = waitForNameLength();
-    if (!length) {
+    std::uint32_t length = 0;
+    if (!receiveLength(length)) {
         fail(quitRequests() > 0 ? ECANCELED : EIO);
         return NameRead::Failed;
     }
-    if (*length == 0) {
+    if (length == 0) {
         return NameRead::EndOfBatch;
     }
-    if (*length > maxNameLength) {
-        deviceDiagnostic("ERROR: %s: too large filename length (%u)!\n", __func__, *length);
+    if (length > maxNameLength) {
+        deviceDiagnostic("ERROR: %s: too large filename length (%u)!\n", __func__, length);
         fail(ENAMETOOLONG);
         return NameRead::Failed;
     }
-    name.assign(*length, '\0');
-    if (!receiveExact(name.data(), *length)) {
+    name.assign(length, '\0');
+    if (!receiveExact(name.data(), length)) {
         deviceDiagnostic("ERROR: %s: could not read filename\n", __func__);
         fail(EIO);
         return NameRead::Failed;
@@ -155,9 +160,8 @@ bool Upload::receivePayload(int descriptor)
 {
     while (m_pending > 0) {
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, chunkSize));
-        const std::uint32_t count = m_channel.receiveRaw(m_chunk.data(), wanted);
-        if (count == 0 || count > wanted) {
-            noteSilence();
+        const std::uint32_t count = receiveSome(m_chunk.data(), wanted);
+        if (count == 0) {
             return false;
         }
         m_pending -= count;
@@ -257,10 +261,11 @@ bool Upload::receiveFile(const std::string& name)
     return true;
 }
 
-// Reads and drops what is left of the block that was being read when the transfer ended.
+// Reads and drops what is left of the block that was being read when the transfer ended; a
+// device that fell silent is not waited for again.
 void Upload::discardPending()
 {
-    while (m_pending > 0) {
+    while (m_pending > 0 && m_failure != ETIMEDOUT) {
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, chunkSize));
         const std::uint32_t count = m_channel.receiveRaw(m_chunk.data(), wanted);
         if (count == 0 || count > wanted) {

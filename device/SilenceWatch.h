@@ -1,10 +1,15 @@
 // Measures how long a device has been silent. The library's receive waits up to 30 s per call,
-// so the silence is counted in time, not in polls.
+// so the silence is counted in time, not in polls. One limit holds for every wait of a backup:
+// between two device-link messages and inside a file transfer alike.
 #pragma once
 
 #include <chrono>
 
 namespace lumidex {
+
+// How long an attached device may stay silent before a running backup gives up (about 130 s).
+std::chrono::milliseconds deviceSilenceLimit();
+void setDeviceSilenceLimit(std::chrono::milliseconds limit);
 
 class SilenceWatch
 {

@@ -196,7 +196,64 @@ TEST_F(DeviceLinkFilesTest, UploadOfAHugeAnnouncedBlockEndsWhenTheDataStops)
     EXPECT_LE(channel.largestReceive, 32768U);
     EXPECT_FALSE(fs::exists(root + "/dev/tiny"));
     ASSERT_EQ(channel.statuses.size(), 1U);
-    EXPECT_EQ(channel.statuses[0].code, -EIO);
+    EXPECT_EQ(channel.statuses[0].code, -ETIMEDOUT);
+    EXPECT_EQ(quitRequests(), 1) << "the silent device ends the backup";
+}
+
+// An attached device that stops sending is waited for up to the backup's silence limit (130 s,
+// five receives of 30 s), wherever in the stream it stops: between files as inside one. Then
+// the transfer fails, the part of the file is deleted and the backup is asked to stop.
+TEST_F(DeviceLinkFilesTest, UploadGivesASilentDeviceTheSameLimitBetweenAndInsideFiles)
+{
+    const std::string whole = uploadedFile("dev/whole", "complete", 8);
+    const std::string cutNames = whole + streamName("x") + streamName("dev/cut");
+    struct Case
+    {
+        const char* where;
+        std::string incoming;
+    };
+    const Case cases[] = {
+        {"between files", whole},
+        {"inside a name", whole + bigEndian(19) + "/var/mobile"},
+        {"before the first block", cutNames},
+        {"inside a block's length", cutNames + bigEndian(1001).substr(0, 2)},
+        {"inside a block", cutNames + bigEndian(1001) + '\x0C' + std::string(10, 'd')},
+        {"between blocks", cutNames + streamBlock(0x0C, "part")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.where);
+        quitRequests() = 0;
+        fs::remove_all(root + "/dev");
+        fs::create_directories(root + "/dev");
+        ScriptedChannel silent;
+        silent.emptyReceivesBeforeGone = 1000; // attached, only silent
+        silent.incoming = each.incoming;
+        receiveFilesFromDevice(silent, root, uploadMessage().get());
+
+        EXPECT_EQ(silent.emptyReceives(), 5U);
+        EXPECT_EQ(readFile(root + "/dev/whole"), "complete");
+        EXPECT_FALSE(fs::exists(root + "/dev/cut")) << "a part is never kept as a file";
+        ASSERT_EQ(silent.statuses.size(), 1U);
+        EXPECT_EQ(silent.statuses[0].code, -ETIMEDOUT);
+        EXPECT_EQ(quitRequests(), 1);
+    }
+}
+
+// A pause inside a file that stays within the limit is waited out like one between files.
+TEST_F(DeviceLinkFilesTest, UploadWaitsOutAPauseInsideAFileWithinTheLimit)
+{
+    const std::string before = streamName("x") + streamName("dev/paused") + bigEndian(9) + '\x0C' + "firs";
+    channel.incoming =
+        before + "t ha" + streamBlock(0x0C, "lf, second half") + streamBlock(0x00, {}) + bigEndian(0);
+    channel.pauses = {{before.size(), 4}, {channel.incoming.size() - 4, 4}};
+    channel.emptyReceivesBeforeGone = 1000;
+    receiveFilesFromDevice(channel, root, uploadMessage().get());
+
+    EXPECT_EQ(channel.emptyReceives(), 8U);
+    EXPECT_TRUE(channel.allReceived());
+    EXPECT_EQ(readFile(root + "/dev/paused"), "first half, second half");
+    ASSERT_EQ(channel.statuses.size(), 1U);
+    EXPECT_EQ(channel.statuses[0].code, 0);
     EXPECT_EQ(quitRequests(), 0);
 }
 

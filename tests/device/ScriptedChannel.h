@@ -1,12 +1,15 @@
 // A device link for tests: it hands out scripted bytes to the receiving side, keeps what is
-// sent and every status reply, and reports the device gone when asked to.
+// sent and every status reply, and reports the device gone when asked to. Time is simulated:
+// a receive that brings nothing takes as long as the library's receive timeout.
 #pragma once
 
 #include "device/DeviceLinkFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +44,12 @@ public:
     std::uint32_t emptyReceivesBeforeGone = 3;
     // The largest receive asked for: shows how much the receiver was ready to hold.
     std::uint32_t largestReceive = 0;
+    // Pauses of the device: once `incoming` has been handed out up to the key, that many
+    // receives bring nothing before the rest follows.
+    std::map<std::size_t, std::uint32_t> pauses;
+
+    // How long the library waits in one receive before it gives up.
+    static constexpr std::chrono::seconds receiveTimeout {30};
 
     std::uint32_t sendRaw(const char* data, std::uint32_t length) override
     {
@@ -51,7 +60,20 @@ public:
     std::uint32_t receiveRaw(char* data, std::uint32_t length) override
     {
         largestReceive = std::max(largestReceive, length);
-        const std::size_t count = std::min<std::size_t>(length, incoming.size() - m_position);
+        std::size_t available = incoming.size() - m_position;
+        auto pause = pauses.lower_bound(m_position);
+        if (pause != pauses.end() && pause->first == m_position) {
+            if (pause->second > 0) {
+                --pause->second;
+                ++m_emptyReceives;
+                return 0;
+            }
+            ++pause;
+        }
+        if (pause != pauses.end()) {
+            available = std::min(available, pause->first - m_position);
+        }
+        const std::size_t count = std::min<std::size_t>(length, available);
         if (count == 0) {
             ++m_emptyReceives;
             return 0;
@@ -75,7 +97,13 @@ public:
 
     bool devicePresent() override { return present && m_emptyReceives < emptyReceivesBeforeGone; }
 
+    SilenceWatch::Clock::time_point now() override
+    {
+        return SilenceWatch::Clock::time_point {} + m_emptyReceives * receiveTimeout;
+    }
+
     bool allReceived() const { return m_position == incoming.size(); }
+    std::uint32_t emptyReceives() const { return m_emptyReceives; }
 
 private:
     std::size_t m_position = 0;
