@@ -47,9 +47,29 @@ struct PersonRows
     std::vector<ContactRecord>& contacts;
     std::size_t first = contacts.size();
     std::vector<std::optional<std::int64_t>> personIds {};
-    // The ABPerson layout learns the numbers only later: its rows are kept without one for now.
+    // Rows without a number are kept for now: the contacts list keeps them, and the ABPerson
+    // layout learns the numbers only later. dropUnkept sorts them out at the end.
     bool keepWithoutPhone = false;
 };
+
+// Naming messages and calls needs a number; the contacts list keeps everyone the address book
+// shows: a person with a name, an organisation or any value.
+bool isKept(const ContactRecord& contact, bool forListing)
+{
+    if (!forListing) {
+        return !contact.phone.empty();
+    }
+    return !contact.name.empty() || !contact.organization.empty() || !contact.phone.empty() ||
+        !contact.email.empty() || !contact.homePage.empty();
+}
+
+void dropUnkept(PersonRows& rows, bool forListing)
+{
+    rows.contacts.erase(
+        std::remove_if(rows.contacts.begin() + static_cast<std::ptrdiff_t>(rows.first), rows.contacts.end(),
+                       [forListing](const ContactRecord& contact) { return !isKept(contact, forListing); }),
+        rows.contacts.end());
+}
 
 int appendContactRow(PersonRows& rows, int columnCount, char** values)
 {
@@ -201,12 +221,11 @@ void showStoredValues(PersonRows& rows, const std::vector<StoredValues>& stored)
     }
 }
 
-std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contacts, bool withStoredValues)
+std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contacts, bool forListing)
 {
-    PersonRows rows {.contacts = contacts};
+    PersonRows rows {.contacts = contacts, .keepWithoutPhone = forListing};
     const std::int32_t searched = querySearchTable(database, rows);
-    if (searched == result::Success && withStoredValues &&
-        TableColumns(database, "ABMultiValue").tableExists()) {
+    if (searched == result::Success && forListing && TableColumns(database, "ABMultiValue").tableExists()) {
         std::vector<StoredValues> stored;
         const std::int32_t valued = queryStoredValues(database, rows, stored);
         // Values read only in part would show a person with some numbers missing: the search
@@ -214,10 +233,12 @@ std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contact
         if (valued == result::Success) {
             showStoredValues(rows, stored);
         }
+        dropUnkept(rows, forListing);
         return endsReading(valued) ? valued : result::Success;
     }
     if (searched == result::Success || endsReading(searched) ||
         TableColumns(database, "ABPersonFullTextSearch_content").tableExists()) {
+        dropUnkept(rows, forListing);
         return searched;
     }
     const TableColumns person(database, "ABPerson");
@@ -234,10 +255,7 @@ std::int32_t query(BackupDatabase& database, std::vector<ContactRecord>& contact
     std::vector<StoredValues> stored;
     const std::int32_t valued = queryStoredValues(database, rows, stored);
     showStoredValues(rows, stored);
-    // Only the persons with a number are contacts, as with the search table.
-    contacts.erase(std::remove_if(contacts.begin() + static_cast<std::ptrdiff_t>(rows.first), contacts.end(),
-                                  [](const ContactRecord& contact) { return contact.phone.empty(); }),
-                   contacts.end());
+    dropUnkept(rows, forListing);
     return persons != result::Success ? persons : valued;
 }
 

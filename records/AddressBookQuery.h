@@ -21,7 +21,9 @@ namespace lumidex {
 // delivered before a statement failed are kept.
 std::int32_t queryAddressBook(BackupDatabase& database, std::vector<ContactRecord>& contacts);
 
-// The same for showing the contacts: where ABMultiValue holds a person's numbers, e-mail
+// The same for showing the contacts, with another keep-rule: every person with a name, an
+// organisation, a number, an e-mail address or a URL is appended, a person without a number
+// too (their texts are then empty). Where ABMultiValue holds a person's numbers, e-mail
 // addresses or URLs, `phone`, `email` and `homePage` are those stored values (in stored order,
 // each once, one a line) instead of the search table's text, which writes every number in
 // several spellings; the search text of the numbers moves to `phoneSearchText`. A person

@@ -9,7 +9,8 @@
 
 namespace lumidex {
 
-// Replaces `contacts` with every address-book person that has a phone text, sorted by name
+// Replaces `contacts` with every address-book person that has a name, an organisation, a number,
+// an e-mail address or a URL (an empty `phone` when they have no number), sorted by name
 // without regard to case; a person without a name is called "No Name". Numbers, e-mail
 // addresses and URLs are the stored ones, one a line, where the address book has them
 // (queryAddressBookWithStoredValues).

@@ -1,5 +1,7 @@
 // Tests of the contacts reader on both column layouts of the address book's full-text table.
 #include "platform/ResultCodes.h"
+#include "records/AddressBookQuery.h"
+#include "records/BackupDatabase.h"
 #include "records/ContactMatching.h"
 #include "records/ContactReader.h"
 #include "tests/fixtures/AddressBookDatabase.h"
@@ -41,15 +43,16 @@ std::vector<std::string> names(const std::vector<ContactRecord>& contacts)
     return result;
 }
 
-TEST(ContactReader, ListsPeopleWithAPhoneSortedByName)
+TEST(ContactReader, ListsPeopleSortedByName)
 {
     TempFolder folder;
     writeAddressBook(folder / "ab.sqlitedb", AddressBookLayout::Newer, people());
     std::vector<ContactRecord> contacts(3);
     EXPECT_EQ(readContacts(folder / "ab.sqlitedb", contacts), result::Success);
-    // First and last name are joined by a blank, and only when both are there.
+    // First and last name are joined by a blank, and only when both are there; a person with
+    // nothing at all to show is left out.
     EXPECT_EQ(names(contacts),
-              (std::vector<std::string> {"Ann Lee", "bea", "No Name", "Okafor", "Zoë Adams"}));
+              (std::vector<std::string> {"Ann Lee", "bea", "Bob Stone", "No Name", "Okafor", "Zoë Adams"}));
 
     const ContactRecord& ann = contacts.front();
     EXPECT_EQ(ann.isDeleted, 0);
@@ -59,7 +62,56 @@ TEST(ContactReader, ListsPeopleWithAPhoneSortedByName)
     EXPECT_EQ(ann.homePage, "https://lee.example.com");
     EXPECT_EQ(ann.addressText, "");
     EXPECT_EQ(ann.socialText, "");
-    EXPECT_EQ(contacts[2].organization, "Plumbing Ltd");
+    EXPECT_EQ(contacts[3].organization, "Plumbing Ltd");
+}
+
+// Persons without a number were dropped: a recovery lost every contact kept only by name or
+// e-mail address, while the names of messages and calls still need a number.
+TEST(ContactReader, PeopleWithoutANumberAreListedButNameNothing)
+{
+    struct Case
+    {
+        const char* what;
+        AddressBookPerson person;
+        std::string listedAs; // empty: not listed
+    };
+    const std::vector<Case> cases = {
+        {"a name only", {.first = "Nina", .last = "Ray"}, "Nina Ray"},
+        {"an organisation only", {.organization = "Town Library"}, "No Name"},
+        {"an e-mail address only", {.email = "someone@example.org"}, "No Name"},
+        {"a URL only", {.url = "https://example.org"}, "No Name"},
+        {"empty texts", {.first = "", .last = "", .organization = "", .phone = "", .email = ""}, ""},
+        {"nothing", {}, ""},
+    };
+    for (const AddressBookLayout layout :
+         {AddressBookLayout::Newer, AddressBookLayout::Older, AddressBookLayout::PersonOnly}) {
+        for (const Case& item : cases) {
+            SCOPED_TRACE(std::string(item.what) + " in layout " + std::to_string(static_cast<int>(layout)));
+            TempFolder folder;
+            writeAddressBook(folder / "ab.sqlitedb", layout,
+                             {item.person, {.first = "Pat", .phone = "+447700900777"}});
+            std::vector<ContactRecord> contacts;
+            EXPECT_EQ(readContacts(folder / "ab.sqlitedb", contacts), result::Success);
+            std::vector<std::string> expected = {"Pat"};
+            if (!item.listedAs.empty()) {
+                expected.insert(item.listedAs < "Pat" ? expected.begin() : expected.end(), item.listedAs);
+            }
+            EXPECT_EQ(names(contacts), expected);
+            for (const ContactRecord& contact : contacts) {
+                if (contact.name != "Pat") {
+                    EXPECT_EQ(contact.phone, "");
+                }
+            }
+
+            // Naming reads only the persons with a number.
+            BackupDatabase database;
+            ASSERT_EQ(database.open(folder / "ab.sqlitedb"), 0);
+            std::vector<ContactRecord> matching;
+            queryAddressBook(database, matching);
+            ASSERT_EQ(matching.size(), 1u);
+            EXPECT_EQ(matching[0].name, "Pat");
+        }
+    }
 }
 
 TEST(ContactReader, OlderLayoutGivesTheSameListAndNoFailure)

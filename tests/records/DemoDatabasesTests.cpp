@@ -52,7 +52,7 @@ TEST(DemoDatabases, ModernSetFillsEveryCategory)
 
     std::vector<ContactRecord> contacts;
     EXPECT_EQ(readContacts(demo.stored(addressBook), contacts), result::Success);
-    EXPECT_EQ(contacts.size(), 5u);
+    EXPECT_EQ(contacts.size(), 6u) << "Ella has no number and is listed all the same";
 
     std::vector<CallRecord> calls;
     EXPECT_EQ(readCallHistory(demo.stored("5a4935c78a5255723f707230a451d79c540d2741"),

@@ -65,7 +65,6 @@ void expectValidContacts(const std::vector<ContactRecord>& contacts)
 {
     for (std::size_t index = 0; index < contacts.size(); ++index) {
         const ContactRecord& contact = contacts[index];
-        expect(!contact.phone.empty(), "a listed contact has a phone text");
         expect(!contact.name.empty(), "a listed contact has a name");
         for (const std::string* text :
              {&contact.name, &contact.phone, &contact.email, &contact.homePage, &contact.organization}) {
