@@ -96,7 +96,65 @@ std::string bodyData(const ColumnSet& notes, const ColumnSet& noteData)
         " LIMIT 1) END";
 }
 
-std::string deletedMark(const ColumnSet& notes)
+// The many-to-many table between folders and notes that iOS 9 and 10 stores keep instead of a
+// ZFOLDER column on the note: Core Data names it Z_<f>NOTES with the columns Z_<f>FOLDERS (a
+// folder's Z_PK) and Z_<n>NOTES (a note's Z_PK), f and n being the entity numbers of ICFolder
+// and ICNote, which change between versions. The names are made of the numbers read, never of
+// the store's text.
+struct FolderJoin
+{
+    std::string table;
+    std::string folderColumn;
+    std::string noteColumn;
+};
+
+// A Z_PRIMARYKEY entity number as a statement may hold it: whole, small, not negative.
+std::optional<long long> entityNumber(const char* text)
+{
+    if (!text || *text == '\0') {
+        return std::nullopt;
+    }
+    long long number = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || number > 99999) {
+            return std::nullopt;
+        }
+        number = number * 10 + (*digit - '0');
+    }
+    return number;
+}
+
+std::optional<FolderJoin> joinOf(BackupDatabase& database, long long folderEntity, long long noteEntity)
+{
+    const std::string folders = std::to_string(folderEntity);
+    FolderJoin join {"Z_" + folders + "NOTES", "Z_" + folders + "FOLDERS",
+                     "Z_" + std::to_string(noteEntity) + "NOTES"};
+    const std::optional<ColumnSet> columns = tableColumns(database, join.table);
+    if (!columns || !columns->count(join.folderColumn) || !columns->count(join.noteColumn)) {
+        return std::nullopt;
+    }
+    return join;
+}
+
+std::optional<FolderJoin> folderJoin(BackupDatabase& database)
+{
+    std::optional<long long> folderEntity;
+    std::optional<long long> noteEntity;
+    if (database.exec("SELECT Z_NAME, Z_ENT FROM Z_PRIMARYKEY WHERE Z_NAME IN ('ICFolder', 'ICNote');",
+                      [&](int columnCount, char** values, char**) {
+                          if (columnCount >= 2 && values[0]) {
+                              (std::string_view(values[0]) == "ICFolder" ? folderEntity : noteEntity) =
+                                  entityNumber(values[1]);
+                          }
+                          return 0;
+                      }) != 0 ||
+        !folderEntity || !noteEntity) {
+        return std::nullopt;
+    }
+    return joinOf(database, *folderEntity, *noteEntity);
+}
+
+std::string deletedMark(const ColumnSet& notes, const std::optional<FolderJoin>& join)
 {
     std::vector<std::string> marks;
     if (notes.count("ZMARKEDFORDELETION")) {
@@ -116,6 +174,11 @@ std::string deletedMark(const ColumnSet& notes)
         marks.push_back("EXISTS (SELECT 1 FROM ZICCLOUDSYNCINGOBJECT AS f WHERE f.Z_PK = n.ZFOLDER AND " +
                         anyOf(trash, "0") + ")");
     }
+    if (join && notes.count("Z_PK") && !trash.empty()) {
+        marks.push_back("EXISTS (SELECT 1 FROM " + join->table +
+                        " AS j JOIN ZICCLOUDSYNCINGOBJECT AS f ON f.Z_PK = j." + join->folderColumn +
+                        " WHERE j." + join->noteColumn + " = n.Z_PK AND " + anyOf(trash, "0") + ")");
+    }
     return anyOf(marks, "0");
 }
 
@@ -134,7 +197,7 @@ NoteStoreStatement noteStoreStatement(BackupDatabase& database)
     const std::string hasNoteData = notes->count("ZNOTEDATA") ? "(n.ZNOTEDATA IS NOT NULL)" : "0";
     std::string text = "SELECT n.ZTITLE1, n.ZSNIPPET, " + creationDate(*notes) +
         " AS XFORMATTEDDATESTRING, " + bodyData(*notes, *noteData) + ", " + lockedMark(*notes) + ", " +
-        deletedMark(*notes) + ", " + hasNoteData +
+        deletedMark(*notes, folderJoin(database)) + ", " + hasNoteData +
         " FROM ZICCLOUDSYNCINGOBJECT AS n order by XFORMATTEDDATESTRING desc;";
     return {std::move(text), true};
 }

@@ -30,8 +30,10 @@ constexpr long long noteBodyStoredLimit = 16ll << 20;
 // The extended statement when ZICCLOUDSYNCINGOBJECT has ZTITLE1 and ZSNIPPET. Its creation date
 // is the first of ZCREATIONDATE3, ZCREATIONDATE1 and ZCREATIONDATE that the store has and the
 // row sets; the marks and the body come from the columns present, and are 0 or NULL without
-// them. A note is deleted when ZMARKEDFORDELETION = 1 or its folder (ZFOLDER) is the trash:
-// ZFOLDERTYPE = 1, the title "Recently Deleted" or an identifier starting with "TrashFolder".
+// them. A note is deleted when ZMARKEDFORDELETION = 1 or its folder is the trash: ZFOLDERTYPE =
+// 1, the title "Recently Deleted" or an identifier starting with "TrashFolder". The folder is
+// the note's ZFOLDER (iOS 11 and later) or, in iOS 9 and 10, the one the folder-note join table
+// pairs it with (found through the ICFolder and ICNote entity numbers of Z_PRIMARYKEY).
 // Otherwise (no such table or columns, or the column list could not be read)
 // statements::noteStore, so that running it reports the failure, a stop or a read limit as it
 // always did.

@@ -121,6 +121,7 @@ struct LayoutCase
 
 constexpr LayoutCase layouts[] = {
     {"iOS 9", NoteStoreLayout::Ios9},
+    {"iOS 10", NoteStoreLayout::Ios10},
     {"iOS 13", NoteStoreLayout::Ios13},
     {"iOS 15", NoteStoreLayout::Ios15},
 };
@@ -259,6 +260,50 @@ TEST(NoteReader, TheTrashIsKnownByItsTypeItsIdentifierOrItsName)
         ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success) << item.change;
         ASSERT_EQ(notes.size(), 1u) << item.change;
         EXPECT_EQ(notes[0].isDeleted, item.isDeleted) << item.change;
+    }
+}
+
+// iOS 9 and 10 stores pair a note with its folder in a join table: the notes of their Recently
+// Deleted folder were listed as if they were kept.
+TEST(NoteReader, TheTrashOfAStoreWithAFolderJoinTableIsFoundThroughIt)
+{
+    struct Case
+    {
+        const char* change;
+        int isDeleted;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"INSERT INTO Z_11NOTES VALUES (2, 10);", 1},
+        {"UPDATE Z_11NOTES SET Z_11FOLDERS = 2;", 0},
+        {"UPDATE Z_11NOTES SET Z_11FOLDERS = 99;", 0},
+        {"DELETE FROM Z_11NOTES;", 0},
+        {"DROP TABLE Z_11NOTES;", 0},
+        {"DELETE FROM Z_PRIMARYKEY WHERE Z_NAME = 'ICFolder';", 0},
+        {"UPDATE Z_PRIMARYKEY SET Z_ENT = 12 WHERE Z_NAME = 'ICFolder';", 0},
+        {"UPDATE Z_PRIMARYKEY SET Z_NAME = 'x' WHERE Z_NAME = 'ICNote';", 0},
+        // Another release's numbers: the table is found by the entities' names.
+        {"ALTER TABLE Z_11NOTES RENAME TO Z_13NOTES; ALTER TABLE Z_13NOTES RENAME COLUMN Z_11FOLDERS TO "
+         "Z_13FOLDERS; ALTER TABLE Z_13NOTES RENAME COLUMN Z_8NOTES TO Z_9NOTES; UPDATE Z_PRIMARYKEY SET "
+         "Z_ENT = 13 WHERE Z_NAME = 'ICFolder'; UPDATE Z_PRIMARYKEY SET Z_ENT = 9 WHERE Z_NAME = 'ICNote';",
+         1},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.change);
+        TempFolder folder;
+        {
+            SqliteWriter writer(folder / "NoteStore.sqlite");
+            createLayoutNoteStoreSchema(writer, NoteStoreLayout::Ios10);
+            addLayoutNote(writer, NoteStoreLayout::Ios10, {.title = "n", .inTrash = true});
+            if (*item.change) {
+                writer.execute(item.change);
+            }
+            writer.commit();
+        }
+        std::vector<NoteRecord> notes;
+        ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success);
+        ASSERT_EQ(titles(notes), std::vector<std::string> {"n"});
+        EXPECT_EQ(notes[0].isDeleted, item.isDeleted);
     }
 }
 
