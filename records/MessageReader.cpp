@@ -11,6 +11,7 @@
 #include "records/ContactMatching.h"
 #include "records/DateText.h"
 #include "records/MessageStatement.h"
+#include "records/OldMessageTable.h"
 #include "records/ReaderStatements.h"
 #include "records/TextOrder.h"
 #include "records/TypedStreamText.h"
@@ -196,17 +197,23 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         messagesFault = opened;
     } else {
         refreshLocalTimeZone();
-        query = messageQuery(messagesDatabase);
         std::vector<MessageRecord> delivered;
-        const std::int32_t queried = statementResult(messagesDatabase.exec(
-            query.statement, [&delivered, &query](int columnCount, char** values, char**) {
-                return appendMessageRow(delivered, query, columnCount, values);
-            }));
+        const bool addressTable = hasAddressMessageTable(messagesDatabase);
+        std::int32_t queried = 0;
+        if (addressTable) {
+            queried = readAddressMessages(messagesDatabase, delivered);
+        } else {
+            query = messageQuery(messagesDatabase);
+            queried = statementResult(messagesDatabase.exec(
+                query.statement, [&delivered, &query](int columnCount, char** values, char**) {
+                    return appendMessageRow(delivered, query, columnCount, values);
+                }));
+        }
         if (queried != 0) {
             result = queried;
             messagesFault = queried;
         }
-        if (!endsReading(queried)) {
+        if (!addressTable && !endsReading(queried)) {
             if (const std::int32_t kept = readRecentlyDeleted(messagesDatabase, query, delivered);
                 kept != 0) {
                 result = kept;

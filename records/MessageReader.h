@@ -36,6 +36,8 @@ struct MessageReadProgress
 // its answer to the final report, or when that is 0 the messages database's own failure. A
 // non-zero answer to the first report stops the reading before the address book and adds
 // nothing.
+// The messages database of iOS 5 and earlier (records/OldMessageTable.h) is read by its address
+// table: one conversation per address, `handle` the address as stored.
 // The messages the phone keeps in "Recently Deleted" (chat_recoverable_message_join) join their
 // conversations the same way, with isDeleted 1 and DeletedSource::RecentlyDeleted, each once
 // even when a chat still links it.

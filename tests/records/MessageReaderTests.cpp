@@ -78,6 +78,106 @@ std::vector<std::string> texts(const std::vector<MessageRecord>& messages)
     return result;
 }
 
+// Unix seconds of 2012-01-01 12:00:00 UTC, and the same moment in Apple seconds.
+constexpr std::int64_t newYearNoonUnix = 1325419200;
+constexpr std::int64_t newYearNoonApple = newYearNoonUnix - 978307200;
+
+std::vector<OldSmsMessage> oldConversations(bool withIMessages)
+{
+    std::vector<OldSmsMessage> messages = {
+        {.rowId = 1, .address = "+447700900123", .text = "Hello", .date = newYearNoonUnix, .flags = 2},
+        {.rowId = 2, .address = "+447700900123", .text = "Reply", .date = newYearNoonUnix + 60, .flags = 3},
+        {.rowId = 3,
+         .address = "+447700900123",
+         .text = "not sent",
+         .date = newYearNoonUnix + 120,
+         .flags = 35},
+        {.rowId = 4,
+         .address = "+44 7700 900456",
+         .date = newYearNoonUnix + 180,
+         .textParts = {"part one", "part two"}},
+        {.rowId = 5, .address = "+44 7700 900456", .date = newYearNoonUnix + 240},
+        {.rowId = 6, .address = "+44 7700 900456", .text = "undated"},
+    };
+    if (withIMessages) {
+        messages.push_back({.rowId = 7,
+                            .text = "iMessage in",
+                            .date = newYearNoonApple + 300,
+                            .flags = 0,
+                            .isMadrid = true,
+                            .madridHandle = "bob@example.com",
+                            .madridFlags = 12289});
+        messages.push_back({.rowId = 8,
+                            .text = "iMessage out",
+                            .date = newYearNoonApple + 360,
+                            .flags = 0,
+                            .isMadrid = true,
+                            .madridHandle = "bob@example.com",
+                            .madridFlags = 36869});
+    }
+    return messages;
+}
+
+// The conversation whose messages come from `handle`; it fails the test when there is none.
+const std::vector<MessageRecord>& conversationOf(const ConversationMap& map, const std::string& handle)
+{
+    for (const auto& [key, messages] : map) {
+        if (!messages.empty() && messages.front().handle == handle) {
+            return messages;
+        }
+    }
+    ADD_FAILURE() << "no conversation of " << handle;
+    static const std::vector<MessageRecord> none;
+    return none;
+}
+
+// The sms.db of iOS 5 and earlier has no handle or chat tables: the reader's statement failed
+// and not one message was shown.
+TEST(MessageReader, TheAddressTableOfIos5AndEarlierIsReadByAddress)
+{
+    for (const OldMessagesSchema schema : {OldMessagesSchema::Ios4, OldMessagesSchema::Ios5}) {
+        const bool withIMessages = schema == OldMessagesSchema::Ios5;
+        SCOPED_TRACE(withIMessages ? "iOS 5" : "iOS 4");
+        Paths paths;
+        writeOldMessagesDatabase(paths.messages, schema, oldConversations(withIMessages));
+        writeAddressBook(paths.addressBook, AddressBookLayout::Older, people());
+
+        ConversationMap map;
+        EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
+        ASSERT_EQ(map.size(), withIMessages ? 3u : 2u) << "one conversation per address";
+
+        const std::vector<MessageRecord>& ann = conversationOf(map, "+447700900123");
+        ASSERT_EQ(texts(ann), (std::vector<std::string> {"Hello", "Reply", "not sent"}));
+        EXPECT_EQ(ann[0].isFromMe, 0);
+        EXPECT_EQ(ann[1].isFromMe, 1);
+        EXPECT_EQ(ann[2].isFromMe, 1) << "a send that failed is still the user's";
+        EXPECT_EQ(ann[0].dateText, "2012-01-01 12:00:00") << "Unix seconds";
+        EXPECT_EQ(ann[0].rowId, 1);
+        for (const MessageRecord& message : ann) {
+            EXPECT_EQ(message.handle, "+447700900123");
+            EXPECT_EQ(message.handleId, ann.front().handleId);
+            EXPECT_EQ(message.contactName, "Ann Lee");
+            EXPECT_EQ(message.isDeleted, 0);
+            EXPECT_EQ(message.isGroup, 0);
+        }
+
+        const std::vector<MessageRecord>& other = conversationOf(map, "+44 7700 900456");
+        ASSERT_EQ(texts(other), (std::vector<std::string> {"undated", "part one\npart two"}))
+            << "an MMS shows its text parts; a message without text stays out";
+        EXPECT_EQ(other[0].dateText, "");
+        EXPECT_NE(other.front().handleId, ann.front().handleId);
+
+        if (withIMessages) {
+            const std::vector<MessageRecord>& bob = conversationOf(map, "bob@example.com");
+            ASSERT_EQ(texts(bob), (std::vector<std::string> {"iMessage in", "iMessage out"}));
+            EXPECT_EQ(bob[0].isFromMe, 0);
+            EXPECT_EQ(bob[1].isFromMe, 1);
+            EXPECT_EQ(bob[0].dateText, "2012-01-01 12:05:00") << "Apple seconds";
+            EXPECT_EQ(bob[0].contactName, "");
+        }
+    }
+}
+
 TEST(MessageReader, GroupsNamedMessagesByHandleInDateOrder)
 {
     Paths paths;
