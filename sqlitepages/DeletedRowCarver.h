@@ -1,9 +1,11 @@
 // Finds the rows that a database file still holds after they were deleted: in free-list pages,
 // in free blocks and the unallocated gap of table pages, and in older frames of its write-ahead
-// log ("<db>-wal" beside it). Live rows are never returned: intact cells of pages in use are
-// not read, and a log row counts only when no newest page image holds it.
+// log ("<db>-wal" beside it). Live rows are never returned: intact cells of the pages the
+// database uses now (the log's newest committed images over the file's pages) are not read, and
+// a row whose body one of them holds counts as moved, not deleted.
 #pragma once
 
+#include "sqlitepages/CarvingBudget.h"
 #include "sqlitepages/PageCarver.h"
 #include "sqlitepages/RecordFormat.h"
 
@@ -14,15 +16,23 @@
 
 namespace lumidex::sqlitepages {
 
-// The most rows one database gives, so that a hostile file cannot fill the memory.
-constexpr std::size_t mostCarvedRows = 200000;
-
 // Carves the rows of `tables` from the database at `databasePath`, which is opened without
 // following a link and read page by page in large sequential blocks. Appends each row once, in
-// file order. Returns 0 (also for a file that is no SQLite database: no rows), or the system's
-// error code when the file cannot be opened or read; rows carved before a read error stay.
-// `stopRequested`, when given, is asked between blocks: a true answer ends the carving with
-// result::Stopped, the rows found so far kept.
+// file order (the log's rows after the file's). Returns:
+// - 0, also for a file that is no SQLite database (no rows);
+// - the system's error code when the file cannot be opened or read; rows carved before a read
+//   error stay;
+// - result::ReadLimitReached when the database passed one of `limits` (too many rows, too much
+//   memory, too many overflow pages read): the rows found before stay;
+// - result::Stopped when `stopRequested`, which is asked every few pages, cells and overflow
+//   pages, answered true. No rows are given then: without the rest of the file a deleted row
+//   cannot be told from a live one that was moved.
+// `work`, when given, receives what the carving did.
+std::int32_t carveDeletedRows(const std::string& databasePath, const std::vector<TableShape>& tables,
+                              std::vector<CarvedRow>& rows, const std::function<bool()>& stopRequested,
+                              const CarvingLimits& limits, CarvingWork* work = nullptr);
+
+// The same with the default limits.
 std::int32_t carveDeletedRows(const std::string& databasePath, const std::vector<TableShape>& tables,
                               std::vector<CarvedRow>& rows, const std::function<bool()>& stopRequested = {});
 

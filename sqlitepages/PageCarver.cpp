@@ -4,8 +4,10 @@
 // in the overwritten bytes, as the row-id column's NULL that every table here starts with.
 #include "sqlitepages/PageCarver.h"
 
+#include "sqlitepages/FoundRows.h"
+
 #include <algorithm>
-#include <unordered_set>
+#include <cstring>
 
 namespace lumidex::sqlitepages {
 
@@ -17,6 +19,15 @@ constexpr std::uint64_t largestPayload = 16 * 1024 * 1024;
 // Where the record header of a freed cell can begin after the block's four bytes: a payload
 // length of up to three bytes and a row id of up to nine.
 constexpr std::size_t headerSearchSpan = 10;
+
+// Whether the eight bytes at `at` are all zero: free space that was never written is, and no
+// record or freed cell starts in it.
+bool zeroWord(std::string_view bytes, std::size_t at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof(word));
+    return word == 0;
+}
 
 } // namespace
 
@@ -39,11 +50,23 @@ std::optional<LeafLayout> tableLeafLayout(std::string_view page, std::size_t hea
     return layout;
 }
 
+std::optional<std::uint64_t> localBodyHash(std::string_view localPayload)
+{
+    const auto headerSize = readVarint(localPayload, 0);
+    if (!headerSize) {
+        return std::nullopt;
+    }
+    const std::size_t bodyAt =
+        static_cast<std::size_t>(std::min<std::uint64_t>(headerSize->first, localPayload.size()));
+    return bodyHash(localPayload.substr(bodyAt));
+}
+
 PageCarver::PageCarver(const std::vector<TableShape>& tables, const DatabaseHeader& header,
-                       PageSource readPage)
+                       PageSource readPage, CarvingBudget& budget)
     : m_tables(tables)
     , m_header(header)
     , m_readPage(std::move(readPage))
+    , m_budget(budget)
 {
     m_shortestHeader = 0xFF;
     m_rowIdFirst = true;
@@ -65,25 +88,32 @@ std::size_t PageCarver::localPayloadSize(std::uint64_t payloadSize) const
     return static_cast<std::size_t>(local <= most ? local : least);
 }
 
-std::optional<std::string> PageCarver::overflowingPayload(std::string_view page, std::size_t localAt,
-                                                          std::size_t localSize, std::uint64_t payloadSize)
+std::optional<std::string> PageCarver::overflowingPayload(std::string_view page, const CellPayload& cell)
 {
-    if (!m_readPage || localAt + localSize + 4 > page.size()) {
+    if (!m_readPage || cell.end() > m_header.usableSize) {
         return std::nullopt;
     }
-    std::string payload(page.substr(localAt, localSize));
+    std::string payload(page.substr(cell.payloadAt, cell.localSize));
     const std::size_t perPage = m_header.usableSize - 4;
-    std::uint32_t next = bigEndian32(page, localAt + localSize);
+    std::uint32_t next = bigEndian32(page, cell.payloadAt + cell.localSize);
     // The chain is followed for as many pages as the payload needs and no further, and a page
-    // comes in once: a chain that loops would otherwise make megabytes out of a few pages.
-    std::unordered_set<std::uint32_t> visited;
-    while (payload.size() < payloadSize) {
-        if (next < 2 || next > m_header.pageCount || !visited.insert(next).second ||
-            !m_readPage(next, m_overflowPage) || m_overflowPage.size() < m_header.usableSize) {
+    // comes in once for all the chains of the image: a chain that loops, or cells that share one,
+    // would otherwise make gigabytes out of a few pages.
+    while (payload.size() < cell.payloadSize) {
+        if (m_imageOverflowPagesLeft == 0) {
+            m_budget.noteLimit();
+            return std::nullopt;
+        }
+        if (next < 2 || next > m_header.pageCount || !m_imageOverflowPages.insert(next).second ||
+            !m_budget.takeOverflowPage()) {
+            return std::nullopt;
+        }
+        --m_imageOverflowPagesLeft;
+        if (!m_readPage(next, m_overflowPage) || m_overflowPage.size() < m_header.usableSize) {
             return std::nullopt;
         }
         const std::size_t take =
-            static_cast<std::size_t>(std::min<std::uint64_t>(perPage, payloadSize - payload.size()));
+            static_cast<std::size_t>(std::min<std::uint64_t>(perPage, cell.payloadSize - payload.size()));
         payload.append(m_overflowPage, 4, take);
         next = bigEndian32(m_overflowPage, 0);
     }
@@ -91,11 +121,10 @@ std::optional<std::string> PageCarver::overflowingPayload(std::string_view page,
 }
 
 std::optional<PageCarver::CellPayload> PageCarver::cellAt(std::string_view page, const LeafLayout& layout,
-                                                          std::size_t index) const
+                                                          std::size_t cellStart) const
 {
     const std::size_t usable = m_header.usableSize;
     const std::string_view cells = page.substr(0, usable);
-    const std::size_t cellStart = bigEndian16(page, layout.headerAt + 8 + 2 * index);
     if (cellStart < layout.pointersEnd || cellStart >= usable) {
         return std::nullopt;
     }
@@ -108,6 +137,7 @@ std::optional<PageCarver::CellPayload> PageCarver::cellAt(std::string_view page,
         return std::nullopt;
     }
     CellPayload cell;
+    cell.start = cellStart;
     cell.rowId = static_cast<std::int64_t>(rowId->first);
     cell.payloadAt = cellStart + payloadSize->second + rowId->second;
     cell.payloadSize = payloadSize->first;
@@ -118,33 +148,75 @@ std::optional<PageCarver::CellPayload> PageCarver::cellAt(std::string_view page,
     return cell;
 }
 
-void PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
-                               std::vector<std::uint64_t>& hashes)
+std::vector<PageCarver::CellPayload> PageCarver::separateCells(std::string_view page,
+                                                               const LeafLayout& layout) const
 {
+    std::vector<std::uint16_t> starts(layout.cellCount);
     for (std::size_t index = 0; index < layout.cellCount; ++index) {
-        const std::optional<CellPayload> cell = cellAt(page, layout, index);
-        if (!cell) {
-            continue;
-        }
-        const std::string_view local = page.substr(cell->payloadAt, cell->localSize);
-        if (const auto headerSize = readVarint(local, 0); headerSize && headerSize->first < local.size()) {
-            hashes.push_back(bodyHash(local.substr(static_cast<std::size_t>(headerSize->first))));
+        starts[index] = static_cast<std::uint16_t>(bigEndian16(page, layout.headerAt + 8 + 2 * index));
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<CellPayload> cells;
+    for (const std::uint16_t start : starts) {
+        if (const std::optional<CellPayload> cell = cellAt(page, layout, start)) {
+            cells.push_back(*cell);
         }
     }
+    // In start order, a cell overlaps an earlier one when it starts before the furthest end so
+    // far, and a later one when the next starts before its own end.
+    std::vector<CellPayload> separate;
+    std::size_t furthestEnd = 0;
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        const bool overlapsEarlier = cells[index].start < furthestEnd;
+        const bool overlapsLater = index + 1 < cells.size() && cells[index + 1].start < cells[index].end();
+        furthestEnd = std::max(furthestEnd, cells[index].end());
+        if (!overlapsEarlier && !overlapsLater) {
+            separate.push_back(cells[index]);
+        }
+    }
+    return separate;
 }
 
-void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Place place,
-                           std::vector<CarvedRow>& rows)
+std::size_t PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
+                                      std::vector<std::uint64_t>& hashes) const
 {
+    const std::size_t before = hashes.size();
     for (std::size_t index = 0; index < layout.cellCount; ++index) {
-        const std::optional<CellPayload> cell = cellAt(page, layout, index);
+        const std::optional<CellPayload> cell =
+            cellAt(page, layout, bigEndian16(page, layout.headerAt + 8 + 2 * index));
         if (!cell) {
             continue;
         }
+        if (const auto hash = localBodyHash(page.substr(cell->payloadAt, cell->localSize))) {
+            hashes.push_back(*hash);
+        }
+    }
+    return hashes.size() - before;
+}
+
+void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows)
+{
+    const std::uint64_t perPage = m_header.usableSize - 4;
+    m_imageOverflowPages.clear();
+    m_imageOverflowPagesLeft = (m_budget.limits().overflowBytesPerImage + perPage - 1) / perPage;
+    if (!m_budget.seeking()) {
+        return;
+    }
+    for (const CellPayload& cell : separateCells(page, layout)) {
+        if (!m_budget.step() || !m_budget.seeking()) {
+            return;
+        }
+        const std::string_view local = page.substr(cell.payloadAt, cell.localSize);
+        const std::optional<std::uint64_t> hash = localBodyHash(local);
+        if (!hash || rows.contains(*hash)) {
+            continue;
+        }
+        ++m_budget.work().cellsRead;
         std::optional<std::string> overflowing;
-        std::string_view payload = page.substr(cell->payloadAt, cell->localSize);
-        if (cell->localSize != cell->payloadSize) {
-            overflowing = overflowingPayload(page, cell->payloadAt, cell->localSize, cell->payloadSize);
+        std::string_view payload = local;
+        if (cell.localSize != cell.payloadSize) {
+            overflowing = overflowingPayload(page, cell);
             if (!overflowing) {
                 continue;
             }
@@ -152,9 +224,7 @@ void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Plac
         }
         for (std::size_t table = 0; table < m_tables.size(); ++table) {
             if (auto record = decodePayload(payload, m_tables[table])) {
-                const std::size_t localBody = std::min(record->bodyAt, cell->localSize);
-                const std::uint64_t hash = bodyHash(payload.substr(localBody, cell->localSize - localBody));
-                rows.push_back({table, cell->rowId, std::move(record->values), place, hash});
+                rows.add({table, cell.rowId, std::move(record->values), place, *hash});
                 break;
             }
         }
@@ -162,8 +232,11 @@ void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Plac
 }
 
 void PageCarver::carveFreeSpace(std::string_view page, const LeafLayout& layout, std::optional<Place> place,
-                                std::vector<CarvedRow>& rows)
+                                FoundRows& rows)
 {
+    if (!m_budget.seeking()) {
+        return;
+    }
     const std::size_t usable = m_header.usableSize;
     std::size_t block = layout.firstFreeblock;
     std::size_t lowest = layout.pointersEnd;
@@ -181,7 +254,7 @@ void PageCarver::carveFreeSpace(std::string_view page, const LeafLayout& layout,
 }
 
 void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layout, Place place,
-                                  std::vector<CarvedRow>& rows)
+                                  FoundRows& rows)
 {
     // A freed cell at the start of the cell content moves that start past itself, keeping the
     // block header SQLite wrote into it: such cells lie stacked just below the content start,
@@ -196,12 +269,18 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
         if (end - start < 4) {
             continue;
         }
+        // A recorded size of zero cannot hold a cell: when the eight bytes from four below the
+        // candidate are zero, so is the size of it and of the six candidates below it.
+        if (start >= layout.pointersEnd + 6 && zeroWord(page, start - 4)) {
+            start -= 6;
+            continue;
+        }
         const std::size_t recorded = bigEndian16(page, start + 2);
         if (recorded < end - start || start + recorded > layout.contentStart) {
             continue;
         }
         if (std::optional<FreedCell> cell = freedCellRecord(page, start, end - start)) {
-            rows.push_back(rowOf(page, cell->table, std::move(cell->record), place));
+            rows.add(rowOf(page, cell->table, std::move(cell->record), place));
             end = start;
         }
     }
@@ -229,7 +308,7 @@ std::optional<PageCarver::FreedCell> PageCarver::freedCellRecord(std::string_vie
 }
 
 void PageCarver::carveFreeblock(std::string_view page, std::size_t start, std::size_t size, Place place,
-                                std::vector<CarvedRow>& rows)
+                                FoundRows& rows)
 {
     std::optional<FreedCell> first = freedCellRecord(page, start, size);
     if (!first) {
@@ -237,7 +316,7 @@ void PageCarver::carveFreeblock(std::string_view page, std::size_t start, std::s
         return;
     }
     const std::size_t rest = first->record.end;
-    rows.push_back(rowOf(page, first->table, std::move(first->record), place));
+    rows.add(rowOf(page, first->table, std::move(first->record), place));
     // Neighbouring freed cells merge into one block; the later ones keep their headers.
     carveArea(page, rest, start + size, place, rows);
 }
@@ -249,14 +328,22 @@ CarvedRow PageCarver::rowOf(std::string_view page, std::size_t table, DecodedRec
 }
 
 void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t to, Place place,
-                           std::vector<CarvedRow>& rows)
+                           FoundRows& rows)
 {
+    if (!m_budget.seeking()) {
+        return;
+    }
     if (to > page.size()) {
         to = page.size();
     }
     const std::string_view area = page.substr(0, to);
     std::size_t at = from;
     while (at < to) {
+        // Zero bytes start no record (no header size is zero); space never written is all zero.
+        if (at + 8 <= to && zeroWord(area, at)) {
+            at += 8;
+            continue;
+        }
         std::size_t next = at + 1;
         // Most offsets fail at their first two bytes: a header size below every table's, or a
         // first serial type that is not the row-id column's NULL.
@@ -268,7 +355,7 @@ void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t 
         for (std::size_t table = 0; table < m_tables.size(); ++table) {
             if (auto record = decodeRecord(area, at, m_tables[table])) {
                 next = record->end;
-                rows.push_back(rowOf(page, table, std::move(*record), place));
+                rows.add(rowOf(page, table, std::move(*record), place));
                 break;
             }
         }

@@ -3,15 +3,19 @@
 // candidate must fit one of the tables it is told about (sqlitepages/RecordFormat.h).
 #pragma once
 
+#include "sqlitepages/CarvingBudget.h"
 #include "sqlitepages/FreeList.h"
 #include "sqlitepages/RecordFormat.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lumidex::sqlitepages {
+
+class FoundRows;
 
 // Where a carved row was found.
 enum class Place : std::uint8_t
@@ -46,29 +50,35 @@ struct LeafLayout
 std::optional<LeafLayout> tableLeafLayout(std::string_view page, std::size_t headerAt,
                                           std::size_t usableSize);
 
+// The hash of the body bytes that a cell holds on its own page (for a payload that overflows,
+// the start of its body), which a live cell and every intact copy of it share.
+std::optional<std::uint64_t> localBodyHash(std::string_view localPayload);
+
 class PageCarver
 {
 public:
-    // `tables` must outlive the carver. `readPage` fetches overflow pages; it may be empty, and
-    // then rows whose payload overflows are left out.
-    PageCarver(const std::vector<TableShape>& tables, const DatabaseHeader& header, PageSource readPage);
+    // `tables` and `budget` must outlive the carver. `readPage` fetches overflow pages; it may
+    // be empty, and then rows whose payload overflows are left out.
+    PageCarver(const std::vector<TableShape>& tables, const DatabaseHeader& header, PageSource readPage,
+               CarvingBudget& budget);
 
-    // The rows of the page's intact cells that fit a table.
-    void readCells(std::string_view page, const LeafLayout& layout, Place place,
-                   std::vector<CarvedRow>& rows);
+    // The rows of the page's intact cells that fit a table. Each cell offset is read once, cells
+    // that overlap one another are refused (a sound page has none), a body already found is not
+    // decoded again, and the overflow chains of one image share a budget and may not share pages.
+    void readCells(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows);
 
     // Adds the body hash of every intact cell of the page, as readCells would give it, without
-    // decoding the cells.
-    void addBodyHashes(std::string_view page, const LeafLayout& layout, std::vector<std::uint64_t>& hashes);
+    // decoding the cells or following their overflow chains. Returns how many it added.
+    std::size_t addBodyHashes(std::string_view page, const LeafLayout& layout,
+                              std::vector<std::uint64_t>& hashes) const;
 
     // The records in the page's free blocks and its unallocated gap; `place` overrides both
     // places when given (a page that is itself free).
     void carveFreeSpace(std::string_view page, const LeafLayout& layout, std::optional<Place> place,
-                        std::vector<CarvedRow>& rows);
+                        FoundRows& rows);
 
     // Every record that lies whole in bytes [from, to) of the page, tried at each offset.
-    void carveArea(std::string_view page, std::size_t from, std::size_t to, Place place,
-                   std::vector<CarvedRow>& rows);
+    void carveArea(std::string_view page, std::size_t from, std::size_t to, Place place, FoundRows& rows);
 
 private:
     struct FreedCell
@@ -80,27 +90,35 @@ private:
     std::optional<FreedCell> freedCellRecord(std::string_view page, std::size_t start,
                                              std::size_t size) const;
     void carveFreeblock(std::string_view page, std::size_t start, std::size_t size, Place place,
-                        std::vector<CarvedRow>& rows);
+                        FoundRows& rows);
     static CarvedRow rowOf(std::string_view page, std::size_t table, DecodedRecord record, Place place);
-    void carveUnallocated(std::string_view page, const LeafLayout& layout, Place place,
-                          std::vector<CarvedRow>& rows);
+    void carveUnallocated(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows);
     struct CellPayload
     {
+        std::size_t start = 0;
         std::int64_t rowId = 0;
         std::size_t payloadAt = 0;
         std::size_t localSize = 0;
         std::uint64_t payloadSize = 0;
+        // Just past the cell: its local payload and, when it overflows, the first page number.
+        std::size_t end() const { return payloadAt + localSize + (localSize != payloadSize ? 4 : 0); }
     };
     std::optional<CellPayload> cellAt(std::string_view page, const LeafLayout& layout,
-                                      std::size_t index) const;
-    std::optional<std::string> overflowingPayload(std::string_view page, std::size_t localAt,
-                                                  std::size_t localSize, std::uint64_t payloadSize);
+                                      std::size_t cellStart) const;
+    // The intact cells of the page, each offset once and none that overlaps another.
+    std::vector<CellPayload> separateCells(std::string_view page, const LeafLayout& layout) const;
+    // The whole payload of an overflowing cell, or nothing when its chain is broken, meets a page
+    // another chain of this image took, or passes the image's or the carving's budget.
+    std::optional<std::string> overflowingPayload(std::string_view page, const CellPayload& cell);
     std::size_t localPayloadSize(std::uint64_t payloadSize) const;
 
     const std::vector<TableShape>& m_tables;
     DatabaseHeader m_header;
     PageSource m_readPage;
+    CarvingBudget& m_budget;
     std::string m_overflowPage;
+    std::unordered_set<std::uint32_t> m_imageOverflowPages; // taken by the chains of the image read
+    std::uint64_t m_imageOverflowPagesLeft = 0;
     std::size_t m_shortestHeader = 0; // the least header size of any table's record
     bool m_rowIdFirst = false;        // whether every table starts with its row-id column
 };

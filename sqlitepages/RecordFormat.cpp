@@ -40,13 +40,11 @@ std::int64_t bigEndianInteger(std::string_view bytes)
 }
 
 // Decodes the values of `serialTypes` from `bodyAt` on; nothing when the body runs past `area`
-// or a text is not well-formed.
+// or a text is not well-formed. Everything is checked before a value is copied, so a candidate
+// that fails late costs no copies of the texts and blobs it passed.
 std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyAt,
                                         const std::vector<std::uint64_t>& serialTypes)
 {
-    DecodedRecord record;
-    record.values.reserve(serialTypes.size());
-    record.bodyAt = bodyAt;
     std::size_t at = bodyAt;
     bool anyBytes = false;
     for (const std::uint64_t serialType : serialTypes) {
@@ -54,8 +52,26 @@ std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyA
         if (at > area.size() || length > area.size() - at) {
             return std::nullopt;
         }
-        const std::string_view bytes = area.substr(at, static_cast<std::size_t>(length));
-        Value& value = record.values.emplace_back();
+        if (serialType >= 13 && serialType % 2 == 1 &&
+            !isWellFormedText(area.substr(at, static_cast<std::size_t>(length)))) {
+            return std::nullopt;
+        }
+        anyBytes = anyBytes || serialType >= 14;
+        at += static_cast<std::size_t>(length);
+    }
+    if (!anyBytes) {
+        return std::nullopt;
+    }
+    DecodedRecord record;
+    record.values.resize(serialTypes.size());
+    record.bodyAt = bodyAt;
+    record.end = at;
+    at = bodyAt;
+    for (std::size_t index = 0; index < serialTypes.size(); ++index) {
+        const std::uint64_t serialType = serialTypes[index];
+        const auto length = static_cast<std::size_t>(*serialTypeLength(serialType));
+        const std::string_view bytes = area.substr(at, length);
+        Value& value = record.values[index];
         if (serialType == 0) {
             value.type = Value::Type::Null;
         } else if (serialType <= 6) {
@@ -67,23 +83,12 @@ std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyA
         } else if (serialType == 8 || serialType == 9) {
             value.type = Value::Type::Integer;
             value.integer = serialType == 9 ? 1 : 0;
-        } else if (serialType % 2 == 1) {
-            if (!isWellFormedText(bytes)) {
-                return std::nullopt;
-            }
-            value.type = Value::Type::Text;
-            value.bytes = bytes;
         } else {
-            value.type = Value::Type::Blob;
+            value.type = serialType % 2 == 1 ? Value::Type::Text : Value::Type::Blob;
             value.bytes = bytes;
         }
-        anyBytes = anyBytes || serialType >= 14;
-        at += static_cast<std::size_t>(length);
+        at += length;
     }
-    if (!anyBytes) {
-        return std::nullopt;
-    }
-    record.end = at;
     return record;
 }
 
@@ -253,16 +258,37 @@ std::optional<DecodedRecord> decodePayload(std::string_view payload, const Table
 
 std::uint64_t bodyHash(std::string_view body)
 {
-    // Eight bytes a step, each word mixed by a multiply: every live cell's body is hashed, so this
-    // must keep up with reading the file.
+    // Every live cell's body is hashed, so this must keep up with reading the file: thirty-two
+    // bytes a step in four lanes that each add the product of a word's two halves (mixed with
+    // a key that changes with the position, so that moved blocks change the hash) and the word
+    // itself, which the compiler can do for several lanes at once; the lanes are mixed at the end.
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = body.size() * multiplier;
-    std::size_t at = 0;
-    for (; at + 8 <= body.size(); at += 8) {
+    constexpr std::uint64_t keys[4] = {0x7C15A3F1E0D2B596ull, 0x2D358DCCAA6C78A5ull, 0x8BB84B93962EACC9ull,
+                                       0x4B33A62ED433D4A3ull};
+    const auto wordAt = [&body](std::size_t at) {
         std::uint64_t word = 0;
         std::memcpy(&word, body.data() + at, 8);
+        return word;
+    };
+    std::uint64_t lanes[4] = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (; at + 32 <= body.size(); at += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const std::uint64_t word = wordAt(at + 8 * lane);
+            const std::uint64_t keyed = word ^ (keys[lane] + at);
+            lanes[lane] += word + (keyed & 0xFFFFFFFFu) * (keyed >> 32);
+        }
+    }
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
         hash = (hash ^ word) * multiplier;
-        hash ^= hash >> 29;
+        return hash ^ (hash >> 29);
+    };
+    std::uint64_t hash = body.size() * multiplier;
+    for (const std::uint64_t lane : lanes) {
+        hash = mix(hash, lane);
+    }
+    for (; at + 8 <= body.size(); at += 8) {
+        hash = mix(hash, wordAt(at));
     }
     std::uint64_t tail = 0;
     if (at < body.size()) {

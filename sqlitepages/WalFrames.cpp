@@ -1,8 +1,7 @@
 #include "sqlitepages/WalFrames.h"
 
-#include "platform/Files.h"
-
-#include <unordered_map>
+#include "sqlitepages/FoundRows.h"
+#include "sqlitepages/PageCarver.h"
 
 namespace lumidex::sqlitepages {
 
@@ -16,6 +15,7 @@ struct Checksum
 {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
+    bool operator==(const Checksum&) const = default;
 };
 
 std::uint32_t word(std::string_view bytes, std::size_t offset, bool bigEndian)
@@ -39,91 +39,146 @@ Checksum extend(Checksum sum, std::string_view bytes, bool bigEndian)
     return sum;
 }
 
-struct FrameRows
+// The checksum a frame carries, and the one it extends over itself from `from`.
+Checksum storedChecksum(std::string_view frame)
 {
-    std::uint32_t page = 0;
-    bool earlierGeneration = false; // salts of a log that SQLite has since started anew
-    std::vector<CarvedRow> rows;
-};
+    return {bigEndian32(frame, 16), bigEndian32(frame, 20)};
+}
+
+Checksum frameChecksum(Checksum from, std::string_view frame, bool bigEndian)
+{
+    return extend(extend(from, frame.substr(0, 8), bigEndian), frame.substr(frameHeaderSize), bigEndian);
+}
 
 } // namespace
 
-WalRows readWalRows(const std::string& walPath, const DatabaseHeader& header, PageCarver& carver,
-                    std::size_t rowLimit)
+WalFrames::WalFrames(const std::string& walPath, const DatabaseHeader& header, CarvingBudget& budget)
+    : m_budget(budget)
+    , m_pageSize(header.pageSize)
+    , m_usableSize(header.usableSize)
 {
-    WalRows result;
-    platform::InputFile file;
-    if (file.open(walPath, platform::LinkPolicy::Refuse) != 0) {
-        return result;
+    if (m_file.open(walPath, platform::LinkPolicy::Refuse) == 0) {
+        readFrames(header);
     }
+}
+
+void WalFrames::readFrames(const DatabaseHeader& header)
+{
     std::string walHeader(walHeaderSize, '\0');
     std::size_t got = 0;
-    if (file.readFully(walHeader.data(), walHeader.size(), got) != 0 || got != walHeaderSize) {
-        return result;
+    if (m_file.readAt(0, walHeader.data(), walHeader.size(), got) != 0 || got != walHeaderSize) {
+        return;
     }
     const std::uint32_t magic = bigEndian32(walHeader, 0);
     const bool bigEndian = (magic & 1) != 0;
     if ((magic & ~std::uint32_t {1}) != walMagic || bigEndian32(walHeader, 8) != header.pageSize) {
-        return result;
+        return;
     }
-    Checksum sum = extend({}, std::string_view(walHeader).substr(0, 24), bigEndian);
-    if (sum.first != bigEndian32(walHeader, 24) || sum.second != bigEndian32(walHeader, 28)) {
-        return result;
+    Checksum current = extend({}, std::string_view(walHeader).substr(0, 24), bigEndian);
+    if (current != Checksum {bigEndian32(walHeader, 24), bigEndian32(walHeader, 28)}) {
+        return;
     }
-    const std::string_view salts = std::string_view(walHeader).substr(16, 8);
+    const std::string salts = walHeader.substr(16, 8);
 
-    std::vector<FrameRows> frames;
+    // The current generation is committed up to its last commit frame whose chain holds.
     std::size_t committedFrames = 0;
-    bool valid = true;
-    std::string frame(frameHeaderSize + header.pageSize, '\0');
-    std::size_t olderRows = 0;
-    for (;;) {
-        if (file.readFully(frame.data(), frame.size(), got) != 0 || got != frame.size()) {
+    bool currentHolds = true;
+    // Frames of an earlier generation wait for a commit frame of their verified run.
+    std::vector<std::size_t> earlierAwaiting;
+    std::string previous;
+    std::string frame;
+    for (std::size_t index = 0; readFrame(index, frame); ++index) {
+        if (!m_budget.step()) {
             break;
         }
+        ++m_budget.work().framesRead;
         const std::string_view bytes = frame;
-        const std::string_view page = bytes.substr(frameHeaderSize);
-        FrameRows& rows = frames.emplace_back();
-        rows.page = bigEndian32(bytes, 0);
-        rows.earlierGeneration = bytes.substr(8, 8) != salts;
-        if (valid) {
-            sum = extend(sum, bytes.substr(0, 8), bigEndian);
-            sum = extend(sum, page, bigEndian);
-            valid = bytes.substr(8, 8) == salts && sum.first == bigEndian32(bytes, 16) &&
-                sum.second == bigEndian32(bytes, 20);
-            if (valid && bigEndian32(bytes, 4) != 0) {
-                committedFrames = frames.size();
+        const bool commit = bigEndian32(bytes, 4) != 0;
+        m_framePages.push_back(bigEndian32(bytes, 0));
+        m_roles.push_back(Role::Nothing);
+        if (bytes.substr(8, 8) == salts) {
+            if (currentHolds) {
+                current = frameChecksum(current, bytes, bigEndian);
+                currentHolds = current == storedChecksum(bytes);
+                if (currentHolds && commit) {
+                    committedFrames = index + 1;
+                    m_committedPageCount = bigEndian32(bytes, 4);
+                }
+            }
+        } else {
+            const bool chained = !previous.empty() && previous.compare(8, 8, frame, 8, 8) == 0 &&
+                frameChecksum(storedChecksum(previous), bytes, bigEndian) == storedChecksum(bytes);
+            if (!chained) {
+                earlierAwaiting.clear();
+            } else {
+                earlierAwaiting.push_back(index);
+                if (commit) {
+                    for (const std::size_t closed : earlierAwaiting) {
+                        m_roles[closed] = Role::Older;
+                    }
+                    earlierAwaiting.clear();
+                }
             }
         }
-        if (olderRows < rowLimit) {
-            if (const auto layout =
-                    tableLeafLayout(page, rows.page == 1 ? databaseHeaderSize : 0, header.usableSize)) {
-                carver.readCells(page, *layout, Place::Wal, rows.rows);
-                olderRows += rows.rows.size();
-            }
-        }
+        previous.swap(frame);
     }
-
-    std::unordered_map<std::uint32_t, std::size_t> newestFrame;
     for (std::size_t index = 0; index < committedFrames; ++index) {
-        newestFrame[frames[index].page] = index;
-        result.pages.insert(frames[index].page);
+        m_newestFrame[m_framePages[index]] = index;
+        m_roles[index] = Role::Older;
     }
-    for (std::size_t index = 0; index < frames.size(); ++index) {
-        const auto newest = newestFrame.find(frames[index].page);
-        const bool isNewest = newest != newestFrame.end() && newest->second == index;
-        if (index >= committedFrames && !frames[index].earlierGeneration) {
+    for (const auto& [page, index] : m_newestFrame) {
+        m_roles[index] = Role::Newest;
+    }
+}
+
+bool WalFrames::readFrame(std::size_t index, std::string& frame)
+{
+    frame.resize(frameHeaderSize + m_pageSize);
+    std::size_t got = 0;
+    const std::uint64_t offset = walHeaderSize + std::uint64_t {index} * frame.size();
+    return m_file.isOpen() && m_file.readAt(offset, frame.data(), frame.size(), got) == 0 &&
+        got == frame.size();
+}
+
+bool WalFrames::readNewestImage(std::uint32_t page, std::string& bytes)
+{
+    const auto newest = m_newestFrame.find(page);
+    if (newest == m_newestFrame.end() || !readFrame(newest->second, bytes)) {
+        return false;
+    }
+    bytes.erase(0, frameHeaderSize);
+    return true;
+}
+
+bool WalFrames::carve(PageCarver& carver, const std::function<bool(std::uint32_t)>& inUse, FoundRows& rows,
+                      std::vector<std::uint64_t>& liveHashes)
+{
+    std::string frame;
+    for (std::size_t index = 0; index < m_roles.size(); ++index) {
+        if (m_roles[index] == Role::Nothing) {
             continue;
         }
-        for (CarvedRow& row : frames[index].rows) {
-            if (isNewest) {
-                result.newestBodies.insert(row.bodyHash);
-            } else if (result.older.size() < rowLimit) {
-                result.older.push_back(std::move(row));
-            }
+        const bool live = m_roles[index] == Role::Newest && inUse(m_framePages[index]);
+        if (!m_budget.step()) {
+            return true;
+        }
+        if ((!live && !m_budget.seeking()) || !readFrame(index, frame)) {
+            continue;
+        }
+        ++m_budget.work().framesRead;
+        const std::string_view page = std::string_view(frame).substr(frameHeaderSize);
+        const auto layout =
+            tableLeafLayout(page, m_framePages[index] == 1 ? databaseHeaderSize : 0, m_usableSize);
+        if (!layout) {
+            continue;
+        }
+        if (!live) {
+            carver.readCells(page, *layout, Place::Wal, rows);
+        } else if (!m_budget.takeLiveCells(carver.addBodyHashes(page, *layout, liveHashes))) {
+            return false;
         }
     }
-    return result;
+    return true;
 }
 
 } // namespace lumidex::sqlitepages

@@ -1,6 +1,7 @@
 // Damaged and hostile database files: the carver does bounded work, never reads outside the
 // file and reports no false rows.
 #include "sqlitepages/DeletedRowCarver.h"
+#include "sqlitepages/FoundRows.h"
 #include "sqlitepages/PageCarver.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/TempFolder.h"
@@ -169,13 +170,15 @@ TEST(HostilePages, EmptyLeafPageIsSearchedWithinItsBytes)
     sqlitepages::DatabaseHeader header;
     header.pageSize = pageSize;
     header.usableSize = pageSize;
-    sqlitepages::PageCarver carver(tables, header, {});
+    const std::function<bool()> noStop;
+    sqlitepages::CarvingBudget budget({}, noStop);
+    sqlitepages::PageCarver carver(tables, header, {}, budget);
     sqlitepages::LeafLayout layout;
     layout.pointersEnd = 8;
     layout.contentStart = pageSize;
-    std::vector<sqlitepages::CarvedRow> rows;
+    sqlitepages::FoundRows rows(budget);
     carver.carveFreeSpace(std::string_view(buffer.get(), pageSize), layout, std::nullopt, rows);
-    EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(rows.rows().empty());
 }
 
 TEST(HostilePages, NoFileOrNoDatabaseGivesNoRows)
