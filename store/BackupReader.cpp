@@ -133,11 +133,13 @@ void BackupReader::setCurrentBackup(const BackupSummary& summary)
 
 const std::string& BackupReader::chooseTempBackupRoot()
 {
-    if (!m_tempBackupRoot) {
-        m_tempBackupRoot = pickTempBackupRoot(m_workFolder, platform::freeBytes(m_folders.applicationData),
-                                              candidateVolumes());
-    }
-    platform::createFolderWithParents(*m_tempBackupRoot);
+    // Claimed again on every call: a folder that went away is made again, and one that someone
+    // else has put in its place is not used.
+    m_tempBackupRoot = claimTempBackupRoot(
+        m_tempBackupRoot ? *m_tempBackupRoot
+                         : pickTempBackupRoot(m_workFolder, platform::freeBytes(m_folders.applicationData),
+                                              candidateVolumes()),
+        m_workFolder);
     platform::setHiddenAttribute(*m_tempBackupRoot);
     return *m_tempBackupRoot;
 }

@@ -32,4 +32,13 @@ std::string pickTempBackupRoot(const std::string& workFolder,
                                std::optional<std::uint64_t> applicationDataFreeBytes,
                                const std::vector<VolumeSpace>& volumes);
 
+// The temp backup root to use for the `picked` one. A shared volume may hold a folder of that
+// name made by another user, who could then swap files in it or stop its clean-up; so `picked`
+// is used only when it is ours alone: made with mode 0700 when missing, else a real folder (not
+// a symbolic link, checked on the opened folder) of the current user's that no one else may
+// write to, which is then closed to others (0700). Otherwise a fresh folder beside it, named
+// "Varnholt_tmp_backup" and six characters, made only for us; and when that cannot be made
+// either, the work folder's "Varnholt_tmp_backup" or a fresh one there by the same rules.
+std::string claimTempBackupRoot(const std::string& picked, const std::string& workFolder);
+
 } // namespace lumidex

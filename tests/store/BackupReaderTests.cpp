@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,100 @@ TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMost
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pickTempBackupRoot(work, c.applicationDataFree, c.volumes), c.expected) << c.name;
+    }
+}
+
+// A volume shared with other users may already hold a folder of the temp backup root's name.
+// It is used only when it is ours alone; otherwise a fresh folder of ours is made beside it, and
+// when nothing can be made there, the work folder's is used.
+TEST(ClaimTempBackupRoot, UsesOnlyAFolderOfOursAloneAndOtherwiseMakesAFreshOne)
+{
+    TempFolder temp;
+    const std::string work = temp / "work/";
+    const auto privateFolderOfOurs = [](const std::string& path) {
+        struct stat status
+        { };
+        return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+    };
+    enum class Expected
+    {
+        Picked,
+        FreshBeside,
+        WorkFolders
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& picked)> prepare;
+        Expected expected;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, Expected::Picked},
+        {"ours, others may read",
+         [](const std::string& picked) {
+             fs::create_directory(picked);
+             ::chmod(picked.c_str(), 0755);
+         },
+         Expected::Picked},
+        {"ours, others may write",
+         [](const std::string& picked) {
+             fs::create_directory(picked);
+             ::chmod(picked.c_str(), 0777);
+         },
+         Expected::FreshBeside},
+        {"a link to a folder of ours",
+         [](const std::string& picked) {
+             const std::string target = picked + "-target";
+             fs::create_directory(target);
+             ::chmod(target.c_str(), 0700);
+             fs::create_directory_symlink(target, picked);
+         },
+         Expected::FreshBeside},
+        {"a file", [](const std::string& picked) { writeFile(picked, "not a folder"); },
+         Expected::FreshBeside},
+        {"another user's",
+         [](const std::string& picked) {
+             fs::create_directory(picked);
+             ::chmod(picked.c_str(), 0700);
+             ASSERT_EQ(::chown(picked.c_str(), 65534, 65534), 0);
+         },
+         Expected::FreshBeside, true},
+        {"nothing can be made there",
+         [](const std::string& picked) { writeFile(fs::path(picked).parent_path(), "a file"); },
+         Expected::WorkFolders},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // handing a folder to another user takes root's rights
+        }
+        const std::string volume = temp / ("volume " + std::string(c.name));
+        fs::create_directory(volume);
+        const std::string picked = volume + "/mount/Varnholt_tmp_backup";
+        fs::create_directory(volume + "/mount");
+        if (c.expected == Expected::WorkFolders) {
+            fs::remove(volume + "/mount");
+        }
+        c.prepare(picked);
+        const std::string claimed = claimTempBackupRoot(picked, work);
+        EXPECT_TRUE(privateFolderOfOurs(claimed)) << claimed;
+        switch (c.expected) {
+        case Expected::Picked:
+            EXPECT_EQ(claimed, picked);
+            break;
+        case Expected::FreshBeside:
+            EXPECT_NE(claimed, picked);
+            EXPECT_TRUE(claimed.starts_with(picked))
+                << claimed << ": named as the picked one and six characters";
+            EXPECT_EQ(claimed.size(), picked.size() + 6) << claimed;
+            break;
+        case Expected::WorkFolders:
+            EXPECT_EQ(claimed, work + "Varnholt_tmp_backup");
+            break;
+        }
+        EXPECT_EQ(claimTempBackupRoot(claimed, work), claimed) << "a folder once claimed stays";
     }
 }
 
