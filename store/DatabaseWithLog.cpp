@@ -10,6 +10,8 @@
 #include "platform/Volumes.h"
 #include "records/ReadControl.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -143,6 +145,31 @@ std::int32_t DatabaseWithLog::copyBeside(const std::string& databasePath, const 
     }
     m_path = copy;
     return result::Success;
+}
+
+std::int32_t DatabaseWithLog::copyAsRead(const std::string& destination)
+{
+    if (m_replay) {
+        // Only the private copy is ever opened for writing; the backup's files stay as they are.
+        sqlite3* connection = nullptr;
+        int checkpointed = sqlite3_open_v2(m_path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+        bool blocked = false;
+        if (checkpointed == SQLITE_OK) {
+            checkpointed = sqlite3_exec(
+                connection, "PRAGMA wal_checkpoint(TRUNCATE);",
+                [](void* busy, int columnCount, char** values, char**) {
+                    *static_cast<bool*>(busy) =
+                        columnCount > 0 && values[0] && std::string_view(values[0]) != "0";
+                    return 0;
+                },
+                &blocked, nullptr);
+        }
+        sqlite3_close(connection);
+        if (checkpointed != SQLITE_OK || blocked) {
+            return result::SqlFailed;
+        }
+    }
+    return platform::copyToNewFile(m_path, destination, platform::LinkPolicy::Refuse);
 }
 
 void DatabaseWithLog::removeAbandonedCopies(const std::string& workFolder)

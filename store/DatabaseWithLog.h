@@ -39,6 +39,13 @@ public:
     // The copy of the log beside path(); empty when the database is read without a log.
     std::string logPath() const;
 
+    // Writes the database as path() reads it into the new file `destination` (EEXIST when
+    // something is there): with its log, the private copy takes the log's pages into itself as a
+    // checkpoint would, and that one file is copied; without, the file is copied as it is.
+    // Returns 0, the system's code, or result::SqlFailed when SQLite could not take the log in;
+    // a copy that fails part way is removed.
+    std::int32_t copyAsRead(const std::string& destination);
+
     // 0 when there is no log or it is read with the database; otherwise why it is not, and the
     // database is read without it: result::ReadLimitReached for a log beyond the read limit,
     // ENOSPC when the work folder lacks room for the copies, result::Stopped after a stop, ELOOP

@@ -232,17 +232,21 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
 {
     const StoredFiles files = storedFiles();
     const std::size_t before = notes.size();
+    // An older store without notes leaves the newer one to read, but only one the backup holds:
+    // a missing file would make a store that was read whole, and was empty, look unreadable.
+    const bool olderHeld = files.holds(wellKnownFileId(WellKnownDatabase::Notes));
+    const bool newerHeld = files.holds(wellKnownFileId(WellKnownDatabase::NoteStore));
     std::int32_t read = result::Success;
     {
         const DatabaseWithLog oldNotes = withLog(files, WellKnownDatabase::Notes);
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::Notes), oldNotes);
         read = readNotes(oldNotes.path(), notes);
         noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
-        if (notes.size() != before && !endsReading(read)) {
+        if ((notes.size() != before || (olderHeld && !newerHeld)) && !endsReading(read)) {
             addDeletedNotes(oldNotes.path(), notes);
         }
     }
-    if (notes.size() == before) {
+    if (notes.size() == before && (newerHeld || !olderHeld)) {
         const DatabaseWithLog noteStore = withLog(files, WellKnownDatabase::NoteStore);
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::NoteStore), noteStore);
         read = readNoteStore(noteStore.path(), notes);
@@ -357,11 +361,13 @@ void CLocalBuckupRecovery::noteLogReading(ItemKind kind, std::string_view fileNa
 std::int32_t CLocalBuckupRecovery::copyDatabase(WellKnownDatabase database,
                                                 const std::string& destination) const
 {
-    const std::string source = wellKnownDatabasePath(storedFiles(), database);
-    if (source.empty()) {
+    const StoredFiles files = storedFiles();
+    if (wellKnownDatabasePath(files, database).empty()) {
         return ELOOP; // its folder is a link out of the backup
     }
-    return platform::copyToNewFile(source, destination, platform::LinkPolicy::Refuse);
+    // The copy holds what the pages showed: the rows of the database's log too.
+    DatabaseWithLog asRead = withLog(files, database);
+    return asRead.copyAsRead(destination);
 }
 
 } // namespace lumidex
