@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace lumidex {
 
@@ -48,9 +49,23 @@ std::string statement(BackupDatabase& database, const TableColumns& message)
 
 bool hasAddressMessageTable(BackupDatabase& database)
 {
-    const TableColumns message(database, "message");
-    return message.has("address") && message.has("flags") && !message.has("handle_id") &&
-        !TableColumns(database, "handle").tableExists();
+    // One small probe: the column lists of newer message tables are long, and every byte read
+    // counts against the category's read limit.
+    bool address = false;
+    bool flags = false;
+    bool newer = false;
+    database.exec(
+        "SELECT lower(name) FROM pragma_table_info('message') WHERE lower(name) IN ('address', "
+        "'flags', 'handle_id') UNION ALL SELECT 'handle' FROM sqlite_master WHERE type = 'table' AND "
+        "lower(name) = 'handle';",
+        [&](int columnCount, char** values, char**) {
+            const std::string_view name = columnCount > 0 && values[0] ? values[0] : "";
+            address = address || name == "address";
+            flags = flags || name == "flags";
+            newer = newer || name == "handle_id" || name == "handle";
+            return 0;
+        });
+    return address && flags && !newer;
 }
 
 std::int32_t readAddressMessages(BackupDatabase& database, std::vector<MessageRecord>& messages)
