@@ -4,6 +4,7 @@
 // is committed; the fuzz script makes it afresh.
 #include "store/Manifest.h"
 #include "store/WellKnownDatabases.h"
+#include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/BackupEncryptor.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/InfoPlistWriter.h"
@@ -14,6 +15,8 @@
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tools/fuzz/SampleBackups.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <exception>
@@ -67,6 +70,44 @@ void addBackupSeeds(Seeds& seeds, const fuzz::SampleBackup& backup)
     if (const std::string chats = findWhatsAppChatDatabase(manifest.entries, files); !chats.empty()) {
         seeds.copy("whatsapp", tag, chats);
     }
+}
+
+// The first archived record of a regular file in a plain Manifest.db.
+std::string firstFileRecord(const std::string& manifestPath)
+{
+    sqlite3* database = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    std::string record;
+    if (sqlite3_open_v2(manifestPath.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(database, "SELECT file FROM Files WHERE flags = 1", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        record.assign(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return record;
+}
+
+// What the decryption program reads before any key is known, each behind the byte that selects
+// its reader: Manifest.plist of an encrypted backup (binary, and an XML one), and the archived
+// record of a file with its wrapped key.
+void addDecryptionListSeeds(Seeds& seeds, const std::string& scratch)
+{
+    using namespace fixtures;
+    const std::string plain = scratch + "/plain-for-decryption";
+    const std::string encrypted = scratch + "/encrypted-for-decryption";
+    BackupBuilder builder(plain, ManifestFormat::Database);
+    builder.addFile("HomeDomain", "Library/SMS/sms.db", "0123456789");
+    builder.write();
+    EncryptionOptions options;
+    options.format = EncryptionFormat::PlainDatabase;
+    encryptBackup(plain, encrypted, options);
+    seeds.add("decrypt_plists", "manifest_plist",
+              std::string(1, '\0') + readFile(encrypted + "/Manifest.plist"));
+    seeds.add("decrypt_plists", "manifest_plist_xml", std::string(1, '\0') + manifestPlist(true, false));
+    seeds.add("decrypt_plists", "file_record", "\x01" + firstFileRecord(encrypted + "/Manifest.db"));
 }
 
 void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
@@ -188,6 +229,8 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     appendKeybagRecord(keybag, "KTYP", keybagNumber(0));
     appendKeybagRecord(keybag, "WPKY", std::string(40, 'k'));
     seeds.add("keybag", "keybag", std::string(1, '\0') + keybag);
+
+    addDecryptionListSeeds(seeds, scratch);
 }
 
 } // namespace
