@@ -1,6 +1,9 @@
 // The tables whose deleted rows are carved, described from the live database: each column's
-// kind from its declared type, and the positions of the columns a reader uses. Helpers read the
-// carved values as the readers read live columns, and refuse what no real row would hold.
+// kind from its declared type, and the positions of the columns a reader uses. A carved record
+// is kept for a table only when it is that table's kind of row: of the entity the reader wants
+// in a Core Data table (where one table holds notes, folders and accounts alike), and not shaped
+// at least as well like a row of another table of the same database. Helpers read the carved
+// values as the readers read live columns, and refuse what no real row would hold.
 #pragma once
 
 #include "records/BackupDatabase.h"
@@ -20,6 +23,9 @@ struct CarvedTable
 {
     sqlitepages::TableShape shape;
     std::vector<std::string> names;
+    // The Z_ENT values a row must hold (the wanted entity and its sub-entities); empty when any
+    // row of the table is wanted.
+    std::vector<std::int64_t> entities {};
 
     // The column's position, or -1 when the table lacks it (names compare without case).
     int column(std::string_view name) const;
@@ -30,10 +36,29 @@ struct CarvedTable
 std::optional<CarvedTable> carvedTable(BackupDatabase& database, std::string_view table,
                                        std::span<const std::string_view> required);
 
-// The deleted rows of `tables` in the database file at `path`; none when carving is switched
-// off (LUMIDEX_CARVING=0 in the environment, for comparing scan times).
-std::vector<sqlitepages::CarvedRow> carveTables(const std::string& path,
-                                                const std::vector<CarvedTable>& tables);
+// Keeps only the rows of Core Data entity `entity` (and of its sub-entities) for `table`, by the
+// entity numbers in Z_PRIMARYKEY. A table without Z_ENT, or a store whose Z_PRIMARYKEY does not
+// name the entity, keeps every row.
+void limitToEntity(BackupDatabase& database, CarvedTable& table, std::string_view entity);
+
+// The shapes of every table of the open database (at most a few hundred), for telling whose row a
+// carved record is.
+std::vector<sqlitepages::TableShape> databaseShapes(BackupDatabase& database);
+
+// Appends the deleted rows of `tables` in the database file at `path` to `rows`, leaving out
+// rows of another entity and rows that fit one of `shapes` (other than their own table) at least
+// as well as their own table. Returns the carving's result: 0, result::Stopped after a stop of
+// the calling thread's read scope, result::ReadLimitReached when the carving ran out of its
+// budget, or the system's code of a read error; the rows found before either are kept. Nothing
+// is carved when carving is switched off (LUMIDEX_CARVING=0 in the environment, for comparing
+// scan times).
+std::int32_t carveTables(const std::string& path, const std::vector<CarvedTable>& tables,
+                         const std::vector<sqlitepages::TableShape>& shapes,
+                         std::vector<sqlitepages::CarvedRow>& rows);
+
+// result::Stopped or result::ReadLimitReached when the calling thread's read scope has ended its
+// reading (a statement that describes a table then finds nothing); 0 otherwise.
+std::int32_t endedReading();
 
 DeletedSource deletedSourceOf(sqlitepages::Place place);
 

@@ -1,5 +1,6 @@
 #include "records/DeletedRecords.h"
 
+#include "platform/ResultCodes.h"
 #include "records/BackupDatabase.h"
 #include "records/CarvedTables.h"
 #include "records/DateText.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -18,6 +21,9 @@ namespace lumidex {
 namespace {
 
 using sqlitepages::CarvedRow;
+
+// The handle of a deleted message whose address neither the live nor a deleted handle row holds.
+constexpr const char* unknownHandle = "Unknown";
 
 // Raw message dates longer than this many digits are nanoseconds, as the message reader counts.
 constexpr std::size_t longestSecondsDate = 14;
@@ -46,6 +52,43 @@ std::optional<double> messageSeconds(const CarvedRow& row, int column)
     return numberAt(row, column);
 }
 
+// iOS 5 keeps a text message's party in address, its direction in bit 0 of flags and its date in
+// Unix seconds, and an iMessage's (is_madrid 1) in madrid_handle, bit 0x8000 of madrid_flags and
+// seconds since 2001, as the live reader reads them (records/OldMessageTable.h).
+bool isMadridRow(const CarvedRow& row, const CarvedTable& table)
+{
+    const std::optional<double> madrid = numberAt(row, table.column("is_madrid"));
+    return madrid && *madrid == 1;
+}
+
+std::optional<double> addressedMessageSeconds(const CarvedRow& row, const CarvedTable& table)
+{
+    std::optional<double> date = numberAt(row, table.column("date"));
+    if (date && !isMadridRow(row, table)) {
+        *date -= static_cast<double>(appleEpochOffsetSeconds);
+    }
+    return date;
+}
+
+// Whether a flags word holds `bit`; a value that is no whole 64-bit number holds none.
+bool hasBit(std::optional<double> flags, std::int64_t bit)
+{
+    return flags && std::abs(*flags) < 9.0e18 && (static_cast<std::int64_t>(*flags) & bit) != 0;
+}
+
+std::int32_t addressedSent(const CarvedRow& row, const CarvedTable& table)
+{
+    const bool madrid = isMadridRow(row, table);
+    return hasBit(numberAt(row, table.column(madrid ? "madrid_flags" : "flags")), madrid ? 0x8000 : 1) ? 1
+                                                                                                       : 0;
+}
+
+std::string addressOf(const CarvedRow& row, const CarvedTable& table)
+{
+    std::string address = textAt(row, table.column("address"));
+    return address.empty() ? textAt(row, table.column("madrid_handle")) : address;
+}
+
 std::int32_t integerAt(const CarvedRow& row, int column)
 {
     const std::optional<double> number = numberAt(row, column);
@@ -62,12 +105,28 @@ std::string contentKey(std::initializer_list<std::string_view> parts)
     return key;
 }
 
-// Puts `record` before the first element that `before` orders after it.
+// Merges `added` (in any order) into `records`, which are in `before` order: one sort and one
+// pass however many were found, each added record after the equal ones already there.
 template <typename Record, typename Before>
-void insertInOrder(std::vector<Record>& records, Record record, Before before)
+void mergeInOrder(std::vector<Record>& records, std::vector<Record>& added, Before before)
 {
-    const auto at = std::upper_bound(records.begin(), records.end(), record, before);
-    records.insert(at, std::move(record));
+    if (added.empty()) {
+        return;
+    }
+    std::stable_sort(added.begin(), added.end(), before);
+    std::vector<Record> merged;
+    merged.reserve(records.size() + added.size());
+    std::merge(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), before);
+    records = std::move(merged);
+    added.clear();
+}
+
+template <typename Record>
+bool earlier(const Record& left, const Record& right)
+{
+    return left.dateText < right.dateText;
 }
 
 std::map<std::int64_t, std::string> liveTexts(BackupDatabase& database, const std::string& statement)
@@ -82,46 +141,144 @@ std::map<std::int64_t, std::string> liveTexts(BackupDatabase& database, const st
     return texts;
 }
 
+// Which of the two layouts of sms.db's message table the database has: messages joined to a
+// handle table by handle_id, or (iOS 5) each message holding its address and a flags word.
+struct MessageTables
+{
+    CarvedTable messages;
+    std::optional<CarvedTable> handles; // the handle table where messages have handle_id
+    bool addressed = false;             // the iOS 5 layout
+};
+
+std::optional<MessageTables> messageTables(BackupDatabase& database)
+{
+    static constexpr std::array<std::string_view, 4> joined {"text", "handle_id", "date", "is_from_me"};
+    static constexpr std::array<std::string_view, 4> addressed {"address", "date", "text", "flags"};
+    static constexpr std::array<std::string_view, 2> handleColumns {"id", "service"};
+    static constexpr std::array<std::string_view, 1> handleId {"id"};
+    MessageTables tables;
+    if (std::optional<CarvedTable> message = carvedTable(database, "message", joined)) {
+        tables.messages = std::move(*message);
+        tables.handles = carvedTable(database, "handle", handleColumns);
+        if (!tables.handles) {
+            tables.handles = carvedTable(database, "handle", handleId);
+        }
+        return tables;
+    }
+    if (std::optional<CarvedTable> message = carvedTable(database, "message", addressed)) {
+        tables.messages = std::move(*message);
+        tables.addressed = true;
+        return tables;
+    }
+    return std::nullopt;
+}
+
+// The addresses of the handle rows found deleted whose ROWID survived, by that ROWID; the first
+// found of each.
+std::map<std::int64_t, std::string> carvedHandles(const std::vector<CarvedRow>& rows,
+                                                  const CarvedTable& handles)
+{
+    std::map<std::int64_t, std::string> found;
+    const int id = handles.column("id");
+    for (const CarvedRow& row : rows) {
+        if (row.table == 1 && row.rowId) {
+            if (std::string address = textAt(row, id); !address.empty()) {
+                found.emplace(*row.rowId, std::move(address));
+            }
+        }
+    }
+    return found;
+}
+
+// The text of a carved message: its text column, else the string of its attributedBody.
+std::string carvedMessageText(const CarvedRow& row, const CarvedTable& table)
+{
+    std::string text = textAt(row, table.column("text"));
+    const sqlitepages::Value* body = valueAt(row, table.column("attributedBody"));
+    if (text.empty() && body && body->type == sqlitepages::Value::Type::Blob) {
+        text = attributedBodyText(hexOf(body->bytes).c_str());
+        if (text == unreadableMessageText) {
+            text.clear();
+        }
+    }
+    return text;
+}
+
+// The conversation key of each handle that live one-to-one messages carry.
+std::map<std::string, std::int32_t> conversationsByHandle(const ConversationMap& conversations)
+{
+    std::map<std::string, std::int32_t> keys;
+    for (const auto& [key, messages] : conversations) {
+        for (const MessageRecord& message : messages) {
+            if (!message.isGroup) {
+                keys.emplace(message.handle, key);
+            }
+        }
+    }
+    return keys;
+}
+
 } // namespace
 
-void addDeletedMessages(const std::string& messagesDbPath, ConversationMap& conversations)
+std::int32_t addDeletedMessages(const std::string& messagesDbPath, ConversationMap& conversations)
 {
     BackupDatabase database;
-    if (database.open(messagesDbPath) != 0) {
-        return;
+    if (const std::int32_t opened = database.open(messagesDbPath); opened != 0) {
+        return opened;
     }
-    static constexpr std::array<std::string_view, 4> required {"text", "handle_id", "date", "is_from_me"};
-    const std::optional<CarvedTable> table = carvedTable(database, "message", required);
-    if (!table) {
-        return;
+    const std::optional<MessageTables> tables = messageTables(database);
+    if (!tables) {
+        return endedReading();
     }
-    const std::map<std::int64_t, std::string> handles = liveTexts(database, "SELECT ROWID, id FROM handle;");
+    std::map<std::int64_t, std::string> liveHandles;
+    if (tables->handles) {
+        liveHandles = liveTexts(database, "SELECT ROWID, id FROM handle;");
+    }
+    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
     database.close();
-    const std::vector<CarvedRow> rows = carveTables(messagesDbPath, {*table});
+    if (const std::int32_t ended = endedReading(); ended != result::Success) {
+        return ended;
+    }
+    std::vector<CarvedTable> carved {tables->messages};
+    if (tables->handles) {
+        carved.push_back(*tables->handles);
+    }
+    std::vector<CarvedRow> rows;
+    const std::int32_t carving = carveTables(messagesDbPath, carved, shapes, rows);
     if (rows.empty()) {
-        return;
+        return carving;
     }
     refreshLocalTimeZone();
     std::unordered_set<std::string> seen;
-    for (const auto& [handleId, messages] : conversations) {
+    std::map<std::string, std::string> contactNames;
+    std::int64_t nextKey = 1;
+    for (const auto& [key, messages] : conversations) {
+        nextKey = std::max<std::int64_t>(nextKey, std::int64_t {key} + 1);
         for (const MessageRecord& message : messages) {
             seen.insert(contentKey({message.text, message.dateText, std::to_string(message.isFromMe)}));
-        }
-    }
-    const int text = table->column("text");
-    const int body = table->column("attributedBody");
-    for (const CarvedRow& row : rows) {
-        MessageRecord message;
-        message.text = textAt(row, text);
-        if (message.text.empty() && valueAt(row, body) &&
-            valueAt(row, body)->type == sqlitepages::Value::Type::Blob) {
-            message.text = attributedBodyText(hexOf(valueAt(row, body)->bytes).c_str());
-            if (message.text == unreadableMessageText) {
-                message.text.clear();
+            if (!message.isGroup) {
+                contactNames.emplace(message.handle, message.contactName);
             }
         }
-        message.dateText = plausibleDateText(messageSeconds(row, table->column("date")));
-        message.isFromMe = integerAt(row, table->column("is_from_me"));
+    }
+    const std::map<std::int64_t, std::string> foundHandles =
+        tables->handles ? carvedHandles(rows, *tables->handles) : std::map<std::int64_t, std::string> {};
+    std::map<std::string, std::int32_t> addressKeys = conversationsByHandle(conversations);
+    const CarvedTable& table = tables->messages;
+    std::map<std::int32_t, std::vector<MessageRecord>> added;
+    for (const CarvedRow& row : rows) {
+        if (row.table != 0) {
+            continue;
+        }
+        MessageRecord message;
+        message.text = carvedMessageText(row, table);
+        if (tables->addressed) {
+            message.dateText = plausibleDateText(addressedMessageSeconds(row, table));
+            message.isFromMe = addressedSent(row, table);
+        } else {
+            message.dateText = plausibleDateText(messageSeconds(row, table.column("date")));
+            message.isFromMe = integerAt(row, table.column("is_from_me"));
+        }
         if (message.text.empty() || message.dateText.empty() ||
             !seen.insert(contentKey({message.text, message.dateText, std::to_string(message.isFromMe)}))
                  .second) {
@@ -130,29 +287,46 @@ void addDeletedMessages(const std::string& messagesDbPath, ConversationMap& conv
         message.isDeleted = 1;
         message.deletedSource = deletedSourceOf(row.place);
         message.rowId = row.rowId ? static_cast<std::int32_t>(*row.rowId) : 0;
-        message.handleId = integerAt(row, table->column("handle_id"));
-        if (const auto handle = handles.find(message.handleId); handle != handles.end()) {
-            message.handle = handle->second;
-        }
-        std::vector<MessageRecord>& conversation = conversations[message.handleId];
-        for (const MessageRecord& live : conversation) {
-            if (!live.isGroup && live.handle == message.handle) {
-                message.contactName = live.contactName;
-                break;
+        if (tables->addressed) {
+            message.handle = addressOf(row, table);
+            auto key = addressKeys.find(message.handle);
+            if (key == addressKeys.end() && message.handle.empty()) {
+                message.handle = unknownHandle;
+                key = addressKeys.find(message.handle);
+            }
+            if (key == addressKeys.end()) {
+                if (nextKey > std::numeric_limits<std::int32_t>::max()) {
+                    continue;
+                }
+                key = addressKeys.emplace(message.handle, static_cast<std::int32_t>(nextKey++)).first;
+            }
+            message.handleId = key->second;
+        } else {
+            message.handleId = integerAt(row, table.column("handle_id"));
+            if (const auto live = liveHandles.find(message.handleId); live != liveHandles.end()) {
+                message.handle = live->second;
+            } else if (const auto found = foundHandles.find(message.handleId); found != foundHandles.end()) {
+                message.handle = found->second;
+            } else {
+                message.handle = unknownHandle;
             }
         }
-        insertInOrder(conversation, std::move(message),
-                      [](const MessageRecord& left, const MessageRecord& right) {
-                          return left.dateText < right.dateText;
-                      });
+        if (const auto name = contactNames.find(message.handle); name != contactNames.end()) {
+            message.contactName = name->second;
+        }
+        added[message.handleId].push_back(std::move(message));
     }
+    for (auto& [key, messages] : added) {
+        mergeInOrder(conversations[key], messages, earlier<MessageRecord>);
+    }
+    return carving;
 }
 
-void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& calls)
+std::int32_t addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& calls)
 {
     BackupDatabase database;
-    if (database.open(callDbPath) != 0) {
-        return;
+    if (const std::int32_t opened = database.open(callDbPath); opened != 0) {
+        return opened;
     }
     static constexpr std::array<std::string_view, 4> recordColumns {"ZADDRESS", "ZDATE", "ZDURATION",
                                                                     "ZANSWERED"};
@@ -161,14 +335,21 @@ void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& cal
     const bool olderTable = !table;
     if (olderTable) {
         table = carvedTable(database, "call", callColumns);
+    } else {
+        limitToEntity(database, *table, "CallRecord");
     }
-    database.close();
     if (!table) {
-        return;
+        return endedReading();
     }
-    const std::vector<CarvedRow> rows = carveTables(callDbPath, {*table});
+    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
+    database.close();
+    if (const std::int32_t ended = endedReading(); ended != result::Success) {
+        return ended;
+    }
+    std::vector<CarvedRow> rows;
+    const std::int32_t carving = carveTables(callDbPath, {*table}, shapes, rows);
     if (rows.empty()) {
-        return;
+        return carving;
     }
     refreshLocalTimeZone();
     std::unordered_set<std::string> seen;
@@ -177,6 +358,7 @@ void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& cal
         seen.insert(contentKey({call.address, call.dateText}));
         names.emplace(call.address, call.contactName);
     }
+    std::vector<CallRecord> added;
     for (const CarvedRow& row : rows) {
         CallRecord call;
         std::optional<double> date;
@@ -203,8 +385,7 @@ void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& cal
         if (olderTable) {
             call.answered = call.duration > 0 ? 1 : 0;
             if (const std::optional<double> flags = numberAt(row, table->column("flags"))) {
-                call.direction = (static_cast<std::int64_t>(*flags) & 1) != 0 ? CallDirection::Outgoing
-                                                                              : CallDirection::Incoming;
+                call.direction = hasBit(flags, 1) ? CallDirection::Outgoing : CallDirection::Incoming;
             }
         } else {
             call.answered = integerAt(row, table->column("ZANSWERED"));
@@ -217,34 +398,46 @@ void addDeletedCalls(const std::string& callDbPath, std::vector<CallRecord>& cal
         if (const auto name = names.find(call.address); name != names.end()) {
             call.contactName = name->second;
         }
-        insertInOrder(calls, std::move(call), [](const CallRecord& left, const CallRecord& right) {
-            return left.dateText < right.dateText;
-        });
+        added.push_back(std::move(call));
     }
+    mergeInOrder(calls, added, earlier<CallRecord>);
+    return carving;
 }
 
-void addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes)
+std::int32_t addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRecord>& notes)
 {
     BackupDatabase database;
-    if (database.open(notesDbPath) != 0) {
-        return;
+    if (const std::int32_t opened = database.open(notesDbPath); opened != 0) {
+        return opened;
     }
     static constexpr std::array<std::string_view, 2> storeColumns {"ZTITLE1", "ZSNIPPET"};
     static constexpr std::array<std::string_view, 2> olderColumns {"ZTITLE", "ZCREATIONDATE"};
     static constexpr std::array<std::string_view, 2> bodyColumns {"ZOWNER", "ZCONTENT"};
     std::vector<CarvedTable> tables;
+    // One table holds the note store's notes, folders, accounts and attachments.
     if (std::optional<CarvedTable> store = carvedTable(database, "ZICCLOUDSYNCINGOBJECT", storeColumns)) {
+        limitToEntity(database, *store, "ICNote");
         tables.push_back(std::move(*store));
     } else if (std::optional<CarvedTable> older = carvedTable(database, "ZNOTE", olderColumns)) {
+        limitToEntity(database, *older, "Note");
         tables.push_back(std::move(*older));
         if (std::optional<CarvedTable> bodies = carvedTable(database, "ZNOTEBODY", bodyColumns)) {
+            limitToEntity(database, *bodies, "NoteBody");
             tables.push_back(std::move(*bodies));
         }
     }
+    if (tables.empty()) {
+        return endedReading();
+    }
+    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
     database.close();
-    const std::vector<CarvedRow> rows = carveTables(notesDbPath, tables);
+    if (const std::int32_t ended = endedReading(); ended != result::Success) {
+        return ended;
+    }
+    std::vector<CarvedRow> rows;
+    const std::int32_t carving = carveTables(notesDbPath, tables, shapes, rows);
     if (rows.empty()) {
-        return;
+        return carving;
     }
     refreshLocalTimeZone();
     const CarvedTable& table = tables.front();
@@ -260,6 +453,7 @@ void addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRecord>& no
     for (const NoteRecord& note : notes) {
         seen.insert(contentKey({note.title, note.dateText}));
     }
+    std::vector<NoteRecord> added;
     for (const CarvedRow& row : rows) {
         if (row.table != 0) {
             continue;
@@ -288,32 +482,40 @@ void addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRecord>& no
         }
         note.isDeleted = 1;
         note.deletedSource = deletedSourceOf(row.place);
-        insertInOrder(notes, std::move(note), [](const NoteRecord& left, const NoteRecord& right) {
-            return left.dateText > right.dateText;
-        });
+        added.push_back(std::move(note));
     }
+    mergeInOrder(notes, added, [](const NoteRecord& left, const NoteRecord& right) {
+        return left.dateText > right.dateText;
+    });
+    return carving;
 }
 
-void addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChatMap& chats)
+std::int32_t addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChatMap& chats)
 {
     BackupDatabase database;
-    if (database.open(chatStoragePath) != 0) {
-        return;
+    if (const std::int32_t opened = database.open(chatStoragePath); opened != 0) {
+        return opened;
     }
     static constexpr std::array<std::string_view, 4> required {"ZISFROMME", "ZCHATSESSION", "ZMESSAGEDATE",
                                                                "ZTEXT"};
-    const std::optional<CarvedTable> table = carvedTable(database, "ZWAMESSAGE", required);
+    std::optional<CarvedTable> table = carvedTable(database, "ZWAMESSAGE", required);
     if (!table) {
-        return;
+        return endedReading();
     }
+    limitToEntity(database, *table, "WAMessage");
     const std::map<std::int64_t, std::string> partners =
         liveTexts(database, "SELECT Z_PK, ZPARTNERNAME FROM ZWACHATSESSION;");
     const std::map<std::int64_t, std::string> jids =
         liveTexts(database, "SELECT Z_PK, ZCONTACTJID FROM ZWACHATSESSION;");
+    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
     database.close();
-    const std::vector<CarvedRow> rows = carveTables(chatStoragePath, {*table});
+    if (const std::int32_t ended = endedReading(); ended != result::Success) {
+        return ended;
+    }
+    std::vector<CarvedRow> rows;
+    const std::int32_t carving = carveTables(chatStoragePath, {*table}, shapes, rows);
     if (rows.empty()) {
-        return;
+        return carving;
     }
     refreshLocalTimeZone();
     std::unordered_set<std::string> seen;
@@ -322,6 +524,7 @@ void addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChat
             seen.insert(contentKey({message.text, message.dateText, std::to_string(message.chatSession)}));
         }
     }
+    std::map<std::int32_t, std::vector<WhatsAppMessage>> added;
     for (const CarvedRow& row : rows) {
         WhatsAppMessage message;
         message.text = textAt(row, table->column("ZTEXT"));
@@ -337,9 +540,12 @@ void addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChat
         message.pk = row.rowId ? static_cast<std::int32_t>(*row.rowId) : 0;
         message.isFromMe = integerAt(row, table->column("ZISFROMME"));
         message.pushName = textAt(row, table->column("ZPUSHNAME"));
-        std::vector<WhatsAppMessage>& chat = chats[message.chatSession];
-        if (!chat.empty()) {
-            message.chat = chat.front().chat;
+        const auto live = chats.find(message.chatSession);
+        const std::vector<WhatsAppMessage>& found = added[message.chatSession];
+        if (live != chats.end() && !live->second.empty()) {
+            message.chat = live->second.front().chat;
+        } else if (!found.empty()) {
+            message.chat = found.front().chat;
         } else if (const auto partner = partners.find(message.chatSession); partner != partners.end()) {
             const auto jid = jids.find(message.chatSession);
             const std::string contactJid = jid != jids.end() ? jid->second : std::string();
@@ -352,11 +558,12 @@ void addDeletedWhatsAppMessages(const std::string& chatStoragePath, WhatsAppChat
         } else {
             message.senderName = message.partnerName().empty() ? message.pushName : message.partnerName();
         }
-        insertInOrder(chat, std::move(message),
-                      [](const WhatsAppMessage& left, const WhatsAppMessage& right) {
-                          return left.dateText < right.dateText;
-                      });
+        added[message.chatSession].push_back(std::move(message));
     }
+    for (auto& [session, messages] : added) {
+        mergeInOrder(chats[session], messages, earlier<WhatsAppMessage>);
+    }
+    return carving;
 }
 
 } // namespace lumidex

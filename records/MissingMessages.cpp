@@ -50,19 +50,31 @@ std::int32_t readMessageRowIdGaps(const std::string& path, MessageRowIdGaps& gap
     return 0;
 }
 
-std::int64_t unrecoveredDeletedMessages(const MessageRowIdGaps& gaps, const ConversationMap& conversations)
+DeletedMessageCount countDeletedMessages(const MessageRowIdGaps& gaps, const ConversationMap& conversations)
 {
+    std::unordered_set<std::int32_t> live;
     std::unordered_set<std::int32_t> recovered;
+    std::int64_t withoutRowId = 0;
     for (const auto& [key, messages] : conversations) {
         for (const MessageRecord& message : messages) {
-            if (message.isDeleted != 0 && message.deletedSource != DeletedSource::RecentlyDeleted &&
-                message.deletedSource != DeletedSource::None && message.rowId >= 1 &&
-                message.rowId <= gaps.highest) {
+            const bool foundOutside = message.isDeleted != 0 &&
+                message.deletedSource != DeletedSource::RecentlyDeleted &&
+                message.deletedSource != DeletedSource::None;
+            if (!foundOutside) {
+                live.insert(message.rowId);
+            } else if (message.rowId == 0) {
+                ++withoutRowId;
+            } else if (message.rowId >= 1 && message.rowId <= gaps.highest) {
                 recovered.insert(message.rowId);
             }
         }
     }
-    return std::max<std::int64_t>(gaps.missing - static_cast<std::int64_t>(recovered.size()), 0);
+    // An older copy of a message that is still in the table fills no gap.
+    std::erase_if(recovered, [&live](std::int32_t rowId) { return live.contains(rowId); });
+    DeletedMessageCount count;
+    count.deleted = std::max<std::int64_t>(gaps.missing, 0);
+    count.recovered = std::min(static_cast<std::int64_t>(recovered.size()) + withoutRowId, count.deleted);
+    return count;
 }
 
 } // namespace lumidex

@@ -24,9 +24,18 @@ struct MessageRowIdGaps
 // for nothing.
 std::int32_t readMessageRowIdGaps(const std::string& path, MessageRowIdGaps& gaps);
 
-// The gaps that no recovered message fills: `gaps.missing` less the distinct ROWIDs (1 to
-// `gaps.highest`) of the deleted messages in `conversations` that were found outside the table
-// (every source but "Recently Deleted", whose rows are still in it). Never below 0.
-std::int64_t unrecoveredDeletedMessages(const MessageRowIdGaps& gaps, const ConversationMap& conversations);
+// The messages the table has lost, and how many of them were found again.
+struct DeletedMessageCount
+{
+    std::int64_t deleted = 0;   // the gaps
+    std::int64_t recovered = 0; // of those, the ones found again; never more than `deleted`
+    std::int64_t unrecovered() const { return deleted - recovered; }
+};
+
+// `gaps.missing`, and how many of them the deleted messages in `conversations` that were found
+// outside the table fill (every source but "Recently Deleted", whose rows are still in it): each
+// distinct ROWID from 1 to `gaps.highest` that no live message holds once, and each message whose
+// ROWID was lost with the start of its cell (rowId 0) as one more; at most `gaps.missing`.
+DeletedMessageCount countDeletedMessages(const MessageRowIdGaps& gaps, const ConversationMap& conversations);
 
 } // namespace lumidex

@@ -48,6 +48,7 @@ public:
     bool manifestDamaged() const override { return m_backup.manifestDamaged(); }
     std::vector<DatabaseReading> databaseReadings() const override { return m_backup.databaseReadings(); }
     std::int64_t unrecoveredDeletedMessages() const override { return m_backup.unrecoveredDeletedMessages(); }
+    std::int64_t recoveredDeletedMessages() const override { return m_backup.recoveredDeletedMessages(); }
 
     // The folder of the fresh backup (temp backup root + "/" + udid); empty before open.
     const std::string& deviceFolder() const { return m_deviceFolder; }

@@ -51,6 +51,14 @@ void listBackupFiles(const std::string& folder, std::vector<std::string>& files)
     }
 }
 
+// A category's result once the deleted rows of its database were carved: a stop of the carving
+// always, another failure of it where the reading itself went well.
+std::int32_t withCarving(std::int32_t read, std::int32_t carved)
+{
+    return carved != result::Success && (read == result::Success || carved == result::Stopped) ? carved
+                                                                                               : read;
+}
+
 } // namespace
 
 std::int32_t CLocalBuckupRecovery::attach(BackupReader* reader)
@@ -169,20 +177,23 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
 {
     const StoredFiles files = storedFiles();
     m_unrecoveredDeletedMessages = 0;
+    m_recoveredDeletedMessages = 0;
     const DatabaseWithLog messages = withLog(files, WellKnownDatabase::Messages);
     noteLogReading(ItemKind::Messages, wellKnownFileName(WellKnownDatabase::Messages), messages);
     const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
-    const std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
-    noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
+    std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
     if (!endsReading(read)) {
-        addDeletedMessages(messages.path(), conversations);
+        read = withCarving(read, addDeletedMessages(messages.path(), conversations));
         // Counted after every source of deleted messages has been read: what they found fills its gap.
         MessageRowIdGaps gaps;
         if (readMessageRowIdGaps(messages.path(), gaps) == result::Success) {
-            m_unrecoveredDeletedMessages = lumidex::unrecoveredDeletedMessages(gaps, conversations);
+            const DeletedMessageCount count = countDeletedMessages(gaps, conversations);
+            m_unrecoveredDeletedMessages = count.unrecovered();
+            m_recoveredDeletedMessages = count.recovered;
         }
     }
+    noteReading(ItemKind::Messages, files, WellKnownDatabase::Messages, read);
     advance(m_stepWeight / 2);
     return read;
 }
@@ -219,11 +230,13 @@ std::int32_t CLocalBuckupRecovery::scanCallHistory(std::vector<CallRecord>& call
     const DatabaseWithLog callHistory = withLog(files, callDatabase);
     noteLogReading(ItemKind::CallHistory, wellKnownFileName(callDatabase), callHistory);
     const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
-    const std::int32_t read = readCallHistory(callHistory.path(), addressBook.path(), calls, &reading);
-    noteReading(ItemKind::CallHistory, files, callDatabase, reading);
+    std::int32_t read = readCallHistory(callHistory.path(), addressBook.path(), calls, &reading);
     if (!endsReading(read)) {
-        addDeletedCalls(callHistory.path(), calls);
+        const std::int32_t carved = addDeletedCalls(callHistory.path(), calls);
+        reading = withCarving(reading, carved);
+        read = withCarving(read, carved);
     }
+    noteReading(ItemKind::CallHistory, files, callDatabase, reading);
     advance(m_stepWeight / 2);
     return read;
 }
@@ -241,19 +254,19 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
         const DatabaseWithLog oldNotes = withLog(files, WellKnownDatabase::Notes);
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::Notes), oldNotes);
         read = readNotes(oldNotes.path(), notes);
-        noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
         if ((notes.size() != before || (olderHeld && !newerHeld)) && !endsReading(read)) {
-            addDeletedNotes(oldNotes.path(), notes);
+            read = withCarving(read, addDeletedNotes(oldNotes.path(), notes));
         }
+        noteReading(ItemKind::Notes, files, WellKnownDatabase::Notes, read);
     }
     if (notes.size() == before && (newerHeld || !olderHeld)) {
         const DatabaseWithLog noteStore = withLog(files, WellKnownDatabase::NoteStore);
         noteLogReading(ItemKind::Notes, wellKnownFileName(WellKnownDatabase::NoteStore), noteStore);
         read = readNoteStore(noteStore.path(), notes);
-        noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
         if (!endsReading(read)) {
-            addDeletedNotes(noteStore.path(), notes);
+            read = withCarving(read, addDeletedNotes(noteStore.path(), notes));
         }
+        noteReading(ItemKind::Notes, files, WellKnownDatabase::NoteStore, read);
     }
     advance(m_stepWeight / 2);
     return read;
@@ -283,7 +296,7 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
             noteLogReading(ItemKind::WhatsApp, storedFileName(*entry), chatStorage);
             read = readWhatsAppChats(chatStorage.path(), chats);
             if (!endsReading(read)) {
-                addDeletedWhatsAppMessages(chatStorage.path(), chats);
+                read = withCarving(read, addDeletedWhatsAppMessages(chatStorage.path(), chats));
             }
         }
         if (files.holds(entry->fileId)) {

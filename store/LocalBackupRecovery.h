@@ -40,6 +40,7 @@ public:
     bool manifestDamaged() const override { return m_manifestDamaged; }
     std::vector<DatabaseReading> databaseReadings() const override { return m_readings; }
     std::int64_t unrecoveredDeletedMessages() const override { return m_unrecoveredDeletedMessages; }
+    std::int64_t recoveredDeletedMessages() const override { return m_recoveredDeletedMessages; }
 
     // The progress reached so far (0 to 100) and the points of one scan step.
     std::int32_t progressDone() const { return m_progressDone; }
@@ -77,6 +78,7 @@ private:
     std::vector<std::string> m_fileList;
     std::vector<DatabaseReading> m_readings;
     std::int64_t m_unrecoveredDeletedMessages = 0;
+    std::int64_t m_recoveredDeletedMessages = 0;
     std::string m_decryptionFailure;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments.
     std::vector<MediaFileItem> m_whatsAppAttachments;

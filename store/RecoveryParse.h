@@ -68,6 +68,8 @@ public:
     // After scanMessages: how many messages the messages database has lost for good (deleted, and
     // not recovered from what it still holds; records/MissingMessages.h). 0 when unknown.
     virtual std::int64_t unrecoveredDeletedMessages() const { return 0; }
+    // After scanMessages: how many of the deleted messages were found again outside the table.
+    virtual std::int64_t recoveredDeletedMessages() const { return 0; }
 };
 
 } // namespace lumidex

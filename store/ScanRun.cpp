@@ -203,6 +203,7 @@ std::int32_t ScanRun::runStep(ScanStep step)
         const std::int32_t read = m_source->scanMessages(r.conversations);
         r.messages = conversationList(r.conversations);
         m_unrecoveredDeletedMessages = m_source->unrecoveredDeletedMessages();
+        m_recoveredDeletedMessages = m_source->recoveredDeletedMessages();
         return read;
     }
     case ScanStep::MessageAttachments:

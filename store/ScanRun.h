@@ -96,6 +96,8 @@ public:
     // How many deleted messages the messages database has lost for good (records/MissingMessages.h),
     // from the end of the messages step on; 0 before it and when unknown. Any thread.
     std::int64_t unrecoveredDeletedMessages() const { return m_unrecoveredDeletedMessages.load(); }
+    // How many of the deleted messages were found again, from the same time on. Any thread.
+    std::int64_t recoveredDeletedMessages() const { return m_recoveredDeletedMessages.load(); }
 
     // A category's results may be read once its step's event has come (the worker does not
     // touch them afterwards) or after the scan has finished.
@@ -137,6 +139,7 @@ private:
     std::atomic<bool> m_finished {true};
     std::atomic<std::int32_t> m_result {0};
     std::atomic<std::int64_t> m_unrecoveredDeletedMessages {0};
+    std::atomic<std::int64_t> m_recoveredDeletedMessages {0};
     std::thread m_worker;
 };
 

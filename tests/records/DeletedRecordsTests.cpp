@@ -1,9 +1,12 @@
 // Deleted messages, calls, notes and WhatsApp messages come back beside the live ones, marked
 // deleted with the place they were found in, and never twice.
+#include "platform/ResultCodes.h"
+#include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
 #include "records/DeletedRecords.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
+#include "records/ReadControl.h"
 #include "records/WhatsAppReader.h"
 #include "tests/fixtures/CallHistoryDatabase.h"
 #include "tests/fixtures/DeletedRows.h"
@@ -13,8 +16,10 @@
 #include "tests/fixtures/WhatsAppDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumidex::tests {
 namespace {
@@ -276,6 +281,190 @@ TEST(DeletedRecords, DeletedWhatsAppMessagesGoIntoTheirChat)
     EXPECT_EQ(chats[2][1].text, "chat text 10");
     EXPECT_EQ(chats[2][1].senderName, "Bob");
     EXPECT_EQ(chats[2][0].senderName, "Me");
+}
+
+TEST(DeletedRecords, CarvingEndsWithTheStopOrTheLimitOfItsScope)
+{
+    fixtures::TempFolder folder;
+    const std::string messagesPath = folder / "sms.db";
+    fixtures::writeMessagesDatabase(messagesPath, messages(12));
+    changeDatabase(messagesPath, "DELETE FROM message WHERE ROWID = 5;", false);
+    const std::string callsPath = folder / "calls.db";
+    fixtures::CallRow call;
+    call.address = fixtures::SqlValue(fixtures::SqlBlob {"+15550001"});
+    call.date = static_cast<double>(firstSeconds);
+    fixtures::writeCallHistory(callsPath, {call});
+    const std::string notesPath = folder / "NoteStore.sqlite";
+    fixtures::writeNoteStore(
+        notesPath,
+        {{"Note", "Snippet", static_cast<double>(firstSeconds), static_cast<double>(firstSeconds)}});
+    const std::string chatsPath = folder / "ChatStorage.sqlite";
+    fixtures::ChatStorage storage;
+    storage.sessions = {{1, std::string("Alice"), std::string("15550001@s.whatsapp.net")}};
+    storage.messages = {{1, std::int64_t {0}, std::int64_t {1}, static_cast<double>(firstSeconds),
+                         fixtures::sqlNull, "chat text"}};
+    fixtures::writeChatStorage(chatsPath, storage);
+
+    struct Carving
+    {
+        const char* name;
+        std::function<std::int32_t()> run;
+    };
+    ConversationMap conversations;
+    std::vector<CallRecord> calls;
+    std::vector<NoteRecord> notes;
+    WhatsAppChatMap chats;
+    const std::vector<Carving> carvings {
+        {"messages", [&] { return addDeletedMessages(messagesPath, conversations); }},
+        {"calls", [&] { return addDeletedCalls(callsPath, calls); }},
+        {"notes", [&] { return addDeletedNotes(notesPath, notes); }},
+        {"WhatsApp", [&] { return addDeletedWhatsAppMessages(chatsPath, chats); }},
+    };
+    for (const Carving& carving : carvings) {
+        SCOPED_TRACE(carving.name);
+        {
+            ReadStop stop;
+            stop.stop();
+            const ReadScope scope(&stop);
+            EXPECT_EQ(carving.run(), result::Stopped);
+        }
+        {
+            // Describing the tables reads more rows than this.
+            ReadLimits limits;
+            limits.rows = 2;
+            const ReadScope scope(nullptr, limits);
+            EXPECT_EQ(carving.run(), result::ReadLimitReached);
+        }
+        EXPECT_EQ(carving.run(), result::Success);
+    }
+    EXPECT_EQ(deletedOf(conversations).size(), 1u) << "only the carving that ran whole added its message";
+    EXPECT_EQ(addDeletedMessages(folder / "absent.db", conversations), SQLITE_CANTOPEN);
+}
+
+TEST(DeletedRecords, AFolderOfTheNoteStoreIsNoNote)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "NoteStore.sqlite";
+    fixtures::LayoutNote kept;
+    kept.title = std::string("Shopping");
+    kept.snippet = std::string("Milk");
+    kept.creationDate = static_cast<double>(firstSeconds);
+    fixtures::LayoutNote gone = kept;
+    gone.title = std::string("Holiday plans");
+    gone.snippet = std::string("Book the train");
+    gone.creationDate = static_cast<double>(firstSeconds + 86400);
+    fixtures::writeLayoutNoteStore(path, fixtures::NoteStoreLayout::Ios13, {kept, gone});
+    // A folder row with text and a date in the columns that hold a note's title, snippet and
+    // creation date: only its entity tells it from a note.
+    changeDatabase(path,
+                   "INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, Z_ENT, Z_OPT, ZMARKEDFORDELETION, ZIDENTIFIER, "
+                   "ZTITLE1, ZSNIPPET, ZTITLE2, ZCREATIONDATE1) SELECT 40, Z_ENT, 1, 0, 'Folder-Recipes', "
+                   "'Recipes', 'Recipes', 'Recipes', 700000000 FROM Z_PRIMARYKEY WHERE Z_NAME = 'ICFolder';",
+                   false);
+    changeDatabase(path, "DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE Z_PK = 40 OR ZTITLE1 = 'Holiday plans';",
+                   false);
+
+    std::vector<NoteRecord> notes;
+    readNoteStore(path, notes);
+    ASSERT_EQ(addDeletedNotes(path, notes), result::Success);
+    std::vector<std::string> deleted;
+    for (const NoteRecord& note : notes) {
+        if (note.isDeleted) {
+            deleted.push_back(note.title);
+        }
+    }
+    EXPECT_EQ(deleted, std::vector<std::string> {"Holiday plans"});
+}
+
+TEST(DeletedRecords, MessagesDeletedInTheLogKeepTheirConversations)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "sms.db";
+    fixtures::MessagesDatabase content = messages(12);
+    content.handles.push_back({3, std::string("+15550003"), "SMS"});
+    content.chats.push_back({3, "+15550003", "", {3}});
+    fixtures::SmsMessage third;
+    third.rowId = 13;
+    third.text = messageText(13);
+    third.handleId = std::int64_t {3};
+    third.chatIds = {3};
+    third.date = (firstSeconds + 13 * 60) * 1000000000;
+    content.messages.push_back(third);
+    fixtures::writeMessagesDatabase(path, content);
+    // The third party's handle row is gone from the file and the log; the second one's is only in
+    // the log's older frames.
+    changeDatabase(path, "DELETE FROM handle WHERE ROWID = 3;", true);
+    fixtures::changeInLog(
+        path, "", "DELETE FROM message WHERE ROWID IN (3, 8, 13); DELETE FROM handle WHERE ROWID = 2;");
+
+    ConversationMap conversations;
+    {
+        // Read as a scan reads it: the live rows with the log applied.
+        const LogReplayScope replay(path);
+        readMessages({}, path, "", conversations);
+        ASSERT_EQ(addDeletedMessages(path, conversations), result::Success);
+    }
+    std::map<std::int64_t, std::pair<std::int32_t, std::string>> found;
+    for (const MessageRecord* message : deletedOf(conversations)) {
+        found[std::stoll(message->text.substr(8))] = {message->handleId, message->handle};
+    }
+    const std::map<std::int64_t, std::pair<std::int32_t, std::string>> expected {
+        {3, {2, "friend@example.com"}}, {8, {1, "+15550001"}}, {13, {3, "Unknown"}}};
+    EXPECT_EQ(found, expected);
+}
+
+TEST(DeletedRecords, DeletedMessagesOfTheAddressTableJoinTheirAddress)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "sms.db";
+    constexpr std::int64_t unixSeconds = firstSeconds + 978307200;
+    std::vector<fixtures::OldSmsMessage> rows;
+    for (std::int64_t rowId = 1; rowId <= 8; ++rowId) {
+        fixtures::OldSmsMessage row;
+        row.rowId = rowId;
+        row.address = std::string(rowId <= 4 ? "+15550001" : rowId <= 6 ? "+15550002" : "+15550009");
+        row.text = messageText(rowId);
+        row.flags = std::int64_t {rowId % 2 ? 2 : 3};
+        row.date = unixSeconds + rowId * 60;
+        rows.push_back(row);
+    }
+    fixtures::OldSmsMessage iMessage;
+    iMessage.rowId = 9;
+    iMessage.isMadrid = true;
+    iMessage.madridHandle = std::string("friend@example.com");
+    iMessage.madridFlags = std::int64_t {36869};
+    iMessage.text = messageText(9);
+    iMessage.date = firstSeconds + 9 * 60;
+    rows.push_back(iMessage);
+    fixtures::writeOldMessagesDatabase(path, fixtures::OldMessagesSchema::Ios5, rows);
+    changeDatabase(path, "DELETE FROM message WHERE ROWID IN (2, 7, 8, 9);", false);
+
+    ConversationMap conversations;
+    readMessages({}, path, "", conversations);
+    ASSERT_EQ(addDeletedMessages(path, conversations), result::Success);
+    std::map<std::string, std::int32_t> keys;
+    std::vector<std::string> deleted;
+    for (const auto& [key, conversation] : conversations) {
+        EXPECT_TRUE(
+            std::is_sorted(conversation.begin(), conversation.end(), [](const auto& left, const auto& right) {
+                return left.dateText < right.dateText;
+            }));
+        for (const MessageRecord& message : conversation) {
+            EXPECT_TRUE(keys.emplace(message.handle, key).first->second == key)
+                << message.handle << " in two conversations";
+            if (message.isDeleted) {
+                const std::int64_t rowId = std::stoll(message.text.substr(8));
+                deleted.push_back(message.handle + " " + std::to_string(rowId) + " " +
+                                  std::to_string(message.isFromMe) + " " + message.dateText);
+            }
+        }
+    }
+    EXPECT_EQ(keys.size(), 4u);
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted,
+              (std::vector<std::string> {
+                  "+15550001 2 1 2023-03-08 20:28:40", "+15550009 7 0 2023-03-08 20:33:40",
+                  "+15550009 8 1 2023-03-08 20:34:40", "friend@example.com 9 1 2023-03-08 20:35:40"}));
 }
 
 } // namespace

@@ -110,9 +110,24 @@ TEST(MissingMessages, RecoveredMessagesFillTheirGapsOnce)
                         message(6, DeletedSource::RecentlyDeleted)};
     conversations[-7] = {message(3, DeletedSource::Freeblock), message(40, DeletedSource::Unallocated)};
     const MessageRowIdGaps gaps {.highest = 9, .missing = 5};
-    EXPECT_EQ(unrecoveredDeletedMessages(gaps, conversations), 4)
+    DeletedMessageCount count = countDeletedMessages(gaps, conversations);
+    EXPECT_EQ(count.deleted, 5);
+    EXPECT_EQ(count.recovered, 1)
         << "ROWID 3 fills one gap wherever it was found; 6 is still a row; 40 lies beyond every gap";
-    EXPECT_EQ(unrecoveredDeletedMessages({.highest = 9, .missing = 0}, conversations), 0) << "never below 0";
+    EXPECT_EQ(count.unrecovered(), 4);
+
+    // Cells found in free blocks lost their ROWID with their first bytes; each still fills a gap.
+    conversations[2] = {message(0, DeletedSource::Freeblock), message(0, DeletedSource::Freeblock),
+                        message(0, DeletedSource::RecentlyDeleted)};
+    // An older copy of a message the table still holds fills none.
+    conversations[1].push_back(message(1, DeletedSource::Wal));
+    count = countDeletedMessages(gaps, conversations);
+    EXPECT_EQ(count.recovered, 3);
+    EXPECT_EQ(count.unrecovered(), 2);
+
+    count = countDeletedMessages({.highest = 9, .missing = 2}, conversations);
+    EXPECT_EQ(count.recovered, 2) << "never more than were deleted";
+    EXPECT_EQ(count.unrecovered(), 0);
 }
 
 } // namespace

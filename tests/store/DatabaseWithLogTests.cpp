@@ -308,11 +308,14 @@ TEST_F(DatabaseWithLogTest, ALogBeyondTheReadLimitIsLeftOutAndNamedUnread)
     limits.bytes = 2048; // the log holds at least one 4 KiB page
     auto run = scan(makeBackup(messages, "limited", true), limits);
     EXPECT_EQ(sorted(messageTexts(run->results())), sorted(messages.older)) << "read without its log";
+    // The carving of the deleted rows then passes so small a limit too, and says so.
     const std::vector<DatabaseReading> unread = run->unreadDatabases();
-    ASSERT_EQ(unread.size(), 1u);
+    ASSERT_EQ(unread.size(), 2u);
     EXPECT_EQ(unread[0].kind, ItemKind::Messages);
     EXPECT_EQ(unread[0].file, "HomeDomain/Library/SMS/sms.db-wal");
     EXPECT_EQ(unread[0].result, result::ReadLimitReached);
+    EXPECT_EQ(unread[1].file, "HomeDomain/Library/SMS/sms.db");
+    EXPECT_EQ(unread[1].result, result::ReadLimitReached);
     EXPECT_TRUE(noCopyLeft());
 }
 
