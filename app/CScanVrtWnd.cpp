@@ -158,9 +158,14 @@ void CScanVrtWnd::updateStatistics()
                                   sizeText(static_cast<std::int64_t>(statistics.totalBytes())), root.items});
         });
     }
-    // Messages the phone deleted that no source still holds: the person should know they are gone.
-    if (const std::int64_t lost = m_run ? m_run->unrecoveredDeletedMessages() : 0; lost > 0) {
-        line += "; " + formatMessage(m_texts.message("MSG0518"), {lost});
+    // Messages the phone deleted, and how many of them were found again: the person should know
+    // what is gone.
+    const std::int64_t recovered = m_run ? m_run->recoveredDeletedMessages() : 0;
+    const std::int64_t deleted = (m_run ? m_run->unrecoveredDeletedMessages() : 0) + recovered;
+    if (deleted > 0 && recovered == 0) {
+        line += "; " + formatMessage(m_texts.message("MSG0518"), {deleted});
+    } else if (deleted > 0) {
+        line += "; " + formatMessage(m_texts.message("MSG0520"), {deleted, recovered});
     }
     setText(m_window, "LblStatistics", QString::fromStdString(line));
 }

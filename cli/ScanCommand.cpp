@@ -40,8 +40,13 @@ void printTable(ScanRun& run)
                     sizeText(static_cast<std::int64_t>(statistics.totalBytes())).c_str());
         return 0;
     });
-    if (const std::int64_t lost = run.unrecoveredDeletedMessages(); lost > 0) {
-        std::printf("%lld deleted messages could not be recovered\n", static_cast<long long>(lost));
+    const std::int64_t recovered = run.recoveredDeletedMessages();
+    const std::int64_t deleted = run.unrecoveredDeletedMessages() + recovered;
+    if (deleted > 0 && recovered == 0) {
+        std::printf("%lld deleted messages were not found\n", static_cast<long long>(deleted));
+    } else if (deleted > 0) {
+        std::printf("%lld messages were deleted; %lld of them recovered\n", static_cast<long long>(deleted),
+                    static_cast<long long>(recovered));
     }
 }
 
@@ -118,6 +123,13 @@ int runScan(const std::vector<std::string>& arguments)
              {"categoryResults", [&](JsonWriter& out) { writeCategoryResults(out, folderScan.run()); }},
              {"progress", [&](JsonWriter& out) { writeIntegers(out, folderScan.progress()); }},
              {"unread", [&](JsonWriter& out) { writeUnread(out, folderScan.run()); }},
+             {"deletedMessages",
+              [&](JsonWriter& out) {
+                  out.integer(folderScan.run().unrecoveredDeletedMessages() +
+                              folderScan.run().recoveredDeletedMessages());
+              }},
+             {"recoveredDeletedMessages",
+              [&](JsonWriter& out) { out.integer(folderScan.run().recoveredDeletedMessages()); }},
              {"unrecoveredDeletedMessages",
               [&](JsonWriter& out) { out.integer(folderScan.run().unrecoveredDeletedMessages()); }},
              {"categories", [&](JsonWriter& out) { writeCategories(out, folderScan.run().results()); }}});

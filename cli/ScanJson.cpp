@@ -105,6 +105,7 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
                 json.key("dateText").string(message.dateText);
                 writeDeletedSource(json, message);
                 json.key("handle").string(message.handle);
+                json.key("isDeleted").integer(message.isDeleted);
                 json.key("isFromMe").integer(message.isFromMe);
                 json.key("rowId").integer(message.rowId);
                 json.key("text").string(message.text);
@@ -133,6 +134,7 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
                 json.beginObject();
                 json.key("dateText").string(message.dateText);
                 writeDeletedSource(json, message);
+                json.key("isDeleted").integer(message.isDeleted);
                 json.key("isFromMe").integer(message.isFromMe);
                 json.key("pk").integer(message.pk);
                 json.key("pushName").string(message.pushName);

@@ -1,6 +1,7 @@
 // Tests of lumidex-cli scan: the JSON shape of every category, failures, usage, and Ctrl-C.
 #include "tests/cli/CliTestSupport.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/DemoDatabases.h"
 #include "tests/fixtures/DemoMedia.h"
 #include "tests/fixtures/HostileDatabases.h"
@@ -54,6 +55,7 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(keysOf(scan),
               (std::set<std::string> {"result", "manifestDamaged", "categoryResults", "progress", "unread",
+                                      "deletedMessages", "recoveredDeletedMessages",
                                       "unrecoveredDeletedMessages", "categories"}));
     EXPECT_EQ(scan["result"], 0);
     EXPECT_EQ(scan["unread"], json::array()) << "every database read";
@@ -99,13 +101,15 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
                                       "chatName", "isGroup"}));
     EXPECT_TRUE(conversation["handleId"].is_number_integer());
     EXPECT_EQ(keysOf(conversation["messages"][0]),
-              (std::set<std::string> {"isFromMe", "rowId", "dateText", "text", "handle", "contactName"}));
+              (std::set<std::string> {"isDeleted", "isFromMe", "rowId", "dateText", "text", "handle",
+                                      "contactName"}));
     ASSERT_FALSE(categories["WhatsApp"].empty());
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]),
               (std::set<std::string> {"chatSession", "partnerName", "memberNames", "memberJids", "isDeleted",
                                       "messages"}));
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]["messages"][0]),
-              (std::set<std::string> {"isFromMe", "pk", "dateText", "senderName", "pushName", "text"}));
+              (std::set<std::string> {"isDeleted", "isFromMe", "pk", "dateText", "senderName", "pushName",
+                                      "text"}));
     EXPECT_EQ(keysOf(categories["Contacts"][0]),
               (std::set<std::string> {"name", "phone", "email", "homePage", "organization", "isDeleted"}));
     EXPECT_EQ(keysOf(categories["Call History"][0]),
@@ -263,24 +267,69 @@ TEST_F(CliScanTest, DeletedMessagesAreMarkedAndTheLostOnesCounted)
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     const json scan = json::parse(result.standardOutput);
     EXPECT_EQ(scan["unrecoveredDeletedMessages"], 3);
+    EXPECT_EQ(scan["deletedMessages"], 3);
+    EXPECT_EQ(scan["recoveredDeletedMessages"], 0);
     const json& conversation = scan["categories"]["Messages"][0];
     EXPECT_EQ(conversation["isDeleted"], 1);
     std::vector<std::string> sources;
     for (const json& message : conversation["messages"]) {
         sources.push_back(message["text"].get<std::string>() + ":" + message.value("deletedSource", "live"));
+        EXPECT_EQ(message["isDeleted"], message.contains("deletedSource") ? 1 : 0) << message["text"];
     }
     EXPECT_EQ(sources,
               (std::vector<std::string> {"live:live", "kept after deleting:recently-deleted", "live too:live",
                                          "last:live"}));
 
     const ProcessResult table = cli({"scan", backup.folder()});
-    EXPECT_NE(table.standardOutput.find("\n3 deleted messages could not be recovered\n"), std::string::npos)
+    EXPECT_NE(table.standardOutput.find("\n3 deleted messages were not found\n"), std::string::npos)
         << table.standardOutput;
     BackupBuilder whole(temp / "whole", ManifestFormat::Database);
     addDemoDatabases(whole, DemoDatabaseSet::Modern);
     whole.write();
-    EXPECT_EQ(cli({"scan", whole.folder()}).standardOutput.find("could not be recovered"), std::string::npos)
-        << "nothing is said when nothing is lost";
+    EXPECT_EQ(cli({"scan", whole.folder()}).standardOutput.find("deleted"), std::string::npos)
+        << "nothing is said when nothing was deleted";
+}
+
+// Messages deleted from a full page stay in its free blocks, which overwrite their ROWIDs: they
+// still count as recovered, and the statistics line says how many of the deleted ones came back.
+TEST_F(CliScanTest, RecoveredMessagesAreSubtractedFromTheDeletedOnes)
+{
+    MessagesDatabase messages;
+    messages.handles = {{.rowId = 1, .id = "+447700900123"}};
+    messages.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}}};
+    for (std::int64_t rowId = 1; rowId <= 12; ++rowId) {
+        messages.messages.push_back({.rowId = rowId,
+                                     .text = "message " + std::to_string(rowId) + std::string(150, '.'),
+                                     .handleId = 1,
+                                     .date = (700'000'000 + rowId * 60) * 1'000'000'000});
+    }
+    writeMessagesDatabase(temp / "sms.db", messages);
+    // Three messages deleted with their space kept, and two more after the last one that nothing
+    // holds any longer.
+    changeDatabase(
+        temp / "sms.db",
+        "DELETE FROM message WHERE ROWID IN (3, 6, 9); UPDATE sqlite_sequence SET seq = 14 WHERE name "
+        "= 'message';",
+        false);
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", readFile(temp / "sms.db"));
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    std::size_t found = 0;
+    for (const json& message : scan["categories"]["Messages"][0]["messages"]) {
+        found += message["isDeleted"] == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(found, 3u);
+    EXPECT_EQ(scan["deletedMessages"], 5);
+    EXPECT_EQ(scan["recoveredDeletedMessages"], 3);
+    EXPECT_EQ(scan["unrecoveredDeletedMessages"], 2);
+    const ProcessResult table = cli({"scan", backup.folder()});
+    EXPECT_NE(table.standardOutput.find("\n5 messages were deleted; 3 of them recovered\n"),
+              std::string::npos)
+        << table.standardOutput;
 }
 
 TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)

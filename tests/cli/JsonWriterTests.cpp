@@ -205,7 +205,8 @@ json categoriesTree(const ScanResults& results)
         if (const auto found = results.conversations.find(conversation.handleId);
             found != results.conversations.end()) {
             for (const MessageRecord& message : found->second) {
-                list.push_back({{"isFromMe", message.isFromMe},
+                list.push_back({{"isDeleted", message.isDeleted},
+                                {"isFromMe", message.isFromMe},
                                 {"rowId", message.rowId},
                                 {"dateText", message.dateText},
                                 {"handle", message.handle},
@@ -227,7 +228,8 @@ json categoriesTree(const ScanResults& results)
         if (const auto found = results.whatsAppChats.find(chat.chatSession);
             found != results.whatsAppChats.end()) {
             for (const WhatsAppMessage& message : found->second) {
-                list.push_back({{"isFromMe", message.isFromMe},
+                list.push_back({{"isDeleted", message.isDeleted},
+                                {"isFromMe", message.isFromMe},
                                 {"pk", message.pk},
                                 {"dateText", message.dateText},
                                 {"senderName", message.senderName},
