@@ -28,6 +28,9 @@ public:
     virtual std::int32_t sendStatus(std::int32_t code, const char* text, plist_t value) = 0;
     // Whether the device is still attached (asked when a receive brought nothing).
     virtual bool devicePresent() = 0;
+    // Whether the last receive that brought nothing found the connection failed rather than
+    // the device silent.
+    virtual bool linkBroken() = 0;
     // The clock that the device's silences are measured by; tests give a simulated one.
     virtual SilenceWatch::Clock::time_point now() { return SilenceWatch::Clock::now(); }
 };

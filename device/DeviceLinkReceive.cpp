@@ -58,8 +58,8 @@ private:
         }
     }
     // Receives up to `length` bytes, waiting out the pauses of an attached device up to the
-    // silence limit. 0 when the device is gone, a stop was asked for or the limit passed; the
-    // last two also ask the backup to stop.
+    // silence limit. 0 when the device or the link is gone, a stop was asked for or the limit
+    // passed; a gone device and the limit also ask the backup to stop.
     std::uint32_t receiveSome(char* data, std::uint32_t length);
     bool receiveExact(char* data, std::uint32_t length);
     bool receiveLength(std::uint32_t& value);
@@ -91,6 +91,10 @@ std::uint32_t Upload::receiveSome(char* data, std::uint32_t length)
         }
         if (!m_channel.devicePresent()) {
             ++quitRequests();
+            return 0;
+        }
+        if (m_channel.linkBroken()) {
+            fail(EIO);
             return 0;
         }
         if (quitRequests() > 0) {
@@ -262,10 +266,10 @@ bool Upload::receiveFile(const std::string& name)
 }
 
 // Reads and drops what is left of the block that was being read when the transfer ended; a
-// device that fell silent is not waited for again.
+// device that fell silent is not waited for again, nor is a link that failed read again.
 void Upload::discardPending()
 {
-    while (m_pending > 0 && m_failure != ETIMEDOUT) {
+    while (m_pending > 0 && m_failure != ETIMEDOUT && !m_channel.linkBroken()) {
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_pending, chunkSize));
         const std::uint32_t count = m_channel.receiveRaw(m_chunk.data(), wanted);
         if (count == 0 || count > wanted) {

@@ -2,6 +2,8 @@
 
 #include "device/DeviceSession.h"
 
+#include <chrono>
+
 namespace lumidex {
 
 std::uint32_t MobileBackupChannel::sendRaw(const char* data, std::uint32_t length)
@@ -22,9 +24,13 @@ std::uint32_t MobileBackupChannel::sendRaw(const char* data, std::uint32_t lengt
 
 std::uint32_t MobileBackupChannel::receiveRaw(char* data, std::uint32_t length)
 {
-    // Bytes that arrived before a failure still count; the next call then brings nothing.
+    // Bytes that arrived before a failure still count; the next call then brings nothing. The
+    // library reports no error here: on a live link it waits out its whole 30 s timeout before
+    // it gives up, so nothing within a second means the connection failed.
+    const auto start = std::chrono::steady_clock::now();
     std::uint32_t received = 0;
     mobilebackup2_receive_raw(m_client, data, length, &received);
+    m_linkBroken = received == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
     return received <= length ? received : 0;
 }
 

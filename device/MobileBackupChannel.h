@@ -18,9 +18,11 @@ public:
     std::uint32_t receiveRaw(char* data, std::uint32_t length) override;
     std::int32_t sendStatus(std::int32_t code, const char* text, plist_t value) override;
     bool devicePresent() override;
+    bool linkBroken() override { return m_linkBroken; }
 
 private:
     mobilebackup2_client_t m_client;
+    bool m_linkBroken = false;
 };
 
 } // namespace lumidex

@@ -239,6 +239,23 @@ TEST_F(DeviceLinkFilesTest, UploadGivesASilentDeviceTheSameLimitBetweenAndInside
     }
 }
 
+// A closed link is no silence: with the device still listed the transfer ends at the first
+// empty receive.
+TEST_F(DeviceLinkFilesTest, UploadEndsAtOnceWhenTheLinkClosesUnderAListedDevice)
+{
+    channel.emptyReceivesBeforeGone = 1000;
+    channel.closesAtEnd = true;
+    channel.incoming =
+        streamName("x") + streamName("dev/cut") + bigEndian(1001) + '\x0C' + std::string(10, 'd');
+    receiveFilesFromDevice(channel, root, uploadMessage().get());
+
+    EXPECT_EQ(channel.emptyReceives(), 1U);
+    EXPECT_FALSE(fs::exists(root + "/dev/cut"));
+    ASSERT_EQ(channel.statuses.size(), 1U);
+    EXPECT_EQ(channel.statuses[0].code, -EIO);
+    EXPECT_EQ(quitRequests(), 0);
+}
+
 // A pause inside a file that stays within the limit is waited out like one between files.
 TEST_F(DeviceLinkFilesTest, UploadWaitsOutAPauseInsideAFileWithinTheLimit)
 {

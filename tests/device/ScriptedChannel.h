@@ -42,6 +42,7 @@ public:
     // Once `incoming` is used up, the device counts as gone after this many empty receives, so
     // that a test never waits for a device that will not send more.
     std::uint32_t emptyReceivesBeforeGone = 3;
+    bool closesAtEnd = false;
     // The largest receive asked for: shows how much the receiver was ready to hold.
     std::uint32_t largestReceive = 0;
     // Pauses of the device: once `incoming` has been handed out up to the key, that many
@@ -96,6 +97,8 @@ public:
     }
 
     bool devicePresent() override { return present && m_emptyReceives < emptyReceivesBeforeGone; }
+    // The link closes once `incoming` is used up, when so scripted.
+    bool linkBroken() override { return closesAtEnd && allReceived(); }
 
     SilenceWatch::Clock::time_point now() override
     {
