@@ -34,9 +34,9 @@ void CIosDeviceVrtWnd::initialise()
     applyTexts();
     m_watch.session().workFolder = m_reader.workFolder();
     selectPage(isSupportSoftwareInstalled() ? DeviceState::NoDevice : DeviceState::SupportMissing);
-    // A connection that ends between two ticks is shown at once; the change is dropped when the
-    // window has gone by then.
-    m_watch.setConnectionFinished([this] { toolkit::queueToGuiThread(m_window, [this] { watchTick(); }); });
+    // A connection that ends or a device that arrives between two ticks is taken at once; the
+    // tick is dropped when the window has gone by then.
+    m_watch.setWakeUp([this] { toolkit::queueToGuiThread(m_window, [this] { watchTick(); }); });
     if (toolkit::Control* tabs = m_window.findControl(QStringLiteral("TabIosDevice"))) {
         tabs->startTimer(watchTimerId, watchInterval);
     }
