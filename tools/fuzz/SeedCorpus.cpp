@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -108,6 +109,107 @@ void addDecryptionListSeeds(Seeds& seeds, const std::string& scratch)
               std::string(1, '\0') + readFile(encrypted + "/Manifest.plist"));
     seeds.add("decrypt_plists", "manifest_plist_xml", std::string(1, '\0') + manifestPlist(true, false));
     seeds.add("decrypt_plists", "file_record", "\x01" + firstFileRecord(encrypted + "/Manifest.db"));
+}
+
+// The database's bytes behind the carver target's byte that says the log follows, and the four
+// that say where: `mode` also selects small limits (2) or a stop (4).
+std::string withLog(char mode, const std::string& database, const std::string& log)
+{
+    const auto length = static_cast<std::uint32_t>(database.size());
+    const std::string lengthBytes {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                   static_cast<char>(length >> 8), static_cast<char>(length)};
+    return std::string(1, mode) + lengthBytes + database + log;
+}
+
+void runSql(sqlite3* database, const std::string& sql)
+{
+    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("seed database: ") + sqlite3_errmsg(database));
+    }
+}
+
+// A log of three generations, each with a transaction that spilled into it and was rolled back,
+// copied while SQLite holds it; and free-list leaves whose pointers all lead to one cell and
+// whose cells share one overflow chain.
+void addCarvingSeeds(Seeds& seeds, const std::string& scratch)
+{
+    const std::string logged = scratch + "/generations.db";
+    sqlite3* database = nullptr;
+    if (sqlite3_open(logged.c_str(), &database) != SQLITE_OK) {
+        sqlite3_close(database);
+        throw std::runtime_error("cannot write " + logged);
+    }
+    try {
+        runSql(database,
+               "PRAGMA secure_delete=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+               "PRAGMA cache_size=8; CREATE TABLE note (id INTEGER PRIMARY KEY, title TEXT, "
+               "created REAL, flag INTEGER);");
+        const std::string rows =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) ";
+        for (int generation = 0; generation < 3; ++generation) {
+            const std::string from = std::to_string(1000 * generation);
+            runSql(database,
+                   "INSERT INTO note " + rows + "SELECT " + from +
+                       " + i, 'note ' || i || printf('%.*c', 200, 'x'), 700000000.5 + i, 1 FROM n;");
+            runSql(database, "DELETE FROM note WHERE id % 7 = 0;");
+            runSql(database,
+                   "BEGIN; INSERT INTO note " + rows + "SELECT 900000 + " + from +
+                       " + i, 'gone ' || i || printf('%.*c', 300, 'y'), 1.5, 0 FROM n; ROLLBACK;");
+            runSql(database, "PRAGMA wal_checkpoint(PASSIVE);");
+        }
+        runSql(database, "UPDATE note SET flag = 2 WHERE id = 1;");
+        seeds.add("sqlite_pages", "generations",
+                  withLog('\x01', fixtures::readFile(logged), fixtures::readFile(logged + "-wal")));
+    } catch (...) {
+        sqlite3_close(database);
+        throw;
+    }
+    sqlite3_close(database);
+
+    const std::string shared = scratch + "/shared.db";
+    fixtures::MessagesDatabase sms;
+    sms.handles = {{1, std::string("+15550001"), "SMS"}};
+    for (std::int64_t rowId = 1; rowId <= 40; ++rowId) {
+        sms.messages.push_back({rowId,
+                                "long " + std::to_string(rowId) + std::string(6000, '.'),
+                                std::int64_t {1},
+                                std::int64_t {700000000 + rowId},
+                                std::int64_t {rowId % 2},
+                                {1},
+                                fixtures::sqlNull});
+    }
+    fixtures::writeMessagesDatabase(shared, sms);
+    fixtures::changeDatabase(shared, "DELETE FROM message WHERE ROWID <= 30;", false);
+    std::string bytes = fixtures::readFile(shared);
+    const auto big32 = [&bytes](std::size_t at) {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+            (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+            (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+            static_cast<unsigned char>(bytes[at + 3]);
+    };
+    const std::size_t pageSize =
+        (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    const std::size_t trunk = (big32(32) - 1) * pageSize;
+    std::size_t first = 0;
+    for (std::uint32_t index = 0; trunk != 0 && index < big32(trunk + 4); ++index) {
+        const std::size_t leaf = (big32(trunk + 8 + 4 * index) - 1) * pageSize;
+        if (leaf + pageSize > bytes.size() || bytes[leaf] != 0x0D) {
+            continue;
+        }
+        if (first == 0) {
+            first = leaf;
+            const std::size_t cells = (static_cast<unsigned char>(bytes[leaf + 3]) << 8) |
+                static_cast<unsigned char>(bytes[leaf + 4]);
+            for (std::size_t cell = 1; cell < cells; ++cell) {
+                bytes.replace(leaf + 8 + 2 * cell, 2, bytes.substr(leaf + 8, 2));
+            }
+        } else {
+            bytes.replace(leaf, pageSize, bytes.substr(first, pageSize));
+        }
+    }
+    seeds.add("sqlite_pages", "shared-cells", withLog('\x01', bytes, ""));
+    seeds.add("sqlite_pages", "shared-cells-limited", withLog('\x03', bytes, ""));
+    seeds.add("sqlite_pages", "shared-cells-stopped", withLog('\x0D', bytes, ""));
 }
 
 void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
@@ -201,11 +303,7 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     const std::string logged = scratch + "/logged.db";
     writeMessagesDatabase(logged, sms);
     changeInLog(logged, "", "DELETE FROM message WHERE ROWID IN (3, 30);");
-    const std::string loggedBytes = readFile(logged);
-    const auto length = static_cast<std::uint32_t>(loggedBytes.size());
-    const std::string lengthBytes {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                                   static_cast<char>(length >> 8), static_cast<char>(length)};
-    seeds.add("sqlite_pages", "logged", "\x01" + lengthBytes + loggedBytes + readFile(logged + "-wal"));
+    seeds.add("sqlite_pages", "logged", withLog('\x01', readFile(logged), readFile(logged + "-wal")));
 
     seeds.add("note_body", "gzip", noteBodyData(text));
     seeds.add("note_body", "zlib", gzipped(noteDocument(text), true));
@@ -231,6 +329,7 @@ void addHandMadeSeeds(Seeds& seeds, const std::string& scratch)
     seeds.add("keybag", "keybag", std::string(1, '\0') + keybag);
 
     addDecryptionListSeeds(seeds, scratch);
+    addCarvingSeeds(seeds, scratch);
 }
 
 } // namespace
