@@ -101,7 +101,7 @@ std::int32_t createFreshPrivateFolder(const std::string& parent, const std::stri
     if (const std::int32_t error = createFolderWithParents(parent); error != 0) {
         return error;
     }
-    std::string name = joinPath(parent, prefix + "XXXXXX");
+    std::string name = joinPath(parent, prefix + std::string(freshFolderSuffixLength, 'X'));
     if (!::mkdtemp(name.data())) {
         return errno;
     }
@@ -143,6 +143,11 @@ bool isRegularFile(const std::string& path)
 bool isWritableFolder(const std::string& path)
 {
     return isFolder(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::int32_t removeEmptyFolder(const std::string& folder)
+{
+    return ::rmdir(folder.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace lumidex::platform

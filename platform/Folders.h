@@ -28,6 +28,9 @@ std::int32_t createFolderWithParents(const std::string& folder);
 // 0700). Returns 0, or the system's code (EPERM for a folder of someone else's or a link).
 std::int32_t createPrivateFolder(const std::string& folder);
 
+// How many characters createFreshPrivateFolder adds to its prefix.
+constexpr std::size_t freshFolderSuffixLength = 6;
+
 // Creates a new folder inside `parent` (made first when missing) whose name is `prefix` followed
 // by six characters that no other folder there has, open only to the current user (0700), and
 // sets `folder` to its path. Returns 0, or the system's code (folder then empty).
@@ -46,5 +49,9 @@ bool isOwnFolder(const std::string& path);
 
 // Whether the current user may create entries in the folder.
 bool isWritableFolder(const std::string& path);
+
+// Removes the folder when it is empty; returns 0 or the system's error code (ENOTEMPTY when
+// something is still in it).
+std::int32_t removeEmptyFolder(const std::string& folder);
 
 } // namespace lumidex::platform

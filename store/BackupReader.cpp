@@ -63,6 +63,31 @@ void deleteFilesIn(const std::string& folder)
     }
 }
 
+// Cleans the usual temp backup root in `parent` and the fresh ones made beside it when that was
+// not ours; a fresh one left empty is removed.
+void cleanTempBackupRootsIn(const std::string& parent)
+{
+    const std::string_view usualName = tempBackupFolderName;
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(parent, entries);
+    for (const platform::FolderEntry& entry : entries) {
+        const bool usual = entry.name == usualName;
+        const bool fresh = entry.name.size() == usualName.size() + platform::freshFolderSuffixLength &&
+            entry.name.starts_with(usualName);
+        const std::string root = platform::joinPath(parent, entry.name);
+        if (!entry.isFolder || (!usual && !fresh) || !platform::isOwnFolder(root)) {
+            continue;
+        }
+        const std::string decrypted = platform::joinPath(root, decryptionFolderName);
+        deleteFilesIn(decrypted);
+        if (fresh) {
+            // A fresh folder is made anew when needed; an empty one is only clutter.
+            platform::removeEmptyFolder(decrypted);
+            platform::removeEmptyFolder(root);
+        }
+    }
+}
+
 } // namespace
 
 BackupReaderFolders BackupReaderFolders::forCurrentUser()
@@ -157,19 +182,17 @@ void BackupReader::emptyDecryptionOutputFolder()
 void BackupReader::cleanTemporaryFiles()
 {
     // The temp backup root is only looked for here, never chosen or made: an earlier run may
-    // have left decrypted files in any of the places it could have chosen.
-    std::vector<std::string> roots;
+    // have left decrypted files in any of the places it could have chosen, under the usual name
+    // or in a fresh folder made beside a shared one that was not ours.
     if (m_tempBackupRoot) {
-        roots.push_back(*m_tempBackupRoot);
+        deleteFilesIn(platform::joinPath(*m_tempBackupRoot, decryptionFolderName));
     } else {
-        roots.push_back(platform::joinPath(m_workFolder, tempBackupFolderName));
+        std::vector<std::string> parents {m_workFolder};
         for (const VolumeSpace& volume : candidateVolumes()) {
-            roots.push_back(platform::joinPath(volume.rootPath, tempBackupFolderName));
+            parents.push_back(volume.rootPath);
         }
-    }
-    for (const std::string& root : roots) {
-        if (platform::isOwnFolder(root)) {
-            deleteFilesIn(platform::joinPath(root, decryptionFolderName));
+        for (const std::string& parent : parents) {
+            cleanTempBackupRootsIn(parent);
         }
     }
     removePreviewCopies(m_workFolder);

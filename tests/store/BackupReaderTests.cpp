@@ -230,6 +230,23 @@ TEST_F(BackupReaderTest, LeftoversOfAnEarlierDecryptionAreRemovedWithoutChoosing
         EXPECT_FALSE(fs::exists(leftovers + "/3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
         EXPECT_TRUE(fs::exists(leftovers + "/device/inner"));
     }
+    // Fresh roots made beside a usual one that was not ours are cleaned too, and go when empty;
+    // a link or a longer name that only looks like one is passed over.
+    const fs::path work = temp / "appdata/VarnholtiOSRecovery";
+    writeFile(work / "Varnholt_tmp_backupAb12Cd/VarnholtBackupPath/Manifest.db", "decrypted");
+    writeFile(work / "Varnholt_tmp_backupEf34Gh/VarnholtBackupPath/Manifest.db", "decrypted");
+    writeFile(work / "Varnholt_tmp_backupEf34Gh/device/inner", "a device backup stays");
+    writeFile(work / "Varnholt_tmp_backupLonger1/VarnholtBackupPath/file", "not a fresh root");
+    writeFile(temp / "linked/VarnholtBackupPath/file", "someone else's");
+    fs::create_symlink(temp / "linked", work / "Varnholt_tmp_backupIj56Kl");
+    {
+        BackupReader reader(lazy);
+        EXPECT_FALSE(fs::exists(work / "Varnholt_tmp_backupAb12Cd"));
+        EXPECT_FALSE(fs::exists(work / "Varnholt_tmp_backupEf34Gh/VarnholtBackupPath/Manifest.db"));
+        EXPECT_TRUE(fs::exists(work / "Varnholt_tmp_backupEf34Gh/device/inner"));
+        EXPECT_TRUE(fs::exists(work / "Varnholt_tmp_backupLonger1/VarnholtBackupPath/file"));
+        EXPECT_TRUE(fs::exists(temp / "linked/VarnholtBackupPath/file"));
+    }
     // A link in the place of the root is not ours to clean through.
     fs::remove_all(temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup");
     writeFile(temp / "elsewhere/VarnholtBackupPath/file", "someone else's");
