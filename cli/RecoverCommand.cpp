@@ -13,6 +13,7 @@
 #include "platform/InterruptWatch.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
+#include "platform/SecretMemory.h"
 
 #include <atomic>
 #include <cstdio>
@@ -98,13 +99,14 @@ int runRecover(const std::vector<std::string>& arguments)
     if (!prepared) {
         return 1;
     }
-    const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "recover",
-                                         [&interrupts] { return interrupts.interrupted(); });
+    auto password = backupPassword(*parsed, folderScan.summary().encrypted, "recover",
+                                   [&interrupts] { return interrupts.interrupted(); });
     if (!password) {
         folderScan.finishDevice();
         return interrupts.interrupted() ? 130 : 1;
     }
     const std::int32_t scanResult = folderScan.scan(*password);
+    platform::eraseSecret(*password);
     const bool deviceFinished = folderScan.finishDevice();
     if (interrupts.interrupted()) {
         return 130;

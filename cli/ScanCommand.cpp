@@ -11,6 +11,7 @@
 #include "cli/TerminalText.h"
 #include "platform/InterruptWatch.h"
 #include "platform/ResultCodes.h"
+#include "platform/SecretMemory.h"
 #include "store/SizeText.h"
 
 #include <array>
@@ -105,13 +106,14 @@ int runScan(const std::vector<std::string>& arguments)
     if (!prepared) {
         return 1;
     }
-    const auto password = backupPassword(*parsed, folderScan.summary().encrypted, "scan",
-                                         [&interrupts] { return interrupts.interrupted(); });
+    auto password = backupPassword(*parsed, folderScan.summary().encrypted, "scan",
+                                   [&interrupts] { return interrupts.interrupted(); });
     if (!password) {
         folderScan.finishDevice();
         return interrupts.interrupted() ? 130 : 1;
     }
     const std::int32_t scanResult = folderScan.scan(*password);
+    platform::eraseSecret(*password);
     const bool deviceFinished = folderScan.finishDevice();
     if (parsed->hasFlag("--json")) {
         JsonWriter json(stdout);

@@ -36,6 +36,18 @@ constexpr const char* usageText =
     "device whose backups are encrypted it is the backup password: encryption is turned off for the\n"
     "backup and on again after it.\n";
 
+// Overwrites the value of --password in the process's own argument list, which other local
+// users can read in /proc while the program runs; the arguments were copied before.
+void hidePasswordArgument(int argc, char** argv)
+{
+    for (int index = 2; index + 1 < argc; ++index) {
+        if (std::string_view(argv[index]) == "--password") {
+            std::memset(argv[index + 1], 'x', std::strlen(argv[index + 1]));
+            ++index;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +64,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<std::string> arguments(argv + 2, argv + argc);
+    hidePasswordArgument(argc, argv);
     int status = lumidex::cli::exitUsage;
     if (command == "devices") {
         status = lumidex::cli::runDevices(arguments);

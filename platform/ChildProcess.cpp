@@ -2,6 +2,8 @@
 // leak into the child (they are made close-on-exec).
 #include "platform/ChildProcess.h"
 
+#include "platform/SecretMemory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -155,8 +157,7 @@ void ChildProcess::closeInput()
 {
     closeDescriptor(m_inputPipe);
     // The input may be a secret: it is not kept once handed over.
-    std::fill(m_input.begin(), m_input.end(), '\0');
-    m_input.clear();
+    eraseSecret(m_input);
 }
 
 bool ChildProcess::readOutput(std::string& output, int timeoutMs)

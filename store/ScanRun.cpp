@@ -5,6 +5,7 @@
 
 #include "device/QuitRequests.h"
 #include "platform/ResultCodes.h"
+#include "platform/SecretMemory.h"
 #include "platform/Text.h"
 #include "store/ListOrder.h"
 #include "store/MediaWalks.h"
@@ -152,6 +153,8 @@ void ScanRun::work()
 {
     const ReadScope opening(&m_readStop, m_readLimits);
     std::int32_t last = m_source->open(m_password);
+    // The key is derived by now: the password is not kept for the rest of the scan.
+    platform::eraseSecret(m_password);
     if (last == 0) {
         if (m_events.opened) {
             m_events.opened();
