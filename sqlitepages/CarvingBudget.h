@@ -42,6 +42,7 @@ struct CarvingWork
     std::uint64_t memoryBytes = 0;       // of the rows found
     std::uint64_t liveCells = 0;         // live cells hashed
     std::uint64_t framesRead = 0;        // log frames, counted once per pass
+    std::uint64_t databasePages = 0;     // the pages the database has now, as the carving took it
 };
 
 // The budget of one carving, shared by its page carver, its log reader and its row store. Once a

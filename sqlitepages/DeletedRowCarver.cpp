@@ -40,6 +40,7 @@ public:
     std::int32_t run(std::vector<CarvedRow>& rows)
     {
         m_budget.setInputPages(std::uint64_t {m_fileHeader.pageCount} + m_wal.frameCount());
+        m_budget.work().databasePages = m_newestHeader.pageCount;
         m_freeList = readFreeList(m_newestHeader, [this](std::uint32_t number, std::string& page) {
             return readNewestPage(number, page);
         });
@@ -73,8 +74,10 @@ private:
     DatabaseHeader newestHeader()
     {
         DatabaseHeader header = m_fileHeader;
+        // Every page the file does not hold must be in the log, which bounds a hostile size.
         if (m_wal.committedPageCount() != 0) {
-            header.pageCount = m_wal.committedPageCount();
+            header.pageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                m_wal.committedPageCount(), std::uint64_t {m_fileHeader.pageCount} + m_wal.frameCount()));
         }
         std::string first;
         if (m_wal.readNewestImage(1, first)) {

@@ -181,6 +181,57 @@ TEST(HostilePages, EmptyLeafPageIsSearchedWithinItsBytes)
     EXPECT_TRUE(rows.rows().empty());
 }
 
+// Rewrites the checksums of a log from frame `from` on, as a writer of a hostile log would.
+void resealLog(std::string& log, std::size_t pageSize)
+{
+    const bool bigEndian = (static_cast<unsigned char>(log[3]) & 1) != 0;
+    const auto word = [&log, bigEndian](std::size_t at) {
+        const std::uint32_t value = get32(log, at);
+        return bigEndian ? value : __builtin_bswap32(value);
+    };
+    std::uint32_t first = 0, second = 0;
+    const auto extend = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += 8) {
+            first += word(at) + second;
+            second += word(at + 4) + first;
+        }
+    };
+    extend(0, 24);
+    put32(log, 24, first);
+    put32(log, 28, second);
+    for (std::size_t frame = 32; frame + 24 + pageSize <= log.size(); frame += 24 + pageSize) {
+        extend(frame, frame + 8);
+        extend(frame + 24, frame + 24 + pageSize);
+        put32(log, frame + 16, first);
+        put32(log, frame + 20, second);
+    }
+}
+
+// A commit frame may claim any database size; the carving trusts no more pages than the file
+// and the log can hold.
+TEST(HostilePages, ALogThatClaimsAHugeDatabaseIsReadWithinItsSize)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "logged.sqlite";
+    writeNotes(path, numberedNotes(10, 40));
+    fixtures::changeInLog(path, "", "DELETE FROM note WHERE id IN (4, 7);");
+    std::string log = readAll(path + "-wal");
+    ASSERT_GE(log.size(), 32 + 24 + 4096u);
+    for (std::size_t frame = 32; frame + 24 + 4096 <= log.size(); frame += 24 + 4096) {
+        if (get32(log, frame + 4) != 0) {
+            put32(log, frame + 4, 0xFFFFFFF0);
+        }
+    }
+    resealLog(log, 4096);
+    writeAll(path + "-wal", log);
+    std::vector<sqlitepages::CarvedRow> rows;
+    sqlitepages::CarvingWork work;
+    EXPECT_EQ(sqlitepages::carveDeletedRows(path, {noteShape()}, rows, {}, {}, &work), 0);
+    EXPECT_EQ(idsOf(rows), (std::set<std::int64_t> {4, 7}));
+    const std::size_t frames = (log.size() - 32) / (24 + 4096);
+    EXPECT_LE(work.databasePages, std::filesystem::file_size(path) / 4096 + frames);
+}
+
 TEST(HostilePages, NoFileOrNoDatabaseGivesNoRows)
 {
     fixtures::TempFolder folder;
