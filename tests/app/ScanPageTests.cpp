@@ -369,8 +369,8 @@ TEST_F(ScanPage, RecentlyDeletedMessagesShowInTheDeletedOnlyList)
     }
     ASSERT_EQ(shown.size(), 1u) << "only the conversation with a deleted message stays";
     EXPECT_EQ(list.row(shown.front()).textColor, QColor(0xF3, 0x73, 0x02)) << "in the deleted colour";
-    EXPECT_TRUE(textOf(*window, "LblStatistics")
-                    .endsWith(QStringLiteral("; 3 deleted messages were not found")))
+    EXPECT_TRUE(
+        textOf(*window, "LblStatistics").endsWith(QStringLiteral("; 3 deleted messages were not found")))
         << textOf(*window, "LblStatistics").toStdString();
 }
 
