@@ -125,7 +125,8 @@ std::optional<std::size_t> evidenceFor(const std::vector<sqlitepages::Value>& va
 }
 
 // True when a row of another table, holding all of that table's columns, would read as these
-// values at least as well as a row of `own` does: then the record is that table's, not this one's.
+// values better than a row of `own` does: then the record is that table's, not this one's. A
+// tie keeps the row, so a table of the same shape as `own` costs none of its rows.
 bool fitsAnotherTable(const std::vector<sqlitepages::Value>& values, const TableShape& own,
                       const std::unordered_multimap<std::size_t, const TableShape*>& shapesByWidth)
 {
@@ -138,7 +139,7 @@ bool fitsAnotherTable(const std::vector<sqlitepages::Value>& values, const Table
             continue;
         }
         const std::optional<std::size_t> evidence = evidenceFor(values, other);
-        if (evidence && (!ownWhole || !ownEvidence || *evidence >= *ownEvidence)) {
+        if (evidence && (!ownWhole || !ownEvidence || *evidence > *ownEvidence)) {
             return true;
         }
     }
@@ -306,7 +307,7 @@ std::string textAt(const sqlitepages::CarvedRow& row, int column)
     }
     if (value->type == sqlitepages::Value::Type::Text ||
         (value->type == sqlitepages::Value::Type::Blob && sqlitepages::isWellFormedText(value->bytes))) {
-        return value->bytes;
+        return std::string(value->bytes);
     }
     return {};
 }

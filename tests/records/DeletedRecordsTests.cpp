@@ -376,6 +376,44 @@ TEST(DeletedRecords, AFolderOfTheNoteStoreIsNoNote)
     EXPECT_EQ(deleted, std::vector<std::string> {"Holiday plans"});
 }
 
+TEST(DeletedRecords, ARowThatFillsAnotherTableIsThatTablesWhileATwinTableCostsNothing)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "call_history.db";
+    std::vector<fixtures::CallRow> rows;
+    for (std::int64_t index = 1; index <= 4; ++index) {
+        fixtures::CallRow call;
+        call.address = fixtures::SqlValue(std::string("+1555000" + std::to_string(index)));
+        call.duration = 30.0 * static_cast<double>(index);
+        call.originated = std::int64_t {0};
+        call.date = static_cast<double>(firstSeconds + index * 3600);
+        rows.push_back(call);
+    }
+    fixtures::writeCallTableOnly(path, rows);
+    // A log whose whole rows read like the first columns of a call (text, a date, a number), and
+    // a table of exactly the call table's shape, whose rows could be either.
+    changeDatabase(path,
+                   "CREATE TABLE dial_log (ROWID INTEGER PRIMARY KEY, label TEXT, stamp INTEGER, seconds "
+                   "INTEGER);"
+                   "CREATE TABLE call_copy AS SELECT * FROM call WHERE 0;"
+                   "INSERT INTO dial_log VALUES (1, 'Speed dial one', 700100000 + 978307200, 5);"
+                   "INSERT INTO dial_log VALUES (2, 'Speed dial two', 700200000 + 978307200, 6);",
+                   false);
+    changeDatabase(path, "DELETE FROM dial_log; DELETE FROM call WHERE duration = 60;", false);
+
+    std::vector<CallRecord> calls;
+    readCallHistory(path, "", calls);
+    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(addDeletedCalls(path, calls), result::Success);
+    std::vector<std::string> deleted;
+    for (const CallRecord& call : calls) {
+        if (call.isDeleted) {
+            deleted.push_back(call.address);
+        }
+    }
+    EXPECT_EQ(deleted, std::vector<std::string> {"+15550002"});
+}
+
 TEST(DeletedRecords, MessagesDeletedInTheLogKeepTheirConversations)
 {
     fixtures::TempFolder folder;
