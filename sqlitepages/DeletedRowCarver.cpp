@@ -8,6 +8,7 @@
 #include "sqlitepages/WalFrames.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lumidex::sqlitepages {
 
@@ -48,29 +49,113 @@ public:
             return read;
         }
         const auto inUse = [this](std::uint32_t number) { return isInUse(number); };
-        m_liveComplete = m_liveComplete && m_wal.carve(m_carver, inUse, m_found, m_liveBodies);
+        m_liveComplete = m_liveComplete && m_wal.carve(m_carver, inUse, m_found, m_liveKeys);
         if (m_budget.stopped() || !m_liveComplete) {
             // Without every live cell a moved row cannot be told from a deleted one.
             return m_budget.result();
         }
-        // A row whose body a live cell holds was only moved or copied. The live hashes are many
-        // (one per row of the database) and only looked up once at the end: a sorted list costs
-        // far less than a hash set built cell by cell.
-        std::sort(m_liveBodies.begin(), m_liveBodies.end());
-        for (CarvedRow& row : m_found.rows()) {
-            if (std::binary_search(m_liveBodies.begin(), m_liveBodies.end(), row.bodyHash)) {
+        const std::vector<bool> moved = movedRows();
+        if (m_budget.stopped()) {
+            return m_budget.result();
+        }
+        std::vector<CarvedRow>& found = m_found.rows();
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            if (moved[index]) {
                 continue;
             }
             if (rows.size() >= m_budget.limits().rows) {
                 m_budget.noteLimit();
                 break;
             }
-            rows.push_back(std::move(row));
+            rows.push_back(std::move(found[index]));
         }
         return m_budget.result();
     }
 
 private:
+    // Which found rows a live cell holds: those were only moved or copied. The live cells gave
+    // cheap keys with their pages, one per row of the database; a found row whose key no live
+    // cell has was deleted, and for the few others the pages that name their keys are read again
+    // and the hashes of the cells with those keys compared. A page that cannot be read again
+    // leaves its keys' rows out.
+    std::vector<bool> movedRows()
+    {
+        const std::vector<CarvedRow>& found = m_found.rows();
+        std::vector<bool> moved(found.size(), false);
+        if (found.empty()) {
+            return moved;
+        }
+        // The live keys are many more than the found rows: a bit for each found row's key sifts
+        // out nearly all of them before any is sorted.
+        const unsigned filterBits =
+            std::clamp(static_cast<unsigned>(std::bit_width(found.size())) + 4, 10u, 24u);
+        std::vector<std::uint64_t> filter((std::size_t {1} << filterBits) / 64);
+        const auto filterSlot = [filterBits](std::uint32_t key) { return key >> (32 - filterBits); };
+        for (const CarvedRow& row : found) {
+            filter[filterSlot(row.bodyKey) / 64] |= std::uint64_t {1} << (filterSlot(row.bodyKey) % 64);
+        }
+        std::erase_if(m_liveKeys, [&](std::uint64_t live) {
+            const std::uint32_t slot = filterSlot(static_cast<std::uint32_t>(live >> 32));
+            return (filter[slot / 64] & (std::uint64_t {1} << (slot % 64))) == 0;
+        });
+        std::sort(m_liveKeys.begin(), m_liveKeys.end());
+        m_liveKeys.erase(std::unique(m_liveKeys.begin(), m_liveKeys.end()), m_liveKeys.end());
+        const auto liveWithKey = [this](std::uint32_t key) {
+            return std::lower_bound(m_liveKeys.begin(), m_liveKeys.end(), std::uint64_t {key} << 32);
+        };
+        std::vector<std::uint32_t> suspectKeys;
+        for (const CarvedRow& row : found) {
+            const auto live = liveWithKey(row.bodyKey);
+            if (live != m_liveKeys.end() && (*live >> 32) == row.bodyKey) {
+                suspectKeys.push_back(row.bodyKey);
+            }
+        }
+        if (suspectKeys.empty()) {
+            return moved;
+        }
+        std::sort(suspectKeys.begin(), suspectKeys.end());
+        suspectKeys.erase(std::unique(suspectKeys.begin(), suspectKeys.end()), suspectKeys.end());
+        // Each page at most once, however many keys name it.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pageKeys;
+        for (const std::uint32_t key : suspectKeys) {
+            for (auto live = liveWithKey(key); live != m_liveKeys.end() && (*live >> 32) == key; ++live) {
+                pageKeys.emplace_back(static_cast<std::uint32_t>(*live), key);
+            }
+        }
+        std::sort(pageKeys.begin(), pageKeys.end());
+        std::vector<std::uint64_t> liveHashes;
+        std::vector<std::uint32_t> unreadKeys;
+        std::string page;
+        for (std::size_t at = 0; at < pageKeys.size();) {
+            const std::uint32_t number = pageKeys[at].first;
+            std::size_t end = at;
+            while (end < pageKeys.size() && pageKeys[end].first == number) {
+                ++end;
+            }
+            if (!m_budget.step()) {
+                return moved;
+            }
+            const std::optional<LeafLayout> layout = readNewestPage(number, page)
+                ? tableLeafLayout(page, number == 1 ? databaseHeaderSize : 0, m_fileHeader.usableSize)
+                : std::nullopt;
+            if (layout) {
+                m_carver.addBodyHashes(page, *layout, suspectKeys, liveHashes);
+            } else {
+                for (; at < end; ++at) {
+                    unreadKeys.push_back(pageKeys[at].second);
+                }
+            }
+            at = end;
+        }
+        std::sort(liveHashes.begin(), liveHashes.end());
+        std::sort(unreadKeys.begin(), unreadKeys.end());
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            moved[index] = std::binary_search(liveHashes.begin(), liveHashes.end(), found[index].bodyHash) ||
+                std::binary_search(unreadKeys.begin(), unreadKeys.end(), found[index].bodyKey);
+        }
+        return moved;
+    }
+
     DatabaseHeader newestHeader()
     {
         DatabaseHeader header = m_fileHeader;
@@ -138,7 +223,7 @@ private:
             return;
         }
         if (m_liveComplete) {
-            m_liveComplete = m_budget.takeLiveCells(m_carver.addBodyHashes(page, *layout, m_liveBodies));
+            m_liveComplete = m_budget.takeLiveCells(m_carver.addBodyKeys(page, *layout, number, m_liveKeys));
         }
         m_carver.carveFreeSpace(page, *layout, std::nullopt, m_found);
     }
@@ -182,7 +267,7 @@ private:
     PageCarver m_carver;
     FoundRows m_found;
     FreeList m_freeList;
-    std::vector<std::uint64_t> m_liveBodies;
+    std::vector<std::uint64_t> m_liveKeys; // PageCarver::addBodyKeys
     bool m_liveComplete = true;
 };
 

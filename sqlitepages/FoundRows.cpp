@@ -59,6 +59,10 @@ void FoundRows::add(CarvedRow&& row)
         m_slots[slotOf(row.bodyHash)] = row.bodyHash;
         ++m_used;
     }
+    for (Value& value : row.values) {
+        value.bytes = m_storage->keep(value.bytes);
+    }
+    row.storage = m_storage;
     m_rows.push_back(std::move(row));
 }
 

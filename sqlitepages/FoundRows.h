@@ -6,6 +6,7 @@
 #include "sqlitepages/CarvingBudget.h"
 #include "sqlitepages/PageCarver.h"
 
+#include <memory>
 #include <vector>
 
 namespace lumidex::sqlitepages {
@@ -20,7 +21,7 @@ public:
     // Whether a row with this body hash was kept already.
     bool contains(std::uint64_t bodyHash) const;
     // Keeps `row` unless its body was kept before or the memory budget is spent (which ends the
-    // carving).
+    // carving). The bytes its values view are copied into the rows' storage.
     void add(CarvedRow&& row);
 
     CarvingBudget& budget() { return m_budget; }
@@ -39,6 +40,7 @@ private:
     std::size_t m_used = 0;
     bool m_zeroKept = false;
     std::vector<CarvedRow> m_rows;
+    std::shared_ptr<ValueArena> m_storage = std::make_shared<ValueArena>();
 };
 
 } // namespace lumidex::sqlitepages

@@ -20,13 +20,37 @@ constexpr std::uint64_t largestPayload = 16 * 1024 * 1024;
 // length of up to three bytes and a row id of up to nine.
 constexpr std::size_t headerSearchSpan = 10;
 
-// Whether the eight bytes at `at` are all zero: free space that was never written is, and no
-// record or freed cell starts in it.
-bool zeroWord(std::string_view bytes, std::size_t at)
+// Free space that was never written is all zero, and no record or freed cell starts in it; these
+// skip it a word at a time.
+std::uint64_t wordAt(std::string_view bytes, std::size_t at)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes.data() + at, sizeof(word));
-    return word == 0;
+    return word;
+}
+
+// The first byte in [from, to) that is not zero, or `to`.
+std::size_t firstNonZero(std::string_view bytes, std::size_t from, std::size_t to)
+{
+    while (from + 8 <= to && wordAt(bytes, from) == 0) {
+        from += 8;
+    }
+    while (from < to && bytes[from] == 0) {
+        ++from;
+    }
+    return from;
+}
+
+// Just past the last byte in [from, to) that is not zero, or `from`.
+std::size_t endOfNonZero(std::string_view bytes, std::size_t from, std::size_t to)
+{
+    while (to >= from + 8 && wordAt(bytes, to - 8) == 0) {
+        to -= 8;
+    }
+    while (to > from && bytes[to - 1] == 0) {
+        --to;
+    }
+    return to;
 }
 
 } // namespace
@@ -50,7 +74,7 @@ std::optional<LeafLayout> tableLeafLayout(std::string_view page, std::size_t hea
     return layout;
 }
 
-std::optional<std::uint64_t> localBodyHash(std::string_view localPayload)
+std::optional<std::string_view> localBody(std::string_view localPayload)
 {
     const auto headerSize = readVarint(localPayload, 0);
     if (!headerSize) {
@@ -58,7 +82,13 @@ std::optional<std::uint64_t> localBodyHash(std::string_view localPayload)
     }
     const std::size_t bodyAt =
         static_cast<std::size_t>(std::min<std::uint64_t>(headerSize->first, localPayload.size()));
-    return bodyHash(localPayload.substr(bodyAt));
+    return localPayload.substr(bodyAt);
+}
+
+std::optional<std::uint64_t> localBodyHash(std::string_view localPayload)
+{
+    const std::optional<std::string_view> body = localBody(localPayload);
+    return body ? std::optional(bodyHash(*body)) : std::nullopt;
 }
 
 PageCarver::PageCarver(const std::vector<TableShape>& tables, const DatabaseHeader& header,
@@ -178,21 +208,38 @@ std::vector<PageCarver::CellPayload> PageCarver::separateCells(std::string_view 
     return separate;
 }
 
-std::size_t PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
-                                      std::vector<std::uint64_t>& hashes) const
+std::size_t PageCarver::addBodyKeys(std::string_view page, const LeafLayout& layout, std::uint32_t pageNumber,
+                                    std::vector<std::uint64_t>& keys) const
 {
-    const std::size_t before = hashes.size();
+    const std::size_t before = keys.size();
     for (std::size_t index = 0; index < layout.cellCount; ++index) {
         const std::optional<CellPayload> cell =
             cellAt(page, layout, bigEndian16(page, layout.headerAt + 8 + 2 * index));
         if (!cell) {
             continue;
         }
-        if (const auto hash = localBodyHash(page.substr(cell->payloadAt, cell->localSize))) {
-            hashes.push_back(*hash);
+        if (const auto body = localBody(page.substr(cell->payloadAt, cell->localSize))) {
+            keys.push_back((std::uint64_t {bodyKey(*body)} << 32) | pageNumber);
         }
     }
-    return hashes.size() - before;
+    return keys.size() - before;
+}
+
+void PageCarver::addBodyHashes(std::string_view page, const LeafLayout& layout,
+                               const std::vector<std::uint32_t>& keys,
+                               std::vector<std::uint64_t>& hashes) const
+{
+    for (std::size_t index = 0; index < layout.cellCount; ++index) {
+        const std::optional<CellPayload> cell =
+            cellAt(page, layout, bigEndian16(page, layout.headerAt + 8 + 2 * index));
+        if (!cell) {
+            continue;
+        }
+        const auto body = localBody(page.substr(cell->payloadAt, cell->localSize));
+        if (body && std::binary_search(keys.begin(), keys.end(), bodyKey(*body))) {
+            hashes.push_back(bodyHash(*body));
+        }
+    }
 }
 
 void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows)
@@ -208,8 +255,12 @@ void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Plac
             return;
         }
         const std::string_view local = page.substr(cell.payloadAt, cell.localSize);
-        const std::optional<std::uint64_t> hash = localBodyHash(local);
-        if (!hash || rows.contains(*hash)) {
+        const std::optional<std::string_view> body = localBody(local);
+        if (!body) {
+            continue;
+        }
+        const std::uint64_t hash = bodyHash(*body);
+        if (rows.contains(hash)) {
             continue;
         }
         ++m_budget.work().cellsRead;
@@ -224,7 +275,7 @@ void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Plac
         }
         for (std::size_t table = 0; table < m_tables.size(); ++table) {
             if (auto record = decodePayload(payload, m_tables[table])) {
-                rows.add({table, cell.rowId, std::move(record->values), place, *hash});
+                rows.add({table, cell.rowId, std::move(record->values), place, hash, bodyKey(*body), {}});
                 break;
             }
         }
@@ -269,10 +320,11 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
         if (end - start < 4) {
             continue;
         }
-        // A recorded size of zero cannot hold a cell: when the eight bytes from four below the
-        // candidate are zero, so is the size of it and of the six candidates below it.
-        if (start >= layout.pointersEnd + 6 && zeroWord(page, start - 4)) {
-            start -= 6;
+        // A recorded size of zero cannot hold a cell: below a run of zeros the next candidate
+        // is the highest whose size has a byte that is not.
+        if (const std::size_t nonZeroEnd = endOfNonZero(page, layout.pointersEnd, start + 4);
+            nonZeroEnd <= start + 2) {
+            start = nonZeroEnd - 2;
             continue;
         }
         const std::size_t recorded = bigEndian16(page, start + 2);
@@ -323,8 +375,8 @@ void PageCarver::carveFreeblock(std::string_view page, std::size_t start, std::s
 
 CarvedRow PageCarver::rowOf(std::string_view page, std::size_t table, DecodedRecord record, Place place)
 {
-    const std::uint64_t hash = bodyHash(page.substr(record.bodyAt, record.end - record.bodyAt));
-    return {table, std::nullopt, std::move(record.values), place, hash};
+    const std::string_view body = page.substr(record.bodyAt, record.end - record.bodyAt);
+    return {table, std::nullopt, std::move(record.values), place, bodyHash(body), bodyKey(body), {}};
 }
 
 void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t to, Place place,
@@ -339,10 +391,10 @@ void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t 
     const std::string_view area = page.substr(0, to);
     std::size_t at = from;
     while (at < to) {
-        // Zero bytes start no record (no header size is zero); space never written is all zero.
-        if (at + 8 <= to && zeroWord(area, at)) {
-            at += 8;
-            continue;
+        // Zero bytes start no record (no header size is zero).
+        at = firstNonZero(area, at, to);
+        if (at == to) {
+            break;
         }
         std::size_t next = at + 1;
         // Most offsets fail at their first two bytes: a header size below every table's, or a

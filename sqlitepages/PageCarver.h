@@ -6,8 +6,10 @@
 #include "sqlitepages/CarvingBudget.h"
 #include "sqlitepages/FreeList.h"
 #include "sqlitepages/RecordFormat.h"
+#include "sqlitepages/ValueArena.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -33,6 +35,9 @@ struct CarvedRow
     std::vector<Value> values;
     Place place = Place::Freelist;
     std::uint64_t bodyHash = 0; // of the body bytes in the cell's page (sqlitepages/RecordFormat.h)
+    std::uint32_t bodyKey = 0;  // the cheap key of the same bytes
+    // Keeps the bytes that the texts and blobs of `values` view; shared by the rows of a carving.
+    std::shared_ptr<const ValueArena> storage;
 };
 
 // The header of a table leaf page (type 13), checked against the page.
@@ -67,10 +72,15 @@ public:
     // decoded again, and the overflow chains of one image share a budget and may not share pages.
     void readCells(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows);
 
-    // Adds the body hash of every intact cell of the page, as readCells would give it, without
-    // decoding the cells or following their overflow chains. Returns how many it added.
-    std::size_t addBodyHashes(std::string_view page, const LeafLayout& layout,
-                              std::vector<std::uint64_t>& hashes) const;
+    // Adds the cheap body key (sqlitepages/RecordFormat.h) of every intact cell of the page, as
+    // readCells would give it, in the high 32 bits and `pageNumber` in the low, so that a key
+    // that matches names the page to compare hashes on. Neither decodes the cells nor follows
+    // their overflow chains. Returns how many it added.
+    std::size_t addBodyKeys(std::string_view page, const LeafLayout& layout, std::uint32_t pageNumber,
+                            std::vector<std::uint64_t>& keys) const;
+    // Adds the body hash of each intact cell of the page whose body key `keys` (sorted) holds.
+    void addBodyHashes(std::string_view page, const LeafLayout& layout,
+                       const std::vector<std::uint32_t>& keys, std::vector<std::uint64_t>& hashes) const;
 
     // The records in the page's free blocks and its unallocated gap; `place` overrides both
     // places when given (a page that is itself free).

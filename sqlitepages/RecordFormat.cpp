@@ -298,4 +298,25 @@ std::uint64_t bodyHash(std::string_view body)
     return hash ^ (hash >> 32);
 }
 
+std::uint32_t bodyKey(std::string_view body)
+{
+    // The ends of a message or note row hold what tells it from its neighbours: the start of its
+    // text and its dates and numbers.
+    constexpr std::size_t endBytes = 32;
+    if (body.size() <= 2 * endBytes) {
+        return static_cast<std::uint32_t>(bodyHash(body) >> 32);
+    }
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = body.size() * multiplier;
+    for (const std::size_t from : {std::size_t {0}, body.size() - endBytes}) {
+        for (std::size_t at = from; at < from + endBytes; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, body.data() + at, 8);
+            hash = (hash ^ word) * multiplier;
+            hash ^= hash >> 29;
+        }
+    }
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
 } // namespace lumidex::sqlitepages

@@ -44,7 +44,9 @@ struct Value
     Type type = Type::Null;
     std::int64_t integer = 0;
     double real = 0.0;
-    std::string bytes; // text (valid UTF-8) or blob
+    // Text (valid UTF-8) or blob. It views the bytes it was decoded from; a carved row's values
+    // view memory that the row keeps (CarvedRow::storage).
+    std::string_view bytes;
 };
 
 struct DecodedRecord
@@ -86,5 +88,9 @@ std::optional<DecodedRecord> decodePayload(std::string_view payload, const Table
 // A hash of the body bytes of a record, which a live cell and a carved copy of it share even when
 // the copy lost its header's first bytes.
 std::uint64_t bodyHash(std::string_view body);
+
+// A cheap key of the same bytes: their length and the words at both ends. Equal bodies have
+// equal keys; a key that matches says only that the hashes are worth comparing.
+std::uint32_t bodyKey(std::string_view body);
 
 } // namespace lumidex::sqlitepages

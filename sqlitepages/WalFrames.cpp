@@ -151,7 +151,7 @@ bool WalFrames::readNewestImage(std::uint32_t page, std::string& bytes)
 }
 
 bool WalFrames::carve(PageCarver& carver, const std::function<bool(std::uint32_t)>& inUse, FoundRows& rows,
-                      std::vector<std::uint64_t>& liveHashes)
+                      std::vector<std::uint64_t>& liveKeys)
 {
     std::string frame;
     for (std::size_t index = 0; index < m_roles.size(); ++index) {
@@ -174,7 +174,8 @@ bool WalFrames::carve(PageCarver& carver, const std::function<bool(std::uint32_t
         }
         if (!live) {
             carver.readCells(page, *layout, Place::Wal, rows);
-        } else if (!m_budget.takeLiveCells(carver.addBodyHashes(page, *layout, liveHashes))) {
+        } else if (!m_budget.takeLiveCells(
+                       carver.addBodyKeys(page, *layout, m_framePages[index], liveKeys))) {
             return false;
         }
     }

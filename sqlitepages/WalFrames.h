@@ -47,10 +47,11 @@ public:
 
     // Reads the log a second time: the intact cells of every older image, and of a newest image
     // whose page `inUse` says the database no longer uses, go through `carver` into `rows`; the
-    // body hashes of the cells of the other newest images are added to `liveHashes`. Returns
-    // false when the live hashes passed the budget (they are then incomplete).
+    // body keys of the cells of the other newest images are added to `liveKeys`
+    // (PageCarver::addBodyKeys). Returns false when the live keys passed the budget (they are
+    // then incomplete).
     bool carve(PageCarver& carver, const std::function<bool(std::uint32_t)>& inUse, FoundRows& rows,
-               std::vector<std::uint64_t>& liveHashes);
+               std::vector<std::uint64_t>& liveKeys);
 
 private:
     enum class Role : std::uint8_t

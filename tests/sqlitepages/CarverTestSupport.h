@@ -64,7 +64,7 @@ inline std::vector<sqlitepages::CarvedRow> carveNotes(const std::string& path)
 // The id in a carved row's title ("title 17 xxx" gives 17).
 inline std::int64_t idOfTitle(const sqlitepages::CarvedRow& row)
 {
-    return std::stoll(row.values.at(1).bytes.substr(6));
+    return std::stoll(std::string(row.values.at(1).bytes.substr(6)));
 }
 
 inline std::set<std::int64_t> idsOf(const std::vector<sqlitepages::CarvedRow>& rows)

@@ -164,7 +164,7 @@ TEST(CarvingBudget, PointersAndCellsThatShareAChainReadItOncePerLeaf)
         ASSERT_EQ(rows.size(), shape.rows);
         for (const auto& row : rows) {
             // The cells differ in one byte of their local payload only.
-            const std::string& title = row.values[1].bytes;
+            const std::string_view title = row.values[1].bytes;
             EXPECT_TRUE(title.size() == hostileTitleLength() && title.starts_with("title 9001 x") &&
                         title.ends_with("xxxx"))
                 << "not the whole row";
