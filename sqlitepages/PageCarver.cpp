@@ -367,10 +367,26 @@ void PageCarver::carveFreeblock(std::string_view page, std::size_t start, std::s
         carveArea(page, start + 4, start + size, place, rows);
         return;
     }
-    const std::size_t rest = first->record.end;
+    const std::size_t end = start + size;
+    std::size_t rest = first->record.end;
     rows.add(rowOf(page, first->table, std::move(first->record), place));
-    // Neighbouring freed cells merge into one block; the later ones keep their headers.
-    carveArea(page, rest, start + size, place, rows);
+    // Neighbouring freed cells merge into one block. A cell freed after the one before it keeps
+    // its header; one freed first kept the header of its own block, whose size reaches at least
+    // to the cell's end and at most to the merged block's.
+    while (rest + 4 <= end) {
+        const std::size_t recorded = bigEndian16(page, rest + 2);
+        if (recorded < 4 || recorded > end - rest) {
+            break;
+        }
+        std::optional<FreedCell> next = freedCellRecord(page, rest, recorded);
+        if (!next) {
+            break;
+        }
+        const std::size_t nextEnd = next->record.end;
+        rows.add(rowOf(page, next->table, std::move(next->record), place));
+        rest = nextEnd;
+    }
+    carveArea(page, rest, end, place, rows);
 }
 
 CarvedRow PageCarver::rowOf(std::string_view page, std::size_t table, DecodedRecord record, Place place)

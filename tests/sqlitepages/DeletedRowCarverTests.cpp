@@ -3,6 +3,7 @@
 #include "platform/ResultCodes.h"
 #include "sqlitepages/DeletedRowCarver.h"
 #include "tests/fixtures/DeletedRows.h"
+#include "tests/fixtures/SqliteWriter.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tests/sqlitepages/CarverTestSupport.h"
 
@@ -123,6 +124,82 @@ INSTANTIATE_TEST_SUITE_P(CellStarts, FreeblockCarving,
                                          FreeblockCase {300, 200},  // four bytes lost, header whole
                                          FreeblockCase {70000, 200} // five bytes: header whole
                                          ));
+
+// Neighbouring cells freed one after the other merge into one free block, or into the gap when
+// they lie at the start of the cell content. A cell freed before its neighbour keeps the header
+// of its own block over its first bytes, inside the merged block; every row must come back once.
+struct NeighbourCase
+{
+    const char* name;
+    std::vector<std::int64_t> deletionOrder;
+    Place place;
+};
+
+TEST(DeletedRowCarver, FindsEachOfNeighbouringRowsDeletedInAnyOrder)
+{
+    const std::vector<NeighbourCase> cases {
+        {"two, the upper first", {2, 3}, Place::Freeblock},
+        {"two, the lower first", {3, 2}, Place::Freeblock},
+        {"three, top down", {2, 3, 4}, Place::Freeblock},
+        {"three, bottom up", {4, 3, 2}, Place::Freeblock},
+        {"three, the middle first", {3, 2, 4}, Place::Freeblock},
+        {"two at the content start, the upper first", {9, 10}, Place::Unallocated},
+        {"two at the content start, the lower first", {10, 9}, Place::Unallocated},
+        {"three at the content start", {8, 9, 10}, Place::Unallocated},
+    };
+    for (const std::size_t titleLength : {std::size_t {10}, std::size_t {200}}) {
+        for (const NeighbourCase& item : cases) {
+            SCOPED_TRACE(std::string(item.name) + ", title of " + std::to_string(titleLength));
+            fixtures::TempFolder folder;
+            const std::string path = folder / "neighbours.sqlite";
+            writeNotes(path, numberedNotes(10, titleLength));
+            std::string deletions;
+            for (const std::int64_t id : item.deletionOrder) {
+                deletions += "DELETE FROM note WHERE id = " + std::to_string(id) + ";";
+            }
+            fixtures::changeDatabase(path, deletions, false);
+
+            const auto rows = carveNotes(path);
+            std::vector<std::int64_t> found;
+            for (const auto& row : rows) {
+                found.push_back(idOfTitle(row));
+                EXPECT_EQ(row.place, item.place);
+                expectWholeRow(row, titleLength);
+            }
+            std::sort(found.begin(), found.end());
+            std::vector<std::int64_t> deleted = item.deletionOrder;
+            std::sort(deleted.begin(), deleted.end());
+            EXPECT_EQ(found, deleted);
+        }
+    }
+}
+
+// A live row whose body has the length and both ends of a deleted one's differs from it only
+// inside; the deleted row is still a deleted row.
+TEST(DeletedRowCarver, ADeletedRowThatALiveRowResemblesAtBothEndsIsFound)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder / "twins.sqlite";
+    const std::string ends(100, 'e');
+    const auto title = [&ends](char middle) { return ends + std::string(40, middle) + ends; };
+    {
+        fixtures::SqliteWriter writer(path);
+        writer.execute("CREATE TABLE note (id INTEGER PRIMARY KEY, title TEXT, created REAL, flag INTEGER);");
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            writer.insert("note",
+                          {{"id", id},
+                           {"title", title(static_cast<char>('a' + id))},
+                           {"created", 700000000.5},
+                           {"flag", std::int64_t {1}}});
+        }
+        writer.commit();
+    }
+    fixtures::changeDatabase(path, "DELETE FROM note WHERE id = 3;", false);
+
+    const auto rows = carveNotes(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].values.at(1).bytes, title('d'));
+}
 
 TEST(DeletedRowCarver, FindsTheNewestCellDeletedIntoTheUnallocatedGap)
 {
