@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,20 @@ struct Timing
     double wall = -1;
     double cpu = -1;
 };
+
+// The median of each figure on its own.
+Timing median(std::vector<Timing> timings)
+{
+    const auto middle = [&timings](double Timing::*figure) {
+        std::vector<double> values;
+        for (const Timing& timing : timings) {
+            values.push_back(timing.*figure);
+        }
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {middle(&Timing::wall), middle(&Timing::cpu)};
+}
 
 Timing catTiming(const std::string& path)
 {
@@ -144,20 +159,33 @@ int main(int argc, char** argv)
          {ColumnKind::RowId, ColumnKind::Text, ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer},
          5}};
 
-    const Timing cat = catTiming(path);
-    std::vector<sqlitepages::CarvedRow> rows;
-    const double carveStart = wallSeconds();
-    const double carveCpuStart = processCpuSeconds();
-    sqlitepages::carveDeletedRows(path, tables, rows);
-    const double carve = wallSeconds() - carveStart;
-    const double carveCpu = processCpuSeconds() - carveCpuStart;
+    // Rounds of cat then carving, so that both meet the same cache and the same load from other
+    // work; the medians are compared and the spread shown.
+    constexpr int rounds = 3;
+    std::vector<Timing> cats;
+    std::vector<Timing> carvings;
+    std::size_t rowCount = 0;
+    for (int round = 0; round < rounds; ++round) {
+        cats.push_back(catTiming(path));
+        std::vector<sqlitepages::CarvedRow> rows;
+        const double carveStart = wallSeconds();
+        const double carveCpuStart = processCpuSeconds();
+        sqlitepages::carveDeletedRows(path, tables, rows);
+        carvings.push_back({wallSeconds() - carveStart, processCpuSeconds() - carveCpuStart});
+        rowCount = rows.size();
+        std::printf("round %d: cat %.0f ms wall, %.0f ms cpu; carving %.0f ms wall, %.0f ms cpu\n", round + 1,
+                    cats.back().wall * 1000, cats.back().cpu * 1000, carvings.back().wall * 1000,
+                    carvings.back().cpu * 1000);
+    }
+    const Timing cat = median(cats);
+    const Timing carve = median(carvings);
     std::printf(
-        "database %.0f MiB; cat: %.0f ms wall, %.0f ms cpu (%.0f MiB/s); carving: %.0f ms wall, %.0f ms cpu "
-        "(%.0f MiB/s), %zu rows\n",
-        fileMiB, cat.wall * 1000, cat.cpu * 1000, fileMiB / cat.wall, carve * 1000, carveCpu * 1000,
-        fileMiB / carve, rows.size());
-    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5)\n", cat.wall / carve,
-                cat.cpu / carveCpu);
+        "database %.0f MiB; medians: cat %.0f ms wall, %.0f ms cpu (%.0f MiB/s); carving %.0f ms wall, "
+        "%.0f ms cpu (%.0f MiB/s), %zu rows\n",
+        fileMiB, cat.wall * 1000, cat.cpu * 1000, fileMiB / cat.wall, carve.wall * 1000, carve.cpu * 1000,
+        fileMiB / carve.wall, rowCount);
+    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5)\n",
+                cat.wall / carve.wall, cat.cpu / carve.cpu);
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
 
     if (argc == 3) {
