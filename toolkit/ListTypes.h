@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -41,7 +42,10 @@ struct ListCell
 struct ListRow
 {
     std::vector<ListCell> cells; // by column; the check-box column's cell is not drawn
-    int height = 0;              // 0: the list's item height
+    // By column, what a cell sorts by when it has a value of its own (a moment, a byte count,
+    // seconds); cells without one (none, or past the end) sort by their text.
+    std::vector<std::optional<qint64>> sortValues;
+    int height = 0; // 0: the list's item height
     CheckState check = CheckState::Unchecked;
     bool hidden = false;
     bool selectable = true;

@@ -6,6 +6,7 @@
 #include "toolkit/GuiThread.h"
 #include "toolkit/LayoutBuilder.h"
 #include "toolkit/ListHeaderUI.h"
+#include "toolkit/RowOrder.h"
 #include "toolkit/SkinImages.h"
 #include "toolkit/TextPainter.h"
 
@@ -15,11 +16,36 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <iterator>
 
 namespace lumidex::toolkit {
+
+namespace {
+
+// A one-line cell reads the line breaks and tabs of a note or message as spaces.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& character : line) {
+        if (character == QLatin1Char('\n') || character == QLatin1Char('\r') ||
+            character == QLatin1Char('\t') || character == QChar::LineSeparator ||
+            character == QChar::ParagraphSeparator) {
+            character = QLatin1Char(' ');
+        }
+    }
+    return line;
+}
+
+// A one-line cell's text cut to `width` by the width it really takes: its beginning and "…".
+QString fittedText(const ListCell& cell, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(oneLine(cell.text), Qt::ElideRight, std::max(0, width));
+}
+
+} // namespace
 
 // The scrolling part below the header.
 class ListBodyUI : public QAbstractScrollArea, public Control
@@ -31,7 +57,7 @@ public:
         , m_list(list)
     {
         setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         viewport()->setMouseTracking(true);
         viewport()->setAutoFillBackground(false);
         setFocusPolicy(Qt::StrongFocus);
@@ -41,7 +67,12 @@ public:
             " QScrollBar::handle:vertical { background: #C8D0DA; border-radius: 3px; min-height: 24px; }"
             " QScrollBar::handle:vertical:hover { background: #A9B4C2; }"
             " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"
+            " QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
+            " QScrollBar::handle:horizontal { background: #C8D0DA; border-radius: 3px; min-width: 24px; }"
+            " QScrollBar::handle:horizontal:hover { background: #A9B4C2; }"
+            " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     }
 
     using Control::isVisible;
@@ -53,24 +84,47 @@ public:
         const int total = m_list.m_offsets.empty() ? 0 : m_list.m_offsets.back();
         verticalScrollBar()->setPageStep(viewport()->height());
         verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+        const std::vector<std::pair<int, int>> spans = m_list.columnSpans();
+        int right = 0;
+        for (const auto& [left, width] : spans) {
+            right = std::max(right, left + horizontalScrollBar()->value() + width);
+        }
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setSingleStep(20);
+        horizontalScrollBar()->setRange(0, std::max(0, right - viewport()->width()));
     }
 
     int scrollOffset() const { return verticalScrollBar()->value(); }
+    // Keeps row `index` on view, scrolling as little as needed.
+    void scrollToRow(int index)
+    {
+        const QRect shown = m_list.rowRect(index);
+        if (shown.top() < 0) {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + shown.top());
+        } else if (shown.bottom() >= viewport()->height()) {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + shown.bottom() -
+                                          viewport()->height() + 1);
+        }
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractScrollArea::resizeEvent(event);
-        updateScrollRange();
+        m_list.columnsChanged();
         m_list.layoutTemplateRows();
     }
 
     void scrollContentsBy(int, int) override
     {
+        if (ListHeaderUI* head = m_list.header()) {
+            head->setScrollOffset(horizontalScrollBar()->value());
+        }
         m_list.layoutTemplateRows();
         viewport()->update();
     }
 
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -79,6 +133,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The nearest shown, selectable row from `index` on in the direction of `step`; -1 if none.
+    int selectableFrom(int index, int step) const;
     void paintRow(QPainter& painter, int index, const QRect& rect,
                   const std::vector<std::pair<int, int>>& spans);
 
@@ -133,7 +189,7 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
     }
 
     TextStyle base;
-    base.font = item.font >= 0 ? m_list.resources().fonts.font(item.font) : m_list.font();
+    base.font = m_list.itemFont();
     base.color = row.textColor.isValid() ? row.textColor : item.textColor;
     if (!m_list.isEnabled()) {
         base.color = m_list.look().disabledTextColor;
@@ -141,6 +197,7 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
     base.align = item.align;
     // Cells hold what the backup holds (names, messages, paths): braces in them are text.
     base.markup = false;
+    const QFontMetrics metrics(base.font);
     const int checkColumn = m_list.checkColumn();
     const int columns = spans.empty() ? 1 : static_cast<int>(spans.size());
     for (int column = 0; column < columns; ++column) {
@@ -159,36 +216,35 @@ void ListBodyUI::paintRow(QPainter& painter, int index, const QRect& rect,
             continue;
         }
         const ListCell& cell = row.cells[static_cast<std::size_t>(column)];
-        QRect textRect = cellRect.marginsRemoved(item.textPadding);
+        const QRect textRect = m_list.cellTextRect(cell, cellRect);
         if (!cell.image.isEmpty()) {
             const QImage picture = cutImage(cell.image);
             if (!picture.isNull()) {
                 const QSize size = cell.image.dest ? cell.image.dest->size() : picture.size();
-                const QRect where(textRect.left(), rect.top() + (rect.height() - size.height()) / 2,
-                                  size.width(), size.height());
-                painter.drawImage(where, picture);
-                textRect.setLeft(where.right() + 7);
+                const int left = cellRect.left() + item.textPadding.left();
+                painter.drawImage(QRect(left, rect.top() + (rect.height() - size.height()) / 2, size.width(),
+                                        size.height()),
+                                  picture);
             }
         }
         TextStyle style = base;
         switch (cell.style) {
         case CellStyle::Plain:
-            // A value too wide for its column shows that it is cut.
-            style.ellipsis = true;
             break;
         case CellStyle::Left:
             style.align = Qt::AlignLeft | Qt::AlignVCenter;
-            style.ellipsis = true;
             break;
         case CellStyle::Centre:
             style.align = Qt::AlignCenter;
-            style.ellipsis = true;
             break;
         case CellStyle::Wrap:
             style.wrap = true;
             break;
         }
-        drawMarkupText(painter, textRect, cell.text, style, m_list.resources().fonts);
+        // One-line cells are cut to their room here, by the width the text really takes.
+        const QString shown =
+            cell.style == CellStyle::Wrap ? cell.text : fittedText(cell, metrics, textRect.width());
+        drawMarkupText(painter, textRect, shown, style, m_list.resources().fonts);
     }
 }
 
@@ -236,30 +292,97 @@ void ListBodyUI::leaveEvent(QEvent*)
     viewport()->update();
 }
 
+bool ListBodyUI::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString whole = m_list.cellToolTip(help->pos());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            // Rich text, so that a long value wraps instead of running across the screen.
+            QString shown = whole.toHtmlEscaped();
+            shown.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+            QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + shown + QStringLiteral("</qt>"),
+                               viewport());
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+int ListBodyUI::selectableFrom(int index, int step) const
+{
+    for (; index >= 0 && index < m_list.rowCount(); index += step) {
+        const ListRow& row = m_list.m_rows[static_cast<std::size_t>(index)];
+        if (!row.hidden && row.selectable) {
+            return index;
+        }
+    }
+    return -1;
+}
+
 void ListBodyUI::keyPressEvent(QKeyEvent* event)
 {
-    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-    if (step == 0) {
-        if (event->key() == Qt::Key_Space && m_list.m_selected >= 0 && m_list.checkColumn() >= 0) {
-            m_list.clickCheck(m_list.m_selected);
+    const int selected = m_list.m_selected;
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        target = selectableFrom(selected + 1, 1);
+        break;
+    case Qt::Key_Up:
+        target = selected < 0 ? selectableFrom(m_list.rowCount() - 1, -1) : selectableFrom(selected - 1, -1);
+        break;
+    case Qt::Key_Home:
+        target = selectableFrom(0, 1);
+        break;
+    case Qt::Key_End:
+        target = selectableFrom(m_list.rowCount() - 1, -1);
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        if (m_list.m_rows.empty()) {
             return;
         }
+        // The row a page away from the selected one (or from the top of the view), else the
+        // nearest shown row beyond it, else the last shown one before it.
+        m_list.ensureOffsets();
+        const std::vector<int>& offsets = m_list.m_offsets;
+        const int step = event->key() == Qt::Key_PageDown ? 1 : -1;
+        const int top = selected >= 0 ? offsets[static_cast<std::size_t>(selected)] : scrollOffset();
+        const int y = top + step * viewport()->height();
+        const int landed = std::clamp(
+            static_cast<int>(std::upper_bound(offsets.begin(), offsets.end() - 1, y) - offsets.begin()) - 1,
+            0, m_list.rowCount() - 1);
+        // Upwards, a row cut by the page's edge is not counted as a whole page away.
+        const int whole =
+            step < 0 && offsets[static_cast<std::size_t>(landed)] < y && landed + 1 < m_list.rowCount()
+            ? landed + 1
+            : landed;
+        target = selectableFrom(whole, step);
+        if (target < 0) {
+            target = selectableFrom(whole, -step);
+        }
+        break;
+    }
+    case Qt::Key_Space:
+        if (selected >= 0 && m_list.checkColumn() >= 0) {
+            m_list.clickCheck(selected);
+        }
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (selected >= 0 && m_list.isEnabled()) {
+            m_list.announceSelection();
+        }
+        return;
+    default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    for (int index = m_list.m_selected + step; index >= 0 && index < m_list.rowCount(); index += step) {
-        const ListRow& row = m_list.m_rows[static_cast<std::size_t>(index)];
-        if (!row.hidden && row.selectable) {
-            m_list.select(index);
-            const QRect shown = m_list.rowRect(index);
-            if (shown.top() < 0) {
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + shown.top());
-            } else if (shown.bottom() >= viewport()->height()) {
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + shown.bottom() -
-                                              viewport()->height() + 1);
-            }
-            break;
-        }
+    if (target >= 0) {
+        m_list.moveSelection(target);
+        scrollToRow(target);
     }
 }
 
@@ -394,7 +517,30 @@ std::vector<std::pair<int, int>> ListUI::columnSpans() const
         }
         return spans;
     }
-    return head->columnSpans(m_body->viewport()->width());
+    std::vector<std::pair<int, int>> spans = head->columnSpans(rowsWidth());
+    for (auto& span : spans) {
+        span.first -= horizontalScroll();
+    }
+    return spans;
+}
+
+int ListUI::rowsWidth() const
+{
+    return m_body->viewport()->width();
+}
+
+int ListUI::horizontalScroll() const
+{
+    return m_body->horizontalScrollBar()->value();
+}
+
+void ListUI::columnsChanged()
+{
+    if (ListHeaderUI* head = header()) {
+        head->placeColumns();
+    }
+    m_body->updateScrollRange();
+    m_body->viewport()->update();
 }
 
 int ListUI::heightOf(const ListRow& row) const
@@ -517,8 +663,12 @@ void ListUI::setRows(std::vector<ListRow> rows)
         // Scrolling to the top lays rows out: by the new rows' offsets, never the old ones'.
         m_offsetsValid = false;
         m_selected = -1;
+        m_selectionAnnounced = true;
         m_hot = -1;
+        m_sortColumn = -1;
+        showSortIndicator();
         m_body->verticalScrollBar()->setValue(0);
+        m_body->horizontalScrollBar()->setValue(0);
         rowsChanged();
     });
 }
@@ -646,13 +796,78 @@ void ListUI::selectRow(int index)
 
 void ListUI::select(int index)
 {
-    if (index < -1 || index >= rowCount() || index == m_selected) {
+    // A row that keys moved the selection to is announced by a click all the same.
+    if (index < -1 || index >= rowCount() || (index == m_selected && m_selectionAnnounced)) {
         return;
     }
     const int previous = m_selected;
     m_selected = index;
+    m_selectionAnnounced = true;
     m_body->viewport()->update();
     notify(events::itemSelect, index, previous);
+}
+
+void ListUI::moveSelection(int index)
+{
+    if (index != m_selected) {
+        m_selected = index;
+        m_selectionAnnounced = false;
+        m_body->viewport()->update();
+    }
+}
+
+void ListUI::announceSelection()
+{
+    const int index = m_selected;
+    if (index < 0 || index >= rowCount() || !m_rows[static_cast<std::size_t>(index)].selectable) {
+        return;
+    }
+    m_selectionAnnounced = true;
+    notify(events::itemSelect, index, index);
+    notify(events::itemClick, index);
+}
+
+void ListUI::sortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    const std::vector<std::size_t> sorted = rowOrder(m_rows, column, order);
+    std::vector<ListRow> rows;
+    rows.reserve(m_rows.size());
+    int selected = -1;
+    for (const std::size_t from : sorted) {
+        if (static_cast<int>(from) == m_selected) {
+            selected = static_cast<int>(rows.size());
+        }
+        rows.push_back(std::move(m_rows[from]));
+    }
+    m_rows = std::move(rows);
+    m_selected = selected;
+    m_hot = -1;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    showSortIndicator();
+    rowsChanged();
+    if (m_selected >= 0) {
+        m_body->scrollToRow(m_selected);
+    }
+}
+
+void ListUI::headerClicked(int column)
+{
+    if (!m_sortable) {
+        return;
+    }
+    const bool again = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
+    sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ListUI::showSortIndicator()
+{
+    for (int index = 0; index < columnCount(); ++index) {
+        column(index)->setSortIndicator(index == m_sortColumn ? std::optional(m_sortOrder) : std::nullopt);
+    }
 }
 
 void ListUI::clickCheck(int index)
@@ -671,11 +886,79 @@ void ListUI::scrollToTop()
     runOnGuiThread(*this, [this] { m_body->verticalScrollBar()->setValue(0); });
 }
 
+QFont ListUI::itemFont() const
+{
+    return m_item.font >= 0 ? resources().fonts.font(m_item.font) : font();
+}
+
 int ListUI::cellWidthFor(const QString& text) const
 {
-    const QFont font = m_item.font >= 0 ? resources().fonts.font(m_item.font) : this->font();
-    return QFontMetrics(font).horizontalAdvance(text) + m_item.textPadding.left() +
+    return QFontMetrics(itemFont()).horizontalAdvance(text) + m_item.textPadding.left() +
         m_item.textPadding.right() + 1;
+}
+
+QRect ListUI::cellTextRect(const ListCell& cell, const QRect& cellRect) const
+{
+    QRect textRect = cellRect.marginsRemoved(m_item.textPadding);
+    if (!cell.image.isEmpty()) {
+        int pictureWidth = 0;
+        if (cell.image.dest) {
+            pictureWidth = cell.image.dest->width();
+        } else if (cell.image.source) {
+            pictureWidth = cell.image.source->width();
+        } else {
+            pictureWidth = cutImage(cell.image).width();
+        }
+        if (pictureWidth > 0) {
+            textRect.setLeft(textRect.left() + pictureWidth + 7);
+        }
+    }
+    return textRect;
+}
+
+QString ListUI::shownCellText(int index, int column) const
+{
+    if (index < 0 || index >= rowCount() || column < 0) {
+        return QString();
+    }
+    const ListRow& row = m_rows[static_cast<std::size_t>(index)];
+    const std::vector<std::pair<int, int>> spans = columnSpans();
+    if (static_cast<std::size_t>(column) >= row.cells.size() ||
+        static_cast<std::size_t>(column) >= spans.size()) {
+        return QString();
+    }
+    const ListCell& cell = row.cells[static_cast<std::size_t>(column)];
+    const QRect cellRect(spans[static_cast<std::size_t>(column)].first, 0,
+                         spans[static_cast<std::size_t>(column)].second, 1);
+    return fittedText(cell, QFontMetrics(itemFont()), cellTextRect(cell, cellRect).width());
+}
+
+QString ListUI::cellToolTip(const QPoint& point) const
+{
+    const int index = rowAt(point);
+    const int column = columnAt(point);
+    if (index < 0 || column < 0 || column == checkColumn()) {
+        return QString();
+    }
+    const ListRow& row = m_rows[static_cast<std::size_t>(index)];
+    if (row.content != nullptr || static_cast<std::size_t>(column) >= row.cells.size() ||
+        row.cells[static_cast<std::size_t>(column)].style == CellStyle::Wrap) {
+        return QString();
+    }
+    const QString& whole = row.cells[static_cast<std::size_t>(column)].text;
+    return shownCellText(index, column) != oneLine(whole) ? whole : QString();
+}
+
+int ListUI::columnAt(const QPoint& point) const
+{
+    const std::vector<std::pair<int, int>> spans = columnSpans();
+    for (std::size_t index = 0; index < spans.size(); ++index) {
+        if (spans[index].second > 0 && point.x() >= spans[index].first &&
+            point.x() < spans[index].first + spans[index].second) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
 }
 
 int ListUI::rowAt(const QPoint& point) const

@@ -73,7 +73,11 @@ PreparedText elide(const PreparedText& prepared, const TextStyle& style, qreal w
 {
     QTextLayout probe(prepared.text, style.font);
     probe.setFormats(prepared.formats);
-    layoutLines(probe, style, 1e6);
+    // Measured from the left edge: in a centred line as wide as the probe, the cut point would
+    // fall before the text begins and nothing of it would be kept.
+    TextStyle leftAligned = style;
+    leftAligned.align = Qt::AlignLeft | Qt::AlignVCenter;
+    layoutLines(probe, leftAligned, 1e6);
     if (probe.lineCount() == 0 || naturalWidth(probe) <= width) {
         return prepared;
     }

@@ -6,6 +6,7 @@
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,201 @@ TEST_F(ListFixture, ArrowKeysMoveTheSelectionOverHiddenRows)
     EXPECT_EQ(list->selectedRow(), 3);
     QTest::keyClick(body()->parentWidget(), Qt::Key_Up);
     EXPECT_EQ(list->selectedRow(), 1);
+}
+
+TEST_F(ListFixture, KeysMoveAVisibleSelectionThatEnterAnnouncesAndSpaceTicks)
+{
+    list->removeAll();
+    for (int index = 0; index < 100; ++index) {
+        ListRow row;
+        row.cells = {ListCell {}, ListCell {QStringLiteral("row %1").arg(index), CellStyle::Left, {}}};
+        row.hidden = index == 98;
+        list->addRow(row);
+    }
+    QWidget* keys = body()->parentWidget();
+    const int page = body()->height() / 30;
+    ASSERT_GT(page, 2);
+    ASSERT_LT(page, 90) << "the list must be longer than a page";
+    list->selectRow(0);
+    window->seen.clear();
+    struct Step
+    {
+        Qt::Key key;
+        int selected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 1},
+        {Qt::Key_PageDown, 1 + page},
+        {Qt::Key_PageDown, 1 + 2 * page},
+        {Qt::Key_End, 99},
+        {Qt::Key_Up, 97}, // over the hidden row
+        {Qt::Key_PageUp, 97 - page},
+        {Qt::Key_Home, 0},
+        {Qt::Key_Up, 0},
+        {Qt::Key_End, 99},
+        {Qt::Key_PageDown, 99},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(keys, step.key);
+        EXPECT_EQ(list->selectedRow(), step.selected) << step.key;
+        const QRect shown = list->rowRect(step.selected);
+        EXPECT_GE(shown.top(), 0) << step.key << ": the selected row stays in view";
+        EXPECT_LE(shown.bottom(), body()->height()) << step.key;
+    }
+    EXPECT_TRUE(window->seen.empty()) << "moving by keys previews nothing";
+
+    QTest::keyClick(keys, Qt::Key_Space);
+    EXPECT_EQ(list->row(99).check, CheckState::Checked);
+    QTest::keyClick(keys, Qt::Key_Return);
+    std::vector<std::pair<QString, qint64>> events;
+    for (const Notification& seen : window->seen) {
+        events.emplace_back(seen.type, seen.wParam);
+    }
+    const std::vector<std::pair<QString, qint64>> expected = {{QStringLiteral("list_check_click"), 99},
+                                                              {QStringLiteral("itemselect"), 99},
+                                                              {QStringLiteral("itemclick"), 99}};
+    EXPECT_EQ(events, expected);
+
+    // A click on a row the keys moved to announces it, as on any other row.
+    QTest::keyClick(keys, Qt::Key_Up);
+    window->seen.clear();
+    QTest::mouseClick(body(), Qt::LeftButton, {}, list->rowRect(97).center());
+    ASSERT_FALSE(window->seen.empty());
+    EXPECT_EQ(window->seen.front().type, QStringLiteral("itemselect"));
+    EXPECT_EQ(window->seen.front().wParam, 97);
+}
+
+TEST_F(ListFixture, ACutCellKeepsItsBeginningEndsInAnEllipsisAndShowsItsWholeTextAsTooltip)
+{
+    const QString longText = QStringLiteral("Annabelle Fitzgerald-Worthington <annabelle@example.com>");
+    for (const CellStyle style : {CellStyle::Left, CellStyle::Plain, CellStyle::Centre}) {
+        list->removeAll();
+        ListRow row;
+        row.cells = {ListCell {}, ListCell {longText, style, {}},
+                     ListCell {QStringLiteral("short"), style, {}}};
+        list->addRow(row);
+        runPendingEvents();
+        const QString shown = list->shownCellText(0, 1);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Anna"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LT(shown.size(), longText.size());
+        EXPECT_EQ(list->shownCellText(0, 2), QStringLiteral("short"));
+
+        const QRect rowRect = list->rowRect(0);
+        const QPoint overCut(list->column(1)->x() + 20, rowRect.center().y());
+        const QPoint overWhole(list->column(2)->x() + 20, rowRect.center().y());
+        EXPECT_EQ(list->cellToolTip(overCut), longText);
+        EXPECT_EQ(list->cellToolTip(overWhole), QString()) << "a cell shown whole needs no tooltip";
+    }
+    // The cut text is what is drawn: ink runs across most of the centred cell, not one "…".
+    const QImage picture = body()->grab(list->rowRect(0)).toImage();
+    const int left = list->column(1)->x();
+    const int width = list->column(1)->width();
+    int inked = 0;
+    for (int x = left; x < left + width; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixelColor(x, y).lightness() < 160) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inked, width / 3);
+}
+
+TEST_F(ListFixture, AClickOnATitleSortsByValueOrTextAndAgainReverses)
+{
+    list->removeAll();
+    list->setSortable(true);
+    struct Entry
+    {
+        const char* name;
+        const char* size;
+        qint64 bytes;
+    };
+    // By text "1.00 MB" < "1023 Bytes" < "2.00 KB"; by value the other way round.
+    const Entry entries[] = {{"b.jpg", "2.00 KB", 2048},
+                             {"a.jpg", "1.00 MB", 1048576},
+                             {"C.jpg", "1023 Bytes", 1023},
+                             {"a.JPG", "2.00 KB", 2048}};
+    for (std::size_t index = 0; index < std::size(entries); ++index) {
+        ListRow row;
+        row.cells = {ListCell {}, ListCell {QString::fromLatin1(entries[index].name), CellStyle::Left, {}},
+                     ListCell {QString::fromLatin1(entries[index].size), CellStyle::Centre, {}}};
+        row.sortValues = {std::nullopt, std::nullopt, entries[index].bytes};
+        row.tag = index;
+        row.check = index == 1 ? CheckState::Checked : CheckState::Unchecked;
+        list->addRow(row);
+    }
+    list->selectRow(1);
+    const auto tags = [this] {
+        std::vector<quintptr> order;
+        for (int index = 0; index < list->rowCount(); ++index) {
+            order.push_back(list->row(index).tag);
+        }
+        return order;
+    };
+    const auto clickTitle = [this](int column) {
+        QWidget* title = list->column(column);
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
+        runPendingEvents();
+    };
+    clickTitle(2);
+    EXPECT_EQ(tags(), (std::vector<quintptr> {2, 0, 3, 1})) << "by bytes; equal sizes keep their order";
+    EXPECT_EQ(list->column(2)->sortIndicator(), Qt::AscendingOrder);
+    clickTitle(2);
+    EXPECT_EQ(tags(), (std::vector<quintptr> {1, 0, 3, 2}));
+    EXPECT_EQ(list->column(2)->sortIndicator(), Qt::DescendingOrder);
+    clickTitle(1);
+    EXPECT_EQ(tags(), (std::vector<quintptr> {1, 3, 0, 2})) << "names without regard to case, ties in order";
+    EXPECT_FALSE(list->column(2)->sortIndicator().has_value());
+    // The selection and the ticks stay with their rows.
+    EXPECT_EQ(list->row(list->selectedRow()).tag, 1u);
+    EXPECT_EQ(list->row(0).check, CheckState::Checked);
+
+    // Filling the list anew shows the rows as given, unsorted.
+    list->setRows({});
+    EXPECT_EQ(list->sortColumn(), -1);
+    EXPECT_FALSE(list->column(1)->sortIndicator().has_value());
+    list->setSortable(false);
+    clickTitle(1);
+    EXPECT_EQ(list->sortColumn(), -1) << "a list that does not sort ignores title clicks";
+}
+
+TEST_F(ListFixture, DraggingADividerSetsAColumnsWidthAndAWideListScrollsSideways)
+{
+    list->setColumnsResizable(true);
+    ListHeaderItemUI* name = list->column(1);
+    const auto drag = [](QWidget* item, QPoint from, int by) {
+        const auto send = [item](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, item->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(item, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(by, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(by, 0), Qt::NoButton);
+        runPendingEvents();
+    };
+    drag(name, QPoint(name->width() - 2, 10), 60);
+    EXPECT_EQ(name->width(), 180);
+    EXPECT_EQ(name->hints().width, 180);
+    EXPECT_EQ(list->column(2)->x(), list->column(1)->x() + 180) << "the next column follows";
+    // The divider on an item's left edge is its neighbour's.
+    drag(list->column(2), QPoint(1, 10), -100);
+    EXPECT_EQ(name->width(), 80);
+    drag(name, QPoint(name->width() - 2, 10), -500);
+    EXPECT_EQ(name->width(), ListHeaderItemUI::narrowest) << "never narrower than a few letters";
+    EXPECT_FALSE(list->column(0)->sortIndicator().has_value());
+
+    auto* scroller = list->findChild<QAbstractScrollArea*>();
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "the columns fit";
+    drag(name, QPoint(name->width() - 2, 10), 2000);
+    ASSERT_GT(scroller->horizontalScrollBar()->maximum(), 0) << "columns wider than the list";
+    scroller->horizontalScrollBar()->setValue(100);
+    runPendingEvents();
+    EXPECT_EQ(list->column(2)->x(), list->column(1)->x() + name->width())
+        << "the header scrolls with the rows";
+    EXPECT_LT(list->checkBoxRect(0).right(), 0) << "the rows scroll with it";
 }
 
 struct TreeFixture : ::testing::Test
