@@ -47,7 +47,7 @@ void AssistMenu::popup(const QPoint& globalPosition)
 AssistMenu::Choice AssistMenu::choiceOf(const QString& itemName) const
 {
     static const std::pair<const char*, Action> items[] = {
-        {"item_help", Action::OpenUserGuide}, {"item_faq", Action::OpenProductHome},
+        {"item_help", Action::OpenUserGuide}, {"item_faq", Action::OpenUserGuide},
         {"item_about", Action::OpenAbout},    {"item_support", Action::OpenSupport},
         {"item_exit", Action::Exit},
     };

@@ -1,7 +1,9 @@
 // The assist menu of the main window's title bar ("xml\menu_assist.xml", menu "menu_assist"):
 // its texts come from section "MenuWnd", "item_faq" is hidden, and the language submenu lists
 // the languages of config.ini with a check mark on the current one. Choosing an item sends
-// "itemclick" with the item's name to the owner window, which asks choiceOf what it means.
+// "itemclick" with the item's name to the owner window, which asks choiceOf what it means: Help
+// (and the hidden FAQ) opens the user guide that ships with the program, Support its
+// troubleshooting page, About the About box.
 #pragma once
 
 #include "toolkit/PopupMenu.h"
@@ -19,7 +21,6 @@ public:
     {
         None,
         OpenUserGuide,
-        OpenProductHome,
         OpenAbout,
         OpenSupport,
         ChooseLanguage,

@@ -8,6 +8,7 @@
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "app/UserGuide.h"
 #include "device/DeviceBackup.h"
 #include "device/EncryptionNote.h"
 #include "store/BackupReader.h"
@@ -20,12 +21,12 @@
 namespace lumidex::app {
 
 CIosDeviceVrtWnd::CIosDeviceVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts,
-                                   CScanVrtWnd& scanPage, BackupReader& reader, UrlOpener openUrl)
+                                   CScanVrtWnd& scanPage, BackupReader& reader, const UserGuide& guide)
     : m_window(window)
     , m_texts(texts)
     , m_scanPage(scanPage)
     , m_reader(reader)
-    , m_openUrl(std::move(openUrl))
+    , m_guide(guide)
     , m_watch(deviceSession())
 { }
 
@@ -64,7 +65,7 @@ void CIosDeviceVrtWnd::notify(const toolkit::Notification& notification)
         if (name == QLatin1String("BtnDeviceScan")) {
             scanDevice();
         } else if (name == QLatin1String("BtnAppleUrl")) {
-            m_openUrl(QString::fromLatin1(supportSoftwarePage));
+            m_guide.open(UserGuide::Page::UsbDevice, &m_window);
         } else if (name == QLatin1String("BtnItunesRetry")) {
             selectPage(isSupportSoftwareInstalled() ? DeviceState::NoDevice : DeviceState::SupportMissing);
         }

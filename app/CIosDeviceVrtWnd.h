@@ -1,10 +1,11 @@
 // The device page of the home page (virtual window "IosDeviceVtrWnd", layout
 // "xml/PageIosDevice.xml"). Its tab "TabIosDevice" shows what the device watch finds once a
-// second: the device-support software missing (page 0), no device (page 1), or the connected
-// device with its name, class and version (page 2), whose Start Scan asks for the backup
-// password of a device that encrypts its backups, turns encryption off for the scan and starts
-// a device scan. It also tells the user when this program could not turn a device's backup
-// encryption on again, and offers to do it when such a device is connected.
+// second: usbmuxd not running (page 0, which says what to install and links to the user guide's
+// page on USB devices), no device (page 1), or the connected device with its name, class and
+// version (page 2), whose Start Scan asks for the backup password of a device that encrypts its
+// backups, turns encryption off for the scan and starts a device scan. It also tells the user
+// when this program could not turn a device's backup encryption on again, and offers to do it
+// when such a device is connected.
 #pragma once
 
 #include "app/CDecryptionWnd.h"
@@ -13,7 +14,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +30,7 @@ namespace lumidex::app {
 
 class CScanVrtWnd;
 class LanguageSettings;
+class UserGuide;
 
 class CIosDeviceVrtWnd : public PageHandler
 {
@@ -39,15 +40,12 @@ public:
     // The device watch timer on "TabIosDevice".
     static constexpr int watchTimerId = 101;
     static constexpr int watchInterval = 1000; // milliseconds
-    // The vendor's download page of the sync software ("BtnAppleUrl").
-    static constexpr const char* supportSoftwarePage = "https://support.apple.com/downloads/itunes";
-
-    using UrlOpener = std::function<void(const QString& url)>;
 
     // The page stores the password of a device scan in `scanPage`; the device connection goes
-    // into the process-wide session, whose work folder becomes the reader's.
+    // into the process-wide session, whose work folder becomes the reader's. The link of page 0
+    // ("BtnAppleUrl") opens the USB page of `guide`.
     CIosDeviceVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts, CScanVrtWnd& scanPage,
-                     BackupReader& reader, UrlOpener openUrl);
+                     BackupReader& reader, const UserGuide& guide);
 
     // Texts, the first page by the support software, and the device watch timer.
     void initialise() override;
@@ -80,7 +78,7 @@ private:
     const LanguageSettings& m_texts;
     CScanVrtWnd& m_scanPage;
     BackupReader& m_reader;
-    UrlOpener m_openUrl;
+    const UserGuide& m_guide;
     DeviceWatch m_watch;
     bool m_connected = false;
     // A dialog of the page is open: the watch waits, so the connection stays as the dialog

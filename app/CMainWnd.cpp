@@ -1,12 +1,13 @@
 // The main window: its start, its texts, the home page's option cards and the assist menu.
 #include "app/CMainWnd.h"
 
+#include "app/AboutBox.h"
 #include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
 #include "app/MainMessages.h"
-#include "app/MakerPages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "platform/Paths.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 
@@ -25,8 +26,9 @@ const QColor cardText(0x00, 0x00, 0x00);
 CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolders folders)
     : m_texts(texts)
     , m_openUrl(std::move(openUrl))
+    , m_guide(texts, platform::programFolder())
     , m_reader(std::move(folders))
-    , m_devicePage(*this, texts, m_scanPage, m_reader, m_openUrl)
+    , m_devicePage(*this, texts, m_scanPage, m_reader, m_guide)
     , m_backupPage(*this, texts, m_reader, m_scanPage)
     , m_scanPage(*this, texts, m_reader)
     , m_previewPanel(*this, texts, m_reader)
@@ -139,16 +141,13 @@ void CMainWnd::assistItemChosen(const QString& itemName)
     const AssistMenu::Choice choice = m_assistMenu->choiceOf(itemName);
     switch (choice.action) {
     case AssistMenu::Action::OpenUserGuide:
-        m_openUrl(QString::fromLatin1(makerPages::userGuide));
-        break;
-    case AssistMenu::Action::OpenProductHome:
-        m_openUrl(QString::fromLatin1(makerPages::productHome));
+        m_guide.open(UserGuide::Page::Contents, this);
         break;
     case AssistMenu::Action::OpenAbout:
-        m_openUrl(QString::fromLatin1(makerPages::about));
+        showAboutBox(m_texts, this);
         break;
     case AssistMenu::Action::OpenSupport:
-        m_openUrl(QString::fromLatin1(makerPages::support));
+        m_guide.open(UserGuide::Page::Troubleshooting, this);
         break;
     case AssistMenu::Action::ChooseLanguage:
         m_texts.setLanguage(choice.language);

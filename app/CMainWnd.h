@@ -10,6 +10,7 @@
 #include "app/CItunesBackupVrtWnd.h"
 #include "app/CPreviewVrtWnd.h"
 #include "app/CScanVrtWnd.h"
+#include "app/UserGuide.h"
 #include "store/BackupReader.h"
 #include "toolkit/CWndShadow.h"
 #include "toolkit/WindowImplBase.h"
@@ -25,7 +26,7 @@ class LanguageSettings;
 class CMainWnd : public toolkit::WindowImplBase
 {
 public:
-    // Opens a web page in the user's browser; tests give their own.
+    // Opens a folder of recovered files in the user's file manager; tests give their own.
     using UrlOpener = std::function<void(const QString& url)>;
 
     // Posted after a language change: every text is set again.
@@ -80,6 +81,7 @@ private:
 
     LanguageSettings& m_texts;
     UrlOpener m_openUrl;
+    UserGuide m_guide; // before the device page, which links into it
     toolkit::CWndShadow m_shadow;
     BackupReader m_reader; // before the pages, which hold on to it
     CIosDeviceVrtWnd m_devicePage;

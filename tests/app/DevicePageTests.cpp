@@ -6,8 +6,10 @@
 // encryption was left off.
 #include "app/CScanVrtWnd.h"
 #include "app/DeviceWatch.h"
+#include "app/LocalFileOpener.h"
 #include "device/DeviceSession.h"
 #include "device/EncryptionNote.h"
+#include "platform/Paths.h"
 #include "platform/ResultCodes.h"
 #include "store/ScanRun.h"
 #include "tests/app/DevicePageSupport.h"
@@ -134,14 +136,67 @@ TEST_F(DevicePage, WithoutMultiplexerTheSupportPageShowsAndRetryFindsItOnceItIsT
     EXPECT_EQ(devicePageTab(), 0);
     runSomeTicks();
     EXPECT_EQ(devicePageTab(), 0);
-    click(*window, "BtnAppleUrl");
-    EXPECT_EQ(openedUrls, std::vector<QString> {QString::fromLatin1(CIosDeviceVrtWnd::supportSoftwarePage)});
     click(*window, "BtnItunesRetry");
     EXPECT_EQ(devicePageTab(), 0) << "still no multiplexer";
 
     plug({}, false);
     click(*window, "BtnItunesRetry");
     EXPECT_EQ(devicePageTab(), 1);
+}
+
+TEST_F(DevicePage, WithoutMultiplexerThePageSaysWhatToInstallAndLinksToTheGuide)
+{
+    std::vector<QString> openedFiles;
+    bool browserStarts = true;
+    const LocalFileOpenerHook opener([&](const QString& path) {
+        openedFiles.push_back(path);
+        return browserStarts;
+    });
+    unplugMultiplexer();
+    const struct
+    {
+        const char* language;
+        const char* guidePage;
+        const char* link;
+    } cases[] = {
+        {"English", "help/en/usb.html", "How to connect an iPhone on Linux"},
+        {"German", "help/de/usb.html", "So verbinden Sie ein iPhone unter Linux"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.language);
+        ASSERT_EQ(program.texts().setLanguage(each.language), 0);
+        show();
+        ASSERT_EQ(devicePageTab(), 0);
+        EXPECT_TRUE(textOf(*window, "LblDesc1").contains(QStringLiteral("usbmuxd")));
+        EXPECT_TRUE(textOf(*window, "LblDesc2").contains(QStringLiteral("libimobiledevice")));
+        EXPECT_TRUE(textOf(*window, "BtnAppleUrl").contains(QString::fromUtf8(each.link)));
+        // Nothing of another system's sync software to download.
+        for (const char* name : {"LblDesc1", "LblDesc2", "BtnAppleUrl", "LblDesc3"}) {
+            const QString text = textOf(*window, name);
+            for (const char* word : {"iTunes", "http", "Download", "herunter"}) {
+                EXPECT_FALSE(text.contains(QString::fromLatin1(word), Qt::CaseInsensitive))
+                    << name << " " << word;
+            }
+        }
+
+        const QString guidePage = QString::fromStdString(platform::programFolder() + each.guidePage);
+        openedFiles.clear();
+        browserStarts = true;
+        ModalTestHook::setNextAnswer(1); // taken by a box that should not come
+        click(*window, "BtnAppleUrl");
+        EXPECT_EQ(openedFiles, std::vector<QString> {guidePage});
+        EXPECT_EQ(ModalTestHook::pendingAnswers(), 1) << "a box was shown";
+
+        browserStarts = false;
+        ModalTestHook::reset();
+        ModalTestHook::setNextAnswer(1);
+        click(*window, "BtnAppleUrl");
+        ASSERT_EQ(ModalTestHook::records().size(), 1u);
+        EXPECT_EQ(ModalTestHook::records().front().layout, informationBox);
+        EXPECT_TRUE(ModalTestHook::records().front().texts.at(QStringLiteral("message")).contains(guidePage));
+        ModalTestHook::reset();
+    }
+    EXPECT_TRUE(openedUrls.empty());
 }
 
 TEST_F(DevicePage, TheTabsFollowTheDeviceAsItIsAttachedAndDetached)

@@ -59,11 +59,12 @@ std::vector<std::string> placeholders(const std::string& text)
 }
 
 const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
-    {"Messages", {"MSG0201", "MSG0301", "MSG0302", "MSG0303", "MSG0304", "MSG0305", "MSG0306", "MSG0307",
-                  "MSG0401", "MSG0402", "MSG0403", "MSG0404", "MSG0405", "MSG0501", "MSG0502", "MSG0503",
-                  "MSG0504", "MSG0506", "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514",
-                  "MSG0515", "MSG0516", "MSG0517", "MSG0518", "MSG0520", "MSG0601", "MSG0602", "MSG0901",
-                  "MSG0902", "MSG0903", "MSG1101", "MSG1102", "MSG1103", "MSG1104", "MSG1207", "MSG1209"}},
+    {"Messages",
+     {"MSG0201", "MSG0301", "MSG0302", "MSG0303", "MSG0304", "MSG0305", "MSG0306", "MSG0307", "MSG0401",
+      "MSG0402", "MSG0403", "MSG0404", "MSG0405", "MSG0501", "MSG0502", "MSG0503", "MSG0504", "MSG0506",
+      "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514", "MSG0515", "MSG0516", "MSG0517",
+      "MSG0518", "MSG0520", "MSG0601", "MSG0602", "MSG0901", "MSG0902", "MSG0903", "MSG1101", "MSG1102",
+      "MSG1103", "MSG1104", "MSG1207", "MSG1209", "MSG1300", "MSG1301", "MSG1302", "MSG1303", "MSG1304"}},
     {"MainWnd", {"TxtIosDevice1", "TxtIosDevice2", "TxtBackupFile1", "TxtBackupFile2"}},
     {"PageIosDevice",
      {"LblDesc1", "LblDesc2", "BtnAppleUrl", "LblDesc3", "BtnItunesRetry", "LblDesc4", "TxtDesc1",
@@ -152,6 +153,8 @@ TEST(LanguageFiles, FormatsTakeTheValuesThePartsGiveThem)
             : key == "MSG0517" ? std::vector<std::string> {"%s"}
             : key == "MSG0518" ? std::vector<std::string> {"%d"}
             : key == "MSG0520" ? std::vector<std::string> {"%d", "%d"}
+            : key == "MSG1300" ? std::vector<std::string> {"%s"}
+            : key == "MSG1302" ? std::vector<std::string> {"%s"}
                                : std::vector<std::string> {};
         EXPECT_EQ(placeholders(text), expected) << key;
     }

@@ -1,6 +1,6 @@
 // The main window's own behaviour: the option cards of the home page, the title-bar buttons,
 // the assist menu's items, and the drop shadow's settings.
-#include "app/MakerPages.h"
+#include "app/LocalFileOpener.h"
 #include "tests/app/ShellTestSupport.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
@@ -117,24 +117,29 @@ TEST_F(MainWindow, TheAssistMenuOpensBelowItsButtonWithTheLanguageTexts)
     menu->menu().menu().hide();
 }
 
-TEST_F(MainWindow, TheAssistMenuItemsOpenTheMakersPagesOrEndTheProgram)
+TEST_F(MainWindow, TheAssistMenuItemsMeanTheirActionsAndExitEndsTheProgram)
 {
     click("BtnAssist");
     AssistMenu* menu = window->assistMenu();
     ASSERT_NE(menu, nullptr);
-    for (const char* item : {"item_help", "item_about", "item_support"}) {
-        menu->menu().trigger(QString::fromLatin1(item));
-        runPendingEvents();
+    const std::pair<const char*, AssistMenu::Action> items[] = {
+        {"item_help", AssistMenu::Action::OpenUserGuide}, {"item_faq", AssistMenu::Action::OpenUserGuide},
+        {"item_about", AssistMenu::Action::OpenAbout},    {"item_support", AssistMenu::Action::OpenSupport},
+        {"item_exit", AssistMenu::Action::Exit},          {"Klingon", AssistMenu::Action::None},
+    };
+    for (const auto& [item, action] : items) {
+        EXPECT_EQ(menu->choiceOf(QString::fromLatin1(item)).action, action) << item;
     }
-    EXPECT_EQ(openedUrls,
-              std::vector<QString>({QString::fromLatin1(makerPages::userGuide),
-                                    QString::fromLatin1(makerPages::about),
-                                    QString::fromLatin1(makerPages::support)}));
-    // The hidden FAQ item does nothing; every page is a different one.
+    // The hidden FAQ item does nothing.
+    std::vector<QString> openedFiles;
+    const LocalFileOpenerHook opener([&openedFiles](const QString& path) {
+        openedFiles.push_back(path);
+        return true;
+    });
     menu->menu().trigger(QStringLiteral("item_faq"));
-    EXPECT_EQ(openedUrls.size(), 3u);
-    EXPECT_EQ(menu->choiceOf(QStringLiteral("item_faq")).action, AssistMenu::Action::OpenProductHome);
-    EXPECT_EQ(menu->choiceOf(QStringLiteral("Klingon")).action, AssistMenu::Action::None);
+    runPendingEvents();
+    EXPECT_TRUE(openedFiles.empty());
+    EXPECT_TRUE(openedUrls.empty());
 
     EXPECT_TRUE(window->isVisible());
     menu->menu().trigger(QStringLiteral("item_exit"));

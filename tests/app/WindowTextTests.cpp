@@ -34,10 +34,15 @@ const LayoutText layoutTexts[] = {
     {"MainWnd", "TxtBackupFile1", "Recover From iTunes backup file"},
     {"MainWnd", "TxtBackupFile2",
      "Scan iTunes backup file if failed to recover from iOS device directly, or lost iOS device."},
-    {"PageIosDevice", "LblDesc1", "The latest version of iTunes is needed to connect and scan your device."},
-    {"PageIosDevice", "LblDesc2", "1. Download the latest version of iTunes from "},
-    {"PageIosDevice", "BtnAppleUrl", "{u}{c #3C98F3}Apple's official website.{/c}{/u}"},
-    {"PageIosDevice", "LblDesc3", "2. After install the latest version of iTunes, please click Retry. "},
+    {"PageIosDevice", "LblDesc1", "usbmuxd, the service that connects iOS devices over USB, is not running."},
+    {"PageIosDevice", "LblDesc2",
+     "1. Install usbmuxd and libimobiledevice-utils (sudo apt install usbmuxd libimobiledevice-utils). "
+     "usbmuxd starts by itself when a device is plugged in; without udev, start it as root with "
+     "usbmuxd -f."},
+    {"PageIosDevice", "BtnAppleUrl", "{u}{c #3C98F3}How to connect an iPhone on Linux (user guide){/c}{/u}"},
+    {"PageIosDevice", "LblDesc3",
+     "2. Connect the device by USB, unlock it, tap Trust when it asks \"Trust This Computer?\" and enter its "
+     "passcode. Then click Retry."},
     {"PageIosDevice", "BtnItunesRetry", "Retry"},
     {"PageIosDevice", "LblDesc4", "Please connect your iOS device to PC"},
     {"PageIosDevice", "TxtDesc1",
