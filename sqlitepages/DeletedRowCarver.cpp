@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/ResultCodes.h"
+#include "sqlitepages/BlockReader.h"
 #include "sqlitepages/DatabaseHeader.h"
 #include "sqlitepages/FoundRows.h"
 #include "sqlitepages/FreeList.h"
@@ -14,9 +15,11 @@ namespace lumidex::sqlitepages {
 
 namespace {
 
-// The sequential pass reads this many bytes at a time (whole pages): few enough that a block
-// is still in the cache when its pages are hashed and carved.
+// The sequential pass reads blocks of this many bytes (whole pages) on its reading thread, up to
+// blocksAhead of them before the carving. A free-list page costs far more to carve than a used
+// one, so the reader keeps a few MiB ready to carry the carving through a run of free pages.
 constexpr std::size_t blockBytes = 1024 * 1024;
+constexpr std::size_t blocksAhead = 8;
 
 // The database as SQLite sees it now: each page's newest committed image in the log, else the
 // file's page. Which pages are free, and how many there are, come from that view, so a page
@@ -231,30 +234,25 @@ private:
     std::int32_t readAllPages()
     {
         const std::size_t pageSize = m_fileHeader.pageSize;
-        const std::size_t pagesPerBlock = std::max<std::size_t>(1, blockBytes / pageSize);
-        std::string block(pagesPerBlock * pageSize, '\0');
-        std::uint32_t number = 1;
-        while (number <= m_fileHeader.pageCount && m_liveComplete) {
-            const std::size_t pages =
-                std::min<std::size_t>(pagesPerBlock, m_fileHeader.pageCount - number + 1);
-            std::size_t got = 0;
-            const std::uint64_t offset = std::uint64_t {number - 1} * pageSize;
-            if (const std::int32_t error = m_file.readAt(offset, block.data(), pages * pageSize, got);
-                error != 0) {
+        // readAt only reads the descriptor, so the carving may read overflow pages meanwhile.
+        BlockReader reader([this](std::uint64_t offset, char* buffer, std::size_t capacity,
+                                  std::size_t& got) { return m_file.readAt(offset, buffer, capacity, got); },
+                           pageSize, m_fileHeader.pageCount, blockBytes / pageSize, blocksAhead);
+        BlockReader::Block block;
+        while (m_liveComplete) {
+            if (const std::int32_t error = reader.next(block); error != 0) {
                 return error;
             }
-            const std::size_t whole = got / pageSize;
-            for (std::size_t index = 0; index < whole; ++index) {
+            if (block.pages.empty()) {
+                break; // the last page, or the file shrank while it was read
+            }
+            for (std::size_t at = 0; at < block.pages.size(); at += pageSize) {
                 if (!m_budget.step()) {
                     return 0;
                 }
-                carvePage(number + static_cast<std::uint32_t>(index),
-                          std::string_view(block).substr(index * pageSize, pageSize));
+                carvePage(block.firstPage + static_cast<std::uint32_t>(at / pageSize),
+                          block.pages.substr(at, pageSize));
             }
-            if (whole < pages) {
-                break; // the file shrank while it was read
-            }
-            number += static_cast<std::uint32_t>(pages);
         }
         return 0;
     }
