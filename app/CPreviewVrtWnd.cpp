@@ -11,6 +11,8 @@
 #include "app/PlayerProcesses.h"
 #include "app/PreviewColours.h"
 #include "app/SectionTexts.h"
+#include "app/TextSection.h"
+#include "export/CallStatus.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
@@ -88,7 +90,7 @@ bool copyIsThere(const std::string& path)
 
 } // namespace
 
-std::optional<PaneMode> paneModeOf(ItemKind kind)
+PaneMode paneModeOf(ItemKind kind)
 {
     switch (kind) {
     case ItemKind::Messages:
@@ -96,7 +98,6 @@ std::optional<PaneMode> paneModeOf(ItemKind kind)
     case ItemKind::Contacts:
         return PaneMode::List;
     case ItemKind::CallHistory:
-        return std::nullopt;
     case ItemKind::CameraRoll:
     case ItemKind::PhotoStream:
     case ItemKind::AppPhotos:
@@ -106,7 +107,7 @@ std::optional<PaneMode> paneModeOf(ItemKind kind)
     case ItemKind::WhatsAppAttachments:
         return PaneMode::TextBox;
     }
-    return std::nullopt;
+    return PaneMode::TextBox;
 }
 
 CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts,
@@ -210,7 +211,7 @@ void CPreviewVrtWnd::setMode(bool visible, bool textBox)
     }
 }
 
-void CPreviewVrtWnd::clear()
+void CPreviewVrtWnd::emptyPane()
 {
     if (m_edit != nullptr) {
         m_edit->stopTimer(photoRetryTimer);
@@ -224,7 +225,16 @@ void CPreviewVrtWnd::clear()
     }
     m_retryCount = 0;
     m_pictures->cancel();
+    m_pictureShown = false;
+    m_pictureFinished = false;
+    // A preview-ready message or a decoded picture still on its way belongs to the item before.
+    ++m_previewNumber;
     forgetLivePhoto();
+}
+
+void CPreviewVrtWnd::clear()
+{
+    emptyPane();
     // A new scan may hold another file under the same path.
     m_lastSource.clear();
     setVisible(m_window, "SwitchLayout", false);
@@ -233,6 +243,7 @@ void CPreviewVrtWnd::clear()
 
 void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::size_t index)
 {
+    emptyPane();
     const auto media = [this](const auto* item) {
         if (item != nullptr) {
             previewMedia(item->path, item->name);
@@ -281,6 +292,9 @@ void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::siz
         }
         return;
     case ItemKind::CallHistory:
+        if (const CallRecord* call = itemAt(results.calls, index)) {
+            showCall(*call);
+        }
         return;
     }
 }
@@ -575,6 +589,29 @@ void CPreviewVrtWnd::showContact(const ContactRecord& contact)
         m_bubbles->clear();
     }
     showContactCard(*m_list, contact, m_texts.section(sectionName));
+}
+
+void CPreviewVrtWnd::showCall(const CallRecord& call)
+{
+    if (m_edit == nullptr) {
+        return;
+    }
+    const TextSection& labels = m_texts.section(sectionName);
+    const QColor& colour = call.isDeleted != 0 ? previewColours::deleted : previewColours::label;
+    const QColor& valueColour = call.isDeleted != 0 ? previewColours::deleted : previewColours::value;
+    m_edit->appendText(QStringLiteral("  ---------------------------------------------------  \n"),
+                       previewColours::separator);
+    const std::pair<const char*, std::string> lines[] = {
+        {"LblCallName", call.contactName},
+        {"LblCallNumber", call.address},
+        {"LblCallDate", call.dateText},
+        {"LblCallType", callDirectionText(call)},
+        {"LblCallDuration", callOutcomeText(call)},
+    };
+    for (const auto& [label, value] : lines) {
+        m_edit->appendText(fromUtf8(labels.text(label)) + QStringLiteral("\n"), colour);
+        m_edit->appendText(QStringLiteral("    ") + fromUtf8(value) + QStringLiteral("\n"), valueColour);
+    }
 }
 
 } // namespace lumidex::app

@@ -8,7 +8,8 @@
 // its file is not there; one that is there but cannot be decoded says so at once), a sound
 // through "Player1" and a video through "Player", both beside the program. A Live Photo shows
 // its still, and "BtnPlayLive" plays its movie. A video player that ends without printing "%"
-// gives the "MSG1207" box.
+// gives the "MSG1207" box. A call shows its fields as text. The pane follows the selection: what
+// it showed goes before anything else is shown, so no earlier item stays on view.
 #pragma once
 
 #include "app/PageHandler.h"
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,13 +40,13 @@ namespace lumidex::app {
 class ChatBubbles;
 class LanguageSettings;
 
-// Where a category's preview goes; nothing for a category without a preview (calls).
+// Where a category's preview goes.
 enum class PaneMode
 {
     TextBox,
     List
 };
-std::optional<PaneMode> paneModeOf(ItemKind kind);
+PaneMode paneModeOf(ItemKind kind);
 
 class CPreviewVrtWnd : public PageHandler
 {
@@ -82,10 +82,13 @@ public:
     void setMode(bool visible, bool textBox);
     // Empties both boxes, stops the photo retries and hides the pane.
     void clear();
+    // Empties both boxes and drops whatever was still on its way to them (a photo's retries or
+    // decoding, a copy's show step); the pane stays on view as it is.
+    void emptyPane();
 
     // The preview of item `index` of category `kind` (as the item list tags its rows): for the
-    // app categories, an index into the category's files. A category without a preview, or an
-    // index out of range, changes nothing.
+    // app categories, an index into the category's files. The pane is emptied first: an index
+    // out of range leaves it empty.
     void preview(ItemKind kind, const ScanResults& results, std::size_t index);
 
     // A media item; a Live Photo's still also names its movie.
@@ -99,6 +102,7 @@ public:
     void showConversation(const std::vector<MessageRecord>& messages);
     void showConversation(const std::vector<WhatsAppMessage>& messages);
     void showContact(const ContactRecord& contact);
+    void showCall(const CallRecord& call);
 
     // The main window's preview-ready message: shows the temporary file of the preview
     // `previewNumber`, unless a later preview has replaced it.

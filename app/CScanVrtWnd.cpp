@@ -29,6 +29,8 @@
 #include "toolkit/TreeUI.h"
 #include "toolkit/WindowImplBase.h"
 
+#include <algorithm>
+
 namespace lumidex::app {
 
 namespace {
@@ -123,10 +125,20 @@ void CScanVrtWnd::applyTexts()
         applySectionTexts(*page, m_texts.section(sectionName), {"LblStatistics"});
     }
     setText(m_window, "BtnScanPause", message(m_texts, m_paused ? "MSG0506" : "MSG0507"));
+    showWaitText();
     applyScanTexts();
     updateStatistics();
     showFilterState();
     showUnreadCategories();
+    showEmptyListNote();
+    showScanEnd();
+}
+
+void CScanVrtWnd::showWaitText()
+{
+    setText(m_window, "LblWaitDesc",
+            m_paused ? message(m_texts, "MSG0521")
+                     : QString::fromStdString(m_texts.section(sectionName).text("LblWaitDesc")));
 }
 
 void CScanVrtWnd::applyScanTexts()
@@ -221,6 +233,7 @@ void CScanVrtWnd::startScan(ScanKind kind)
     }
 
     setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
+    showWaitText();
     applyScanTexts();
     reset();
     setVisible(m_window, "iPhoneInfoLayout", false);
@@ -228,7 +241,10 @@ void CScanVrtWnd::startScan(ScanKind kind)
     setAnimations(true);
     setVisible(m_window, "ScanToolBar", true);
     setVisible(m_window, "ReocveryToolBar", false);
-    setVisible(m_window, "DataListToolBar", false);
+    // The list's toolbar keeps its room during the scan, so that the list does not move when the
+    // scan ends; its filter and print wait for the end.
+    setVisible(m_window, "DataListToolBar", true);
+    setEnabled(m_window, "FilterToolBar", false);
     setEnabled(m_window, "BtnHome", false);
     setEnabled(m_window, "BtnRecovery", false);
 
@@ -282,11 +298,14 @@ void CScanVrtWnd::reset()
     }
     setText(m_window, "LblPercent", QStringLiteral("0%"));
     setVisible(m_window, "BtnBackAppDir", false);
+    setVisible(m_window, "BtnGifLoading", true);
     if (m_preview != nullptr) {
         m_preview->clear();
     }
     showFilterState();
     showUnreadCategories();
+    showEmptyListNote();
+    showScanEnd();
     updateStatistics();
 }
 
@@ -344,11 +363,40 @@ void CScanVrtWnd::scanEnded()
     setVisible(m_window, "ScanToolBar", false);
     setVisible(m_window, "ReocveryToolBar", true);
     setVisible(m_window, "DataListToolBar", true);
+    setEnabled(m_window, "FilterToolBar", true);
     setAnimations(false);
+    // Nothing loads any more: the tips lose their spinner.
+    setVisible(m_window, "BtnGifLoading", false);
     setEnabled(m_window, "BtnHome", true);
     updateRecoverButton();
     updateStatistics();
     showUnreadCategories();
+    showScanEnd();
+}
+
+void CScanVrtWnd::showScanEnd()
+{
+    // A scan that ended without any items says why the page stays without a list.
+    const bool nothingFound = m_run && m_run->isFinished() && !m_firstCategory;
+    if (nothingFound) {
+        setText(m_window, "LblScanEnd",
+                message(m_texts, m_run->result() == result::Stopped ? "MSG0523" : "MSG0524"));
+    }
+    setVisible(m_window, "LblScanEnd", nothingFound);
+}
+
+void CScanVrtWnd::showEmptyListNote()
+{
+    const std::optional<ItemKind> kind = listedCategory();
+    auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"));
+    bool empty = kind && list != nullptr && hasDeletedMark(*kind) && m_deletedOnly.count(*kind) != 0;
+    for (int row = 0; empty && row < list->rowCount(); ++row) {
+        empty = list->row(row).hidden;
+    }
+    if (empty) {
+        setText(m_window, "LblListEmpty", message(m_texts, "MSG0525"));
+    }
+    setVisible(m_window, "LblListEmpty", empty);
 }
 
 void CScanVrtWnd::showUnreadCategories()
@@ -464,6 +512,7 @@ void CScanVrtWnd::pauseOrResume()
         setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
         setAnimations(true);
     }
+    showWaitText();
     updateRecoverButton();
 }
 
@@ -477,12 +526,16 @@ void CScanVrtWnd::stopScan()
         m_run->pause();
         setAnimations(false);
     }
+    // Before any step has ended (a device is still being backed up, a backup still opened)
+    // nothing has been found, and the question does not promise items.
+    const bool nothingYet = std::find(m_ready.begin(), m_ready.end(), true) == m_ready.end();
     const int answer = showMessageBox(m_texts, MessageBoxKind::Question, &m_window, std::nullopt,
-                                      message(m_texts, "MSG0508"), 550, 200);
+                                      message(m_texts, nothingYet ? "MSG0522" : "MSG0508"), 550, 200);
     if (answer == messageBoxOk) {
         if (m_paused) {
             m_paused = false;
             setText(m_window, "BtnScanPause", message(m_texts, "MSG0507"));
+            showWaitText();
         }
         m_run->stop();
         m_run->waitUntilFinished();
@@ -562,14 +615,16 @@ void CScanVrtWnd::categorySelected(const toolkit::TreeNode* node)
     setVisible(m_window, "iPhoneInfoLayout", false);
     setVisible(m_window, "DataListLayout", true);
     setVisible(m_window, "BtnBackAppDir", false);
+    // Nothing of the category before stays in the pane.
     if (m_preview != nullptr) {
-        m_preview->forgetLivePhoto();
+        m_preview->emptyPane();
     }
     const bool deletedOnly = m_deletedOnly.count(*kind) != 0;
     m_run->withStatistics([&](const CStatisticsObj& statistics) {
         m_list->showCategory(*kind, m_run->results(), statistics, deletedOnly);
     });
     showFilterState();
+    showEmptyListNote();
 }
 
 void CScanVrtWnd::syncCategoryCheck(ItemKind kind)
@@ -622,16 +677,15 @@ void CScanVrtWnd::rowSelected(int row)
 {
     auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"));
     const std::optional<ItemKind> kind = m_list ? m_list->kind() : std::nullopt;
+    if (!kind || !m_run || m_preview == nullptr || list == nullptr || row < 0 || row >= list->rowCount()) {
+        return;
+    }
     // An application's row lists its files; it has no preview of its own.
-    if (!kind || !m_run || m_preview == nullptr || list == nullptr || row < 0 || row >= list->rowCount() ||
-        m_list->showingApplications()) {
+    if (m_list->showingApplications()) {
+        m_preview->emptyPane();
         return;
     }
-    const std::optional<PaneMode> mode = paneModeOf(*kind);
-    if (!mode) {
-        return;
-    }
-    m_preview->setMode(true, *mode == PaneMode::TextBox);
+    m_preview->setMode(true, paneModeOf(*kind) == PaneMode::TextBox);
     m_preview->preview(*kind, m_run->results(), list->row(row).tag);
 }
 
@@ -671,6 +725,7 @@ void CScanVrtWnd::filterChanged(bool deletedOnly)
         });
     }
     showFilterState();
+    showEmptyListNote();
     updateStatistics();
     updateRecoverButton();
 }

@@ -140,6 +140,12 @@ private:
     void filterChanged(bool deletedOnly);
     void showFilterState();
     void showUnreadCategories();
+    // "Please wait ..." while the scan runs, "Paused" while the user holds it.
+    void showWaitText();
+    // The line of a scan that ended without any items: stopped, or nothing found.
+    void showScanEnd();
+    // The sentence over a deleted-only list that shows no row.
+    void showEmptyListNote();
     void syncCategoryCheck(ItemKind kind);
 
     toolkit::WindowImplBase& m_window;

@@ -13,6 +13,7 @@
 #include "toolkit/ListUI.h"
 #include "toolkit/ProgressUI.h"
 #include "toolkit/RichEditUI.h"
+#include "toolkit/SplitterUI.h"
 #include "toolkit/TreeUI.h"
 #include "toolkit/WebBrowserUI.h"
 
@@ -39,6 +40,7 @@ const std::vector<std::pair<QString, Maker>>& classes()
         {QStringLiteral("VerticalLayout"), maker<VerticalLayoutUI>()},
         {QStringLiteral("HorizontalLayout"), maker<HorizontalLayoutUI>()},
         {QStringLiteral("TabLayout"), maker<TabLayoutUI>()},
+        {QStringLiteral("Splitter"), maker<SplitterUI>()},
         {QStringLiteral("Label"), maker<LabelUI>()},
         {QStringLiteral("Text"), maker<TextUI>()},
         {QStringLiteral("Button"), maker<ButtonUI>()},

@@ -2,13 +2,15 @@
 // bubbles (headers, deleted colour, the height rule, rows made only on view), the contact card
 // with its empty lines hidden, photos with their retries, the copy behind the progress window
 // above 64 KiB and its cancel, the players with the watcher's "%" and the "MSG1207" box, the
-// free-space message, and what the pane leaves behind when the program ends. Record values are
-// always shown as they stand.
+// free-space message, and what the pane leaves behind when the program ends; calls as their
+// fields; the pane follows the selection and nothing of an earlier item stays; the strip beside
+// the pane resizes it. Record values are always shown as they stand.
 #include "app/CPreviewVrtWnd.h"
 #include "app/ChatBubbles.h"
 #include "app/ContactCard.h"
 #include "store/FileCopy.h"
 #include "store/ScanResults.h"
+#include "store/ScanRun.h"
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/PreviewTestSupport.h"
 #include "tests/app/ScriptedScanSource.h"
@@ -26,6 +28,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -677,15 +680,25 @@ TEST_F(PreviewPane, ModesAndClear)
     EXPECT_FALSE(isShown(*window, "PreviewLayout"));
     EXPECT_FALSE(isShown(*window, "SwitchLayout"));
 
-    EXPECT_FALSE(paneModeOf(ItemKind::CallHistory).has_value());
+    // A call shows its fields; an index out of range leaves nothing of the item before.
+    EXPECT_EQ(paneModeOf(ItemKind::CallHistory), PaneMode::TextBox);
     pane().setMode(true, true);
-    pane().showNote(NoteRecord {0, "", "stays", ""});
     ScanResults results;
     results.calls.resize(3);
+    results.calls[0] = CallRecord {1, 1, 75, "2020-03-04 05:06:07", "+44 7700 900111", "Ann"};
+    results.calls[0].direction = CallDirection::Outgoing;
     pane().preview(ItemKind::CallHistory, results, 0);
+    EXPECT_EQ(
+        edit().toPlainText(),
+        QStringLiteral("  ---------------------------------------------------  \n"
+                       "Name:\n    Ann\nPhone Number:\n    +44 7700 900111\nDate:\n    2020-03-04 05:06:07\n"
+                       "Call Type:\n    Outgoing\nDuration:\n    1 Min 15 Sec\n"));
+    QTextCursor cursor(edit().document());
+    cursor.setPosition(static_cast<int>(edit().toPlainText().indexOf(QStringLiteral("Ann"))) + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), orange) << "a deleted call is orange";
     pane().preview(ItemKind::Notes, results, 5); // out of range
     runPendingEvents();
-    EXPECT_TRUE(edit().toPlainText().contains(QStringLiteral("stays")));
+    EXPECT_TRUE(edit().toPlainText().isEmpty());
 }
 
 TEST_F(PreviewPane, SelectingARowOfTheScanPagePreviewsIt)
@@ -729,6 +742,167 @@ TEST_F(PreviewPane, SelectingARowOfTheScanPagePreviewsIt)
     click(*window, "BtnHome");
     EXPECT_FALSE(isShown(*window, "PreviewLayout"));
     EXPECT_EQ(list().rowCount(), 0);
+}
+
+// The pane follows the selection of the demo backup's lists: another category, or an item of
+// another kind, leaves nothing of the item before on view, and a call shows its own fields.
+TEST_F(PreviewPane, ThePaneShowsOnlyWhatIsSelectedNow)
+{
+    const std::string folder =
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Demo iPhone", "2021-01-01T10:00:00Z"),
+                    BackupContent::Demo);
+    BackupSummary summary;
+    ASSERT_EQ(window->backupReader().readBackupSummary(summary, folder), 0);
+    window->scanPage().setChosenBackup(summary);
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(waitForScanEnd(*window));
+    auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const ScanResults& results = window->scanPage().run()->results();
+    const auto select = [&](ItemKind kind) {
+        toolkit::TreeNode* node = categoryNode(*window, kind);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->enabled) << "the demo backup has " << itemKindName(kind);
+        tree.selectNode(node);
+        runPendingEvents();
+    };
+
+    enum class Shown
+    {
+        Nothing,
+        Call,
+        ContactCard
+    };
+    const struct
+    {
+        ItemKind before;
+        bool waitForIt; // until the item before is on view, else the category changes at once
+        ItemKind after;
+        bool rowAfter; // its first row is selected too
+        Shown shown;
+    } cases[] = {
+        {ItemKind::Contacts, true, ItemKind::CallHistory, true, Shown::Call},
+        {ItemKind::CallHistory, true, ItemKind::Contacts, true, Shown::ContactCard},
+        {ItemKind::Notes, true, ItemKind::CallHistory, false, Shown::Nothing},
+        {ItemKind::WhatsApp, true, ItemKind::Messages, false, Shown::Nothing},
+        {ItemKind::Messages, true, ItemKind::WhatsApp, false, Shown::Nothing},
+        {ItemKind::Messages, true, ItemKind::MessagesAttachments, false, Shown::Nothing},
+        {ItemKind::CameraRoll, true, ItemKind::WhatsAppAttachments, false, Shown::Nothing},
+        {ItemKind::CameraRoll, false, ItemKind::Notes, false, Shown::Nothing},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(std::string(itemKindName(step.before)) + " -> " + std::string(itemKindName(step.after)));
+        select(step.before);
+        items.selectRow(0);
+        if (step.waitForIt) {
+            runPendingEvents();
+            ASSERT_TRUE(runEventsUntil([this] {
+                return list().rowCount() > 0 || pane().pictureShown() || !edit().toPlainText().isEmpty();
+            }));
+        }
+        select(step.after);
+        if (step.rowAfter) {
+            items.selectRow(0);
+        }
+        runPendingEvents();
+        EXPECT_TRUE(isShown(*window, "PreviewLayout")) << "the pane stays where it was";
+        switch (step.shown) {
+        case Shown::Nothing:
+            EXPECT_EQ(list().rowCount(), 0);
+            EXPECT_TRUE(edit().toPlainText().isEmpty()) << edit().toPlainText().toStdString();
+            EXPECT_FALSE(isShown(*window, "LiveLayout"));
+            break;
+        case Shown::Call: {
+            const CallRecord& call = results.calls.at(items.row(0).tag);
+            EXPECT_EQ(list().rowCount(), 0) << "no contact card";
+            EXPECT_TRUE(isShown(*window, "PreviewEdit"));
+            EXPECT_TRUE(edit().toPlainText().contains(QString::fromStdString(call.address)))
+                << edit().toPlainText().toStdString();
+            break;
+        }
+        case Shown::ContactCard:
+            EXPECT_EQ(list().rowCount(), 1);
+            EXPECT_TRUE(edit().toPlainText().isEmpty());
+            break;
+        }
+    }
+}
+
+// The strip between the list and the pane resizes the pane when dragged, within the room the
+// list keeps for its columns; a click that does not move still shows or hides the pane, and the
+// width chosen stays for the session.
+TEST_F(PreviewPane, TheStripBesideThePaneDragsItsWidth)
+{
+    auto control = std::make_shared<ScriptControl>();
+    window->scanPage().setSourceFactory([control](BackupReader&) { return makeScriptedSource(control); });
+    control->letGoOn();
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(waitForScanEnd(*window));
+    auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    tree.selectNode(categoryNode(*window, ItemKind::Notes));
+    runPendingEvents();
+    items.selectRow(0);
+    runPendingEvents();
+    QWidget& paneWidget = window->findControl(QStringLiteral("PreviewLayout"))->widget();
+    QWidget& listArea = window->findControl(QStringLiteral("DataListArea"))->widget();
+    auto* option = window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffPreview"));
+    ASSERT_EQ(paneWidget.width(), 240);
+
+    // The mouse moves over the screen; the strip moves with the pane's width under it.
+    const auto drag = [option](int by) {
+        const QPoint start = option->mapToGlobal(option->rect().center());
+        QTest::mousePress(option, Qt::LeftButton, {}, option->mapFromGlobal(start));
+        QTest::mouseMove(option, option->mapFromGlobal(start + QPoint(by / 2, 0)));
+        QTest::mouseMove(option, option->mapFromGlobal(start + QPoint(by, 0)));
+        QTest::mouseRelease(option, Qt::LeftButton, {}, option->mapFromGlobal(start + QPoint(by, 0)));
+        runPendingEvents();
+    };
+    const int listMinimum = window->findControl(QStringLiteral("DataListArea"))->hints().minWidth;
+    const int paneMinimum = window->findControl(QStringLiteral("PreviewLayout"))->hints().minWidth;
+    const struct
+    {
+        int by;
+        int paneWidth; // -1: as wide as the list's minimum allows
+    } drags[] = {{-60, 300}, {30, 270}, {-2000, -1}, {2000, paneMinimum}, {-40, paneMinimum + 40}};
+    for (const auto& [by, paneWidth] : drags) {
+        SCOPED_TRACE(by);
+        drag(by);
+        EXPECT_TRUE(option->isSelected()) << "a drag is no click";
+        EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+        if (paneWidth >= 0) {
+            EXPECT_EQ(paneWidget.width(), paneWidth);
+        } else {
+            EXPECT_EQ(listArea.width(), listMinimum);
+        }
+        EXPECT_GE(listArea.width(), listMinimum);
+    }
+
+    // A click hides the pane and shows it again at the chosen width; another category keeps it.
+    QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+    runPendingEvents();
+    EXPECT_FALSE(isShown(*window, "PreviewLayout"));
+    QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "PreviewLayout"));
+    EXPECT_EQ(paneWidget.width(), paneMinimum + 40);
+    tree.selectNode(categoryNode(*window, ItemKind::Messages));
+    runPendingEvents();
+    items.selectRow(0);
+    runPendingEvents();
+    EXPECT_EQ(paneWidget.width(), paneMinimum + 40);
+
+    // A wider window lets the pane grow further; narrowing it again takes the room from the pane,
+    // never from the list's minimum.
+    const QSize original = window->size();
+    window->resize(original.width() + 400, original.height());
+    runPendingEvents();
+    drag(-2000);
+    EXPECT_EQ(listArea.width(), listMinimum);
+    window->resize(original);
+    runPendingEvents();
+    EXPECT_GE(listArea.width(), listMinimum);
+    EXPECT_LE(paneWidget.width() + listArea.width(), original.width());
 }
 
 } // namespace

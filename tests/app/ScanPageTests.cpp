@@ -1,7 +1,8 @@
 // The scan page in the real main window: a scan of a fixture backup fills the tree with the
-// counts a scan without window finds; pause holds the progress, stop ends the scan as stopped,
-// closing asks first and stops and joins the worker; a second start starts no second scan; the
-// databases that could not be read are named on the page.
+// counts a scan without window finds; pause holds the progress and says so, stop ends the scan as
+// stopped, closing asks first and stops and joins the worker; a second start starts no second
+// scan; the databases that could not be read are named on the page; a scan without items says
+// why; the list keeps its place when the scan ends; an empty deleted-only list says so.
 #include "app/CScanVrtWnd.h"
 #include "app/CategoryTree.h"
 #include "platform/ResultCodes.h"
@@ -14,6 +15,7 @@
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/TempFolder.h"
 #include "toolkit/ButtonUI.h"
+#include "toolkit/CButtonGifUI.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/EditUI.h"
 #include "toolkit/ListUI.h"
@@ -128,13 +130,133 @@ TEST_F(ScanPage, PauseHoldsTheProgressAndStopWhilePausedEndsTheScanAsStopped)
     ModalTestHook::setNextAnswer(1);
     click(*window, "BtnScanStop");
     ASSERT_EQ(ModalTestHook::records().size(), 2U);
-    EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0508"));
+    // Nothing has been found while the source still opens: the question promises no items.
+    EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0522"));
     EXPECT_TRUE(page().run()->isFinished()) << "stop waits for the worker";
     EXPECT_EQ(page().run()->result(), result::Stopped);
     EXPECT_EQ(textOf(*window, "BtnScanPause"), message("MSG0507"));
     ASSERT_TRUE(waitForScanEnd(*window));
     EXPECT_TRUE(isEnabled(*window, "BtnHome"));
     EXPECT_EQ(textOf(*window, "LblPercent"), QStringLiteral("10%"));
+}
+
+TEST_F(ScanPage, WhilePausedThePageSaysSoAndItsAnimationsStand)
+{
+    show();
+    startScriptedScan();
+    const auto playing = [this](const char* name) {
+        return window->find<toolkit::CButtonGifUI>(QString::fromLatin1(name))->isPlaying();
+    };
+    const QString waiting = textOf(*window, "LblWaitDesc");
+    EXPECT_EQ(waiting, QStringLiteral("Please wait ..."));
+    EXPECT_TRUE(playing("BtnGifScanning"));
+
+    click(*window, "BtnScanPause");
+    EXPECT_EQ(textOf(*window, "LblWaitDesc"), message("MSG0521"));
+    EXPECT_EQ(message("MSG0521"), QStringLiteral("Paused"));
+    EXPECT_FALSE(playing("BtnGifScanning"));
+    EXPECT_FALSE(playing("BtnGifLoading"));
+    // A language change while paused keeps the state's text.
+    page().applyTexts();
+    EXPECT_EQ(textOf(*window, "LblWaitDesc"), message("MSG0521"));
+
+    click(*window, "BtnScanPause");
+    EXPECT_EQ(textOf(*window, "LblWaitDesc"), waiting);
+    EXPECT_TRUE(playing("BtnGifScanning"));
+    control->letGoOn();
+    ASSERT_TRUE(waitForScanEnd(*window));
+}
+
+// A scan that ends without a single item shows why instead of a spinner that stands still.
+TEST_F(ScanPage, AScanThatEndsWithoutItemsSaysWhyAndItsSpinnerGoes)
+{
+    show();
+    startScriptedScan();
+    EXPECT_TRUE(isShown(*window, "BtnGifLoading"));
+    EXPECT_FALSE(isShown(*window, "LblScanEnd"));
+    // Held inside the report after its wait, where a stop is answered.
+    click(*window, "BtnScanPause");
+    control->letGoOn();
+    ASSERT_TRUE(runEventsUntil([this] { return control->reportEntered == 50; }));
+    ModalTestHook::setNextAnswer(1);
+    click(*window, "BtnScanStop");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_TRUE(isShown(*window, "iPhoneInfoLayout"));
+    EXPECT_FALSE(isShown(*window, "BtnGifLoading"));
+    EXPECT_TRUE(isShown(*window, "LblScanEnd"));
+    EXPECT_EQ(textOf(*window, "LblScanEnd"), message("MSG0523"));
+
+    // A backup that holds nothing ends with its own line.
+    writeBackup(program.backupRoot() + "/empty", backupNamed("Empty iPhone", "2021-01-01T10:00:00Z"),
+                BackupContent::Empty);
+    window.reset();
+    show();
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_EQ(page().run()->result(), 0);
+    EXPECT_TRUE(isShown(*window, "LblScanEnd"));
+    EXPECT_EQ(textOf(*window, "LblScanEnd"), message("MSG0524"));
+    EXPECT_FALSE(isShown(*window, "BtnGifLoading"));
+}
+
+TEST_F(ScanPage, TheListKeepsItsPlaceWhenTheScanEnds)
+{
+    show();
+    startScriptedScan();
+    // The list's toolbar holds its room during the scan; its filter and print wait for the end.
+    EXPECT_TRUE(isShown(*window, "DataListToolBar"));
+    EXPECT_FALSE(isEnabled(*window, "FilterToolBar"));
+    window->findControl(QStringLiteral("iPhoneInfoLayout"))->setVisible(false);
+    window->findControl(QStringLiteral("DataListLayout"))->setVisible(true);
+    runPendingEvents();
+    const auto* list = window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const QRect during(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    control->letGoOn();
+    ASSERT_TRUE(waitForScanEnd(*window));
+    EXPECT_TRUE(isEnabled(*window, "FilterToolBar"));
+    EXPECT_EQ(QRect(list->mapTo(window.get(), QPoint(0, 0)), list->size()), during);
+}
+
+// The deleted-only filter over a list without a deleted row says so instead of a blank list;
+// the media lists take no filter and never say it.
+TEST_F(ScanPage, AnEmptyDeletedOnlyListSaysSo)
+{
+    show();
+    startScriptedScan();
+    control->letGoOn();
+    ASSERT_TRUE(waitForScanEnd(*window));
+    auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    auto* filter = window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"));
+    const struct
+    {
+        ItemKind kind;
+        bool saysSo;
+    } cases[] = {{ItemKind::Notes, true}, {ItemKind::Messages, true}, {ItemKind::CameraRoll, false}};
+    for (const auto& [kind, saysSo] : cases) {
+        SCOPED_TRACE(std::string(itemKindName(kind)));
+        tree->selectNode(nodeOf(kind));
+        runPendingEvents();
+        EXPECT_FALSE(isShown(*window, "LblListEmpty"));
+        filter->setSelected(true);
+        runPendingEvents();
+        EXPECT_EQ(isShown(*window, "LblListEmpty"), saysSo);
+        if (saysSo) {
+            EXPECT_EQ(textOf(*window, "LblListEmpty"), message("MSG0525"));
+        }
+        filter->setSelected(false);
+        runPendingEvents();
+        EXPECT_FALSE(isShown(*window, "LblListEmpty"));
+    }
+    // The category keeps its filter: back in it, the sentence is there again.
+    tree->selectNode(nodeOf(ItemKind::Notes));
+    filter->setSelected(true);
+    runPendingEvents();
+    tree->selectNode(nodeOf(ItemKind::CameraRoll));
+    runPendingEvents();
+    EXPECT_FALSE(isShown(*window, "LblListEmpty"));
+    tree->selectNode(nodeOf(ItemKind::Notes));
+    runPendingEvents();
+    EXPECT_TRUE(isShown(*window, "LblListEmpty"));
 }
 
 TEST_F(ScanPage, ResumingLetsTheScanRunToItsEnd)
