@@ -20,8 +20,8 @@ namespace lumidex::sqlitepages {
 // following a link and read page by page in large sequential blocks. Appends each row once, in
 // file order (the log's rows after the file's). Returns:
 // - 0, also for a file that is no SQLite database (no rows);
-// - the system's error code when the file cannot be opened or read; rows carved before a read
-//   error stay;
+// - the system's error code when the file cannot be opened or read; no rows then, as after a
+//   stop (see below), since the pages not read may hold the live copies of rows found before;
 // - result::ReadLimitReached when the database passed one of `limits` (too many rows, too much
 //   memory, too many overflow pages read): the rows found before stay;
 // - result::Stopped when `stopRequested`, which is asked every few pages, cells and overflow
