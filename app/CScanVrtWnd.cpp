@@ -115,6 +115,9 @@ void CScanVrtWnd::initialise()
     if (auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"))) {
         m_list = std::make_unique<ItemListFiller>(*list);
     }
+    if (toolkit::Control* waiting = m_window.findControl(QStringLiteral("LblWaitDesc"))) {
+        m_layoutWaitText = waiting->text();
+    }
     applyTexts();
 }
 
@@ -136,9 +139,13 @@ void CScanVrtWnd::applyTexts()
 
 void CScanVrtWnd::showWaitText()
 {
-    setText(m_window, "LblWaitDesc",
-            m_paused ? message(m_texts, "MSG0521")
-                     : QString::fromStdString(m_texts.section(sectionName).text("LblWaitDesc")));
+    if (m_paused) {
+        setText(m_window, "LblWaitDesc", message(m_texts, "MSG0521"));
+        return;
+    }
+    // Without a text in the language file the layout's own stays.
+    const std::string waiting = m_texts.section(sectionName).text("LblWaitDesc");
+    setText(m_window, "LblWaitDesc", waiting.empty() ? m_layoutWaitText : QString::fromStdString(waiting));
 }
 
 void CScanVrtWnd::applyScanTexts()

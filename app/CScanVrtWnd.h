@@ -167,6 +167,8 @@ private:
     std::array<bool, allItemKinds.size() + 1> m_ready {}; // by category code: its step has ended
     std::set<ItemKind> m_deletedOnly;                     // categories marked "D"
 
+    QString m_layoutWaitText; // "LblWaitDesc" as the layout has it
+
     std::unique_ptr<CategoryTree> m_tree;
     std::unique_ptr<ItemListFiller> m_list;
     CPreviewVrtWnd* m_preview = nullptr;
