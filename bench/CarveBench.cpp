@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,17 @@ Timing median(std::vector<Timing> timings)
     return {middle(&Timing::wall), middle(&Timing::cpu)};
 }
 
+// The first three figures of /proc/loadavg (1, 5 and 15 minutes), or "unknown".
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(file >> one >> five >> fifteen)) {
+        return "unknown";
+    }
+    return one + " " + five + " " + fifteen;
+}
+
 Timing catTiming(const std::string& path)
 {
     const double start = wallSeconds();
@@ -160,8 +172,10 @@ int main(int argc, char** argv)
          5}};
 
     // Rounds of cat then carving, so that both meet the same cache and the same load from other
-    // work; the medians are compared and the spread shown.
-    constexpr int rounds = 3;
+    // work; the medians are compared and the spread shown. The carving reads on a second thread,
+    // so the load of the machine around the rounds is shown as well.
+    constexpr int rounds = 5;
+    std::printf("load average before: %s\n", loadAverage().c_str());
     std::vector<Timing> cats;
     std::vector<Timing> carvings;
     std::size_t rowCount = 0;
@@ -177,6 +191,7 @@ int main(int argc, char** argv)
                     cats.back().wall * 1000, cats.back().cpu * 1000, carvings.back().wall * 1000,
                     carvings.back().cpu * 1000);
     }
+    std::printf("load average after: %s\n", loadAverage().c_str());
     const Timing cat = median(cats);
     const Timing carve = median(carvings);
     std::printf(
