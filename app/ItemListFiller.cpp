@@ -45,7 +45,40 @@ std::vector<std::string> applicationsOf(const std::vector<AppFileItem>& files)
 
 ItemListFiller::ItemListFiller(toolkit::ListUI& list)
     : m_list(list)
-{ }
+{
+    m_list.setSortable(true);
+    m_list.setColumnsResizable(true);
+}
+
+std::optional<ItemListFiller::ViewKey> ItemListFiller::shownView() const
+{
+    return m_kind ? std::optional(ViewKey {*m_kind, m_appFiles.has_value()}) : std::nullopt;
+}
+
+void ItemListFiller::rememberView()
+{
+    const std::optional<ViewKey> key = shownView();
+    if (!key) {
+        return;
+    }
+    ListView& view = m_views[*key];
+    for (int index = 0; index < 6; ++index) {
+        if (const toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
+            view.widths[static_cast<std::size_t>(index)] = column->hints().width;
+        }
+    }
+    view.sortColumn = m_list.sortColumn();
+    view.sortOrder = m_list.sortOrder();
+}
+
+void ItemListFiller::showRows(std::vector<toolkit::ListRow> rows)
+{
+    m_list.setRows(std::move(rows));
+    const auto view = m_views.find(*shownView());
+    if (view != m_views.end() && view->second.sortColumn >= 0) {
+        m_list.sortByColumn(view->second.sortColumn, view->second.sortOrder);
+    }
+}
 
 bool ItemListFiller::showingApplications() const
 {
@@ -55,13 +88,18 @@ bool ItemListFiller::showingApplications() const
 void ItemListFiller::setColumns(bool filesOfOneApp)
 {
     const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
+    const auto view = m_views.find(ViewKey {*m_kind, filesOfOneApp});
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             const ListColumn& wanted = columns[static_cast<std::size_t>(index)];
-            // A date is never cut: the rows' font may be wider than the one the widths were made for.
-            const int width = wanted.dates
+            // A date is never cut: the rows' font may be wider than the one the widths were made
+            // for. A width the user chose stands.
+            int width = wanted.dates
                 ? std::max(wanted.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
                 : wanted.width;
+            if (view != m_views.end()) {
+                width = view->second.widths[static_cast<std::size_t>(index)];
+            }
             column->setColumn(QString::fromLatin1(wanted.title), width, wanted.visible);
         }
     }
@@ -100,6 +138,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
 void ItemListFiller::showCategory(ItemKind kind, const ScanResults& results, const CStatisticsObj& statistics,
                                   bool deletedOnly)
 {
+    rememberView();
     m_kind = kind;
     m_appFiles.reset();
     m_apps.clear();
@@ -117,7 +156,7 @@ void ItemListFiller::showCategory(ItemKind kind, const ScanResults& results, con
             row.hidden = !entry || statistics.entries()[*entry].extra == 0;
         }
     }
-    m_list.setRows(std::move(rows));
+    showRows(std::move(rows));
 }
 
 bool ItemListFiller::showAppFiles(int appRow, const ScanResults& results, const CStatisticsObj& statistics)
@@ -129,6 +168,7 @@ bool ItemListFiller::showAppFiles(int appRow, const ScanResults& results, const 
     if (app >= m_apps.size()) {
         return false;
     }
+    rememberView();
     m_appFiles = app;
     setColumns(true);
     const std::vector<AppFileItem>& files = appFilesOf(*m_kind, results);
@@ -140,12 +180,13 @@ bool ItemListFiller::showAppFiles(int appRow, const ScanResults& results, const 
             rows.back().check = checkOfRow(rows.back(), statistics);
         }
     }
-    m_list.setRows(std::move(rows));
+    showRows(std::move(rows));
     return true;
 }
 
 void ItemListFiller::clear()
 {
+    rememberView();
     m_kind.reset();
     m_apps.clear();
     m_appFiles.reset();

@@ -3,13 +3,19 @@
 // each row's box from the item map, and hides the rows that are not deleted while the
 // deleted-only filter is on. The app categories list their applications (ascending by name)
 // and, after a double click, the files of one application.
+//
+// The user may sort the list by a column and set the columns' widths; each category (and the
+// files of an application) keeps its own for the session, so a category chosen again shows
+// them as it was left.
 #pragma once
 
 #include "store/ItemKind.h"
 #include "store/ScanResults.h"
 #include "toolkit/ListTypes.h"
 
+#include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +54,18 @@ public:
     void refreshChecks(const CStatisticsObj& statistics);
 
 private:
+    // How the user left a category's list.
+    struct ListView
+    {
+        std::array<int, 6> widths {};
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    };
+    using ViewKey = std::pair<ItemKind, bool>; // the category, and whether one app's files
+
+    void rememberView();
+    void showRows(std::vector<toolkit::ListRow> rows);
+    std::optional<ViewKey> shownView() const;
     void setColumns(bool filesOfOneApp);
     std::vector<toolkit::ListRow> categoryRows(ItemKind kind, const ScanResults& results) const;
     toolkit::CheckState checkOfRow(const toolkit::ListRow& row, const CStatisticsObj& statistics) const;
@@ -56,6 +74,7 @@ private:
     std::optional<ItemKind> m_kind;
     std::vector<std::string> m_apps;       // the listed app category's applications, by name
     std::optional<std::size_t> m_appFiles; // the application whose files are listed
+    std::map<ViewKey, ListView> m_views;
 };
 
 // The applications of an app category's files, each once, in ascending order of name.

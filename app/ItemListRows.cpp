@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 
 namespace lumidex::app {
@@ -79,6 +80,45 @@ void markDeleted(ListRow& row, std::int32_t isDeleted)
         row.textColor = deletedTextColor;
         row.cells[1].image = image(deletedImage);
     }
+}
+
+// What a column sorts by where its text would mislead: "2.00 KB" after "1023 Bytes", "1 Hour"
+// before "4 Sec".
+void sortBy(ListRow& row, std::size_t column, std::optional<qint64> value)
+{
+    if (value) {
+        row.sortValues.resize(std::max(row.sortValues.size(), column + 1));
+        row.sortValues[column] = value;
+    }
+}
+
+std::optional<qint64> bytes(std::uint64_t size)
+{
+    return static_cast<qint64>(std::min<std::uint64_t>(size, std::numeric_limits<qint64>::max()));
+}
+
+// A date text "YYYY-MM-DD HH:MM:SS" as the number YYYYMMDDHHMMSS, which orders as the moments
+// do; any other text has no moment and sorts as text.
+std::optional<qint64> moment(std::string_view dateText)
+{
+    static constexpr std::string_view shape = "0000-00-00 00:00:00";
+    if (dateText.size() != shape.size()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const char character = dateText[index];
+        if (shape[index] != '0') {
+            if (character != shape[index]) {
+                return std::nullopt;
+            }
+        } else if (character < '0' || character > '9') {
+            return std::nullopt;
+        } else {
+            value = value * 10 + (character - '0');
+        }
+    }
+    return value;
 }
 
 std::string_view firstLine(std::string_view value)
@@ -206,6 +246,7 @@ ListRow noteRow(const NoteRecord& note)
 {
     ListRow row =
         rowOf({cell(note.title, CellStyle::Left), cell(note.dateText), cell(note.body, CellStyle::Left)});
+    sortBy(row, 2, moment(note.dateText));
     markDeleted(row, note.isDeleted);
     return row;
 }
@@ -213,9 +254,15 @@ ListRow noteRow(const NoteRecord& note)
 ListRow callRow(const CallRecord& call)
 {
     // The same direction and outcome as the call-history page shows.
+    const std::string outcome = callOutcomeText(call);
     ListRow row =
         rowOf({cell(call.contactName), cell(call.address), cell(call.dateText), cell(callDirectionText(call)),
-               cell(callOutcomeText(call)), cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
+               cell(outcome), cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
+    sortBy(row, 3, moment(call.dateText));
+    // A missed or canceled call lasted no time; a call of unknown length has none to sort by.
+    if (!outcome.empty()) {
+        sortBy(row, 5, call.duration > 0 && outcome == durationText(call.duration) ? call.duration : 0);
+    }
     markDeleted(row, call.isDeleted);
     return row;
 }
@@ -224,6 +271,7 @@ ListRow messageRow(const MessageRecord& latest)
 {
     ListRow row = rowOf({cell(latest.contactName), cell(latest.handle), cell(latest.dateText),
                          cell(latest.text, CellStyle::Left)});
+    sortBy(row, 3, moment(latest.dateText));
     markDeleted(row, latest.isDeleted);
     return row;
 }
@@ -231,6 +279,7 @@ ListRow messageRow(const MessageRecord& latest)
 ListRow photoRow(const MediaFileItem& item)
 {
     ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    sortBy(row, 2, bytes(item.size));
     row.cells[1].image = image(photoImage);
     return row;
 }
@@ -245,6 +294,15 @@ ListRow cameraRollRow(const MediaFileItem& item)
     ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size))),
                          cell(library != nullptr ? std::string_view(library->dateTaken) : std::string_view()),
                          cell(dimensions)});
+    sortBy(row, 2, bytes(item.size));
+    if (library != nullptr) {
+        sortBy(row, 3, moment(library->dateTaken));
+        if (!dimensions.empty()) {
+            // Bounded, so that no stored value can overflow the product.
+            constexpr std::int64_t largest = std::int64_t {1} << 30;
+            sortBy(row, 4, std::min(library->width, largest) * std::min(library->height, largest));
+        }
+    }
     row.cells[1].image = image(item.isLivePhoto()           ? liveImage
                                    : isVideoName(item.name) ? videoImage
                                                             : photoImage);
@@ -255,6 +313,7 @@ ListRow cameraRollRow(const MediaFileItem& item)
 ListRow attachmentRow(std::string_view name, std::uint64_t size)
 {
     ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size)))});
+    sortBy(row, 2, bytes(size));
     row.cells[1].image = image(isVideoName(name) ? videoImage : isSoundName(name) ? soundImage : photoImage);
     return row;
 }
@@ -270,6 +329,7 @@ ListRow appFileRow(const AppFileItem& item, ItemKind kind)
 {
     ListRow row =
         rowOf({cell(item.name), cell(item.appName), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    sortBy(row, 3, bytes(item.size));
     row.cells[1].image = image(kind == ItemKind::AppVideos ? videoImage : photoImage);
     return row;
 }

@@ -1,6 +1,7 @@
 // The item lists: the cells, icons and deleted marking of each category's rows, and in the
 // real window the check boxes mirrored from the item map, ticking a category or a row, the
-// deleted-only filter with its count, and the list of apps with its files and the way back.
+// deleted-only filter with its count, and the list of apps with its files and the way back;
+// on the demo backup cut cells, sorting by a column, the keys, and widths kept per category.
 #include "app/CScanVrtWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListRows.h"
@@ -14,6 +15,8 @@
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/TreeUI.h"
 
+#include <QAbstractScrollArea>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace lumidex::app {
@@ -300,6 +303,231 @@ TEST_F(ItemLists, ConversationsAreOneRowEach)
     EXPECT_EQ(list().column(3)->text(), QStringLiteral("Date"));
     EXPECT_GE(list().column(3)->hints().width, list().cellWidthFor(QStringLiteral("2024-02-24 20:09:00")))
         << "a date is never cut";
+}
+
+TEST_F(ItemLists, TicksAndTheDeletedOnlyFilterFollowTheItemsOfASortedList)
+{
+    ASSERT_EQ(window->scanPage().listedCategory(), ItemKind::CameraRoll);
+    QWidget* size = list().column(2);
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(size, Qt::LeftButton, {}, QPoint(size->width() / 2, size->height() / 2));
+    }
+    runPendingEvents();
+    ASSERT_EQ(cellText(list().row(0), 1), QStringLiteral("IMG_0002.JPG")) << "the larger photo first";
+
+    // The first row's box unticks the first row's photo, not the first photo.
+    list().clickCheck(0);
+    runPendingEvents();
+    select(ItemKind::Notes);
+    select(ItemKind::CameraRoll);
+    ASSERT_EQ(cellText(list().row(0), 1), QStringLiteral("IMG_0002.JPG")) << "the list comes back sorted";
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Unchecked, CheckState::Checked}));
+
+    list().selectRow(1);
+    window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
+    runPendingEvents();
+    ASSERT_EQ(cellText(list().row(0), 1), QStringLiteral("IMG_0002.JPG")) << "filtering keeps the order";
+    EXPECT_FALSE(list().row(0).hidden) << "the deleted photo stays";
+    EXPECT_TRUE(list().row(1).hidden);
+    EXPECT_EQ(list().selectedRow(), -1) << "filtering clears the selection, as before";
+    EXPECT_EQ(checks(), (std::vector<CheckState> {CheckState::Unchecked, CheckState::Checked}));
+}
+
+class DemoItemLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Anna's iPhone", "2024-03-02T18:45:10Z"),
+                    BackupContent::Demo);
+        window = showMainWindow(program.texts());
+        click(*window, "BtnScan");
+        ASSERT_TRUE(waitForScanEnd(*window));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        toolkit::ModalTestHook::reset();
+    }
+
+    toolkit::ListUI& list() const { return *window->find<toolkit::ListUI>(QStringLiteral("DataList")); }
+    QWidget* body() const { return list().findChild<QAbstractScrollArea*>()->viewport(); }
+    const ScanResults& results() const { return window->scanPage().run()->results(); }
+    void select(ItemKind kind)
+    {
+        auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+        tree->selectNode(categoryNode(*window, kind));
+        runPendingEvents();
+        ASSERT_EQ(window->scanPage().listedCategory(), kind);
+        ASSERT_GT(list().rowCount(), 1) << itemKindName(kind);
+    }
+    void clickTitle(int column)
+    {
+        QWidget* title = list().column(column);
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
+        runPendingEvents();
+    }
+    std::vector<quintptr> tags() const
+    {
+        std::vector<quintptr> order;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            order.push_back(list().row(row).tag);
+        }
+        return order;
+    }
+
+    TestProgram program;
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(DemoItemLists, ACutCellKeepsItsBeginningEndsInAnEllipsisAndHasItsWholeTextAsTooltip)
+{
+    struct Case
+    {
+        ItemKind kind;
+        int column;
+    };
+    const Case cases[] = {
+        {ItemKind::Contacts, 1},    // centred names
+        {ItemKind::Contacts, 3},    // centred numbers
+        {ItemKind::Contacts, 4},    // centred addresses
+        {ItemKind::WhatsApp, 1},    // a chat's partner, left
+        {ItemKind::WhatsApp, 2},    // centred member names
+        {ItemKind::WhatsApp, 3},    // centred numbers
+        {ItemKind::CallHistory, 2}, // plain
+        {ItemKind::Notes, 3},       // a note's lines, left
+    };
+    for (const Case& each : cases) {
+        select(each.kind);
+        toolkit::ListHeaderItemUI& column = *list().column(each.column);
+        column.setColumn(column.text(), 64, true);
+        runPendingEvents();
+        int checked = 0;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            const QString whole = list().row(row).cells[static_cast<std::size_t>(each.column)].text;
+            const QString shown = list().shownCellText(row, each.column);
+            if (list().cellWidthFor(whole) <= 64) {
+                EXPECT_EQ(shown, whole) << "a text that fits stays whole";
+                continue;
+            }
+            ++checked;
+            SCOPED_TRACE(std::string(itemKindName(each.kind)) + " " + whole.toStdString() + " as " +
+                         shown.toStdString());
+            ASSERT_GE(shown.size(), 2);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(whole.simplified().startsWith(shown.chopped(1).simplified()));
+            EXPECT_FALSE(shown.chopped(1).trimmed().isEmpty()) << "the cell keeps its first characters";
+            const QRect rowRect = list().rowRect(row);
+            if (rowRect.bottom() < body()->height()) {
+                EXPECT_EQ(list().cellToolTip(QPoint(column.x() + 10, rowRect.center().y())), whole);
+            }
+        }
+        EXPECT_GT(checked, 0) << itemKindName(each.kind) << " has a text too long for the column";
+    }
+}
+
+TEST_F(DemoItemLists, AClickOnATitleSortsByTheColumnsValueAndASecondClickReverses)
+{
+    select(ItemKind::CallHistory);
+    const std::vector<CallRecord>& calls = results().calls;
+    const auto momentsInOrder = [&](bool ascending) {
+        for (int row = 1; row < list().rowCount(); ++row) {
+            const std::string& before = calls.at(list().row(row - 1).tag).dateText;
+            const std::string& after = calls.at(list().row(row).tag).dateText;
+            if (ascending ? after < before : before < after) {
+                return false;
+            }
+        }
+        return true;
+    };
+    clickTitle(3);
+    EXPECT_TRUE(momentsInOrder(true));
+    clickTitle(3);
+    EXPECT_TRUE(momentsInOrder(false));
+
+    // Lengths by seconds: "1 Min 15 Sec" after "4 Sec", whatever their texts say.
+    clickTitle(5);
+    std::int32_t longest = -1;
+    for (int row = 0; row < list().rowCount(); ++row) {
+        const CallRecord& call = calls.at(list().row(row).tag);
+        const QString shown = list().row(row).cells[5].text;
+        if (shown.isEmpty()) {
+            continue; // no length known: after every length
+        }
+        const std::int32_t seconds = shown.contains(QLatin1String("Sec")) ||
+                shown.contains(QLatin1String("Min")) || shown.contains(QLatin1String("Hour"))
+            ? call.duration
+            : 0;
+        EXPECT_GE(seconds, longest) << shown.toStdString();
+        longest = std::max(longest, seconds);
+    }
+
+    // Sizes by bytes, not by their texts.
+    select(ItemKind::CameraRoll);
+    clickTitle(2);
+    const std::vector<MediaFileItem>& photos = results().cameraRoll;
+    for (int row = 1; row < list().rowCount(); ++row) {
+        EXPECT_LE(photos.at(list().row(row - 1).tag).size, photos.at(list().row(row).tag).size);
+    }
+    clickTitle(2);
+    for (int row = 1; row < list().rowCount(); ++row) {
+        EXPECT_GE(photos.at(list().row(row - 1).tag).size, photos.at(list().row(row).tag).size);
+    }
+}
+
+TEST_F(DemoItemLists, KeysMoveTheSelectionSpaceTicksAndEnterPreviews)
+{
+    select(ItemKind::Notes);
+    QWidget* keys = body()->parentWidget();
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Down);
+    runPendingEvents();
+    EXPECT_EQ(list().selectedRow(), 1);
+    const QString before = textOf(*window, "PreviewEdit");
+    QTest::keyClick(keys, Qt::Key_End);
+    const int last = list().rowCount() - 1;
+    EXPECT_EQ(list().selectedRow(), last);
+    QTest::keyClick(keys, Qt::Key_Space);
+    runPendingEvents();
+    EXPECT_EQ(list().row(last).check, CheckState::Unchecked);
+    EXPECT_EQ(categoryNode(*window, ItemKind::Notes)->check, CheckState::Partial);
+    EXPECT_EQ(textOf(*window, "PreviewEdit"), before) << "moving by keys previews nothing";
+
+    QTest::keyClick(keys, Qt::Key_Return);
+    runPendingEvents();
+    const NoteRecord& note = results().notes.at(list().row(last).tag);
+    const QString body = QString::fromStdString(note.body).simplified();
+    ASSERT_FALSE(body.isEmpty());
+    EXPECT_TRUE(textOf(*window, "PreviewEdit").simplified().contains(body.left(20)))
+        << textOf(*window, "PreviewEdit").toStdString();
+}
+
+TEST_F(DemoItemLists, AResizedColumnKeepsItsWidthWhenItsCategoryIsChosenAgain)
+{
+    select(ItemKind::Contacts);
+    toolkit::ListHeaderItemUI* company = list().column(2);
+    const int before = company->width();
+    const auto send = [company](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, company->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(company, &event);
+    };
+    const QPoint divider(company->width() - 2, company->height() / 2);
+    send(QEvent::MouseButtonPress, divider, Qt::LeftButton);
+    send(QEvent::MouseMove, divider + QPoint(70, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, divider + QPoint(70, 0), Qt::NoButton);
+    runPendingEvents();
+    EXPECT_EQ(company->width(), before + 70);
+    clickTitle(4);
+
+    select(ItemKind::CallHistory);
+    EXPECT_EQ(list().column(2)->width(), 150) << "another category has its own widths";
+    EXPECT_EQ(list().sortColumn(), -1);
+    select(ItemKind::Contacts);
+    EXPECT_EQ(list().column(2)->width(), before + 70);
+    EXPECT_EQ(list().sortColumn(), 4);
+    EXPECT_EQ(list().column(4)->sortIndicator(), Qt::AscendingOrder);
 }
 
 } // namespace
