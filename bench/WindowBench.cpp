@@ -1,9 +1,10 @@
 // The main window on a large backup (mkbackup --media 30000 --messages 500000 --handles 2000
 // --calls 50000 ...), headless: the longest the GUI thread goes without running its event loop
 // during the scan, the time from choosing each category to its list painted, a repaint of the
-// largest list scrolled to its middle against one of a short list, and the peak memory against
-// lumidex-cli scan of the same backup. Targets: no stall above 50 ms, every list within 200 ms,
-// a repaint that does not grow with the list, and at most 1.5 times the command line's memory.
+// largest list scrolled to its middle against one of a short list, sorting the largest list by
+// each of its columns, and the peak memory against lumidex-cli scan of the same backup. Targets:
+// no stall above 50 ms, every list within 200 ms, a repaint that does not grow with the list, a
+// sort within 150 ms, and at most 1.5 times the command line's memory.
 //
 //   window_bench BACKUP_FOLDER
 #include "app/CMainWnd.h"
@@ -11,6 +12,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/GuiStallWatch.h"
 #include "store/ScanRun.h"
+#include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/TreeUI.h"
 
@@ -154,6 +156,27 @@ int main(int argc, char** argv)
         const double longList = repaintMilliseconds(*list);
         std::printf("repaint scrolled to the middle: %d rows %.2f ms, %d rows %.2f ms\n", largestRows,
                     longList, smallestRows, shortList);
+
+        // A click on each title of the largest list, twice (ascending, then descending), timed
+        // from the click to the list painted.
+        double slowestSort = 0;
+        for (int column = 1; column < list->columnCount(); ++column) {
+            if (!list->column(column)->isVisible()) {
+                continue;
+            }
+            for (int click = 0; click < 2; ++click) {
+                QElapsedTimer timer;
+                timer.start();
+                list->headerClicked(column);
+                list->widget().repaint();
+                const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+                slowestSort = std::max(slowestSort, milliseconds);
+                std::printf("sort %d rows by \"%s\" %s: %.1f ms\n", largestRows,
+                            list->column(column)->text().toStdString().c_str(),
+                            click == 0 ? "ascending" : "descending", milliseconds);
+            }
+        }
+        std::printf("slowest sort by a column: %.1f ms (target <= 150)\n", slowestSort);
     }
 
     const double peak = bench::peakResidentMiB();
