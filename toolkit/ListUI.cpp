@@ -29,6 +29,7 @@ namespace {
 QString oneLine(const QString& text)
 {
     QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar& character : line) {
         if (character == QLatin1Char('\n') || character == QLatin1Char('\r') ||
             character == QLatin1Char('\t') || character == QChar::LineSeparator ||
@@ -87,7 +88,9 @@ public:
         const std::vector<std::pair<int, int>> spans = m_list.columnSpans();
         int right = 0;
         for (const auto& [left, width] : spans) {
-            right = std::max(right, left + horizontalScrollBar()->value() + width);
+            if (width > 0) { // a hidden column's place is stale
+                right = std::max(right, left + horizontalScrollBar()->value() + width);
+            }
         }
         horizontalScrollBar()->setPageStep(viewport()->width());
         horizontalScrollBar()->setSingleStep(20);

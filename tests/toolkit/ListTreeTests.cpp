@@ -370,6 +370,12 @@ TEST_F(ListFixture, DraggingADividerSetsAColumnsWidthAndAWideListScrollsSideways
     EXPECT_EQ(list->column(2)->x(), list->column(1)->x() + name->width())
         << "the header scrolls with the rows";
     EXPECT_LT(list->checkBoxRect(0).right(), 0) << "the rows scroll with it";
+
+    // A hidden column leaves nothing to scroll, wherever it stood.
+    list->column(2)->setColumn(list->column(2)->text(), 0, false);
+    name->setColumn(name->text(), 100, true);
+    runPendingEvents();
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
 }
 
 struct TreeFixture : ::testing::Test
