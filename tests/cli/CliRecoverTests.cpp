@@ -164,15 +164,23 @@ TEST_F(CliRecoverTest, OnlyTheNamedCategories)
     EXPECT_FALSE(fs::exists(temp / "out2"));
 }
 
+// The demo's contacts are all live; its notes include deleted ones.
 TEST_F(CliRecoverTest, DeletedOnlyWritesNothingWhenNothingIsDeleted)
 {
-    const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--deleted-only", "--only",
-                                      "Notes", "--only", "Contacts", "--json"});
+    const ProcessResult result =
+        cli({"recover", backup.folder(), temp / "out", "--deleted-only", "--only", "Contacts", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     const json report = json::parse(result.standardOutput);
     EXPECT_EQ(report["done"], 0);
     EXPECT_GT(report["total"].get<int>(), 0) << "filtered items still count in the total";
-    EXPECT_FALSE(fs::exists(temp / "out/Notes"));
+    EXPECT_FALSE(fs::exists(temp / "out/Contacts"));
+
+    const ProcessResult notes =
+        cli({"recover", backup.folder(), temp / "notes", "--deleted-only", "--only", "Notes", "--json"});
+    ASSERT_EQ(notes.exitStatus, 0) << notes.standardError;
+    EXPECT_EQ(json::parse(notes.standardOutput)["done"], 2)
+        << "the note in Recently Deleted and the carved one";
+    EXPECT_TRUE(fs::exists(temp / "notes/Notes"));
 }
 
 TEST_F(CliRecoverTest, FailuresAreListedAndGiveExitStatusOne)

@@ -112,9 +112,20 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
                                       "text"}));
     EXPECT_EQ(keysOf(categories["Contacts"][0]),
               (std::set<std::string> {"name", "phone", "email", "homePage", "organization", "isDeleted"}));
-    EXPECT_EQ(keysOf(categories["Call History"][0]),
-              (std::set<std::string> {"contactName", "address", "dateText", "answered", "duration",
-                                      "isDeleted", "outgoing"}));
+    // The demo's deleted call is the newest; a carved item adds where it was found.
+    const std::set<std::string> call = {"contactName", "address",   "dateText", "answered",
+                                        "duration",    "isDeleted", "outgoing"};
+    const json& calls = categories["Call History"];
+    const auto deletedCall =
+        std::find_if(calls.begin(), calls.end(), [](const json& item) { return item["isDeleted"] == 1; });
+    const auto liveCall =
+        std::find_if(calls.begin(), calls.end(), [](const json& item) { return item["isDeleted"] == 0; });
+    ASSERT_NE(deletedCall, calls.end());
+    ASSERT_NE(liveCall, calls.end());
+    EXPECT_EQ(keysOf(*liveCall), call);
+    std::set<std::string> carvedCall = call;
+    carvedCall.insert("deletedSource");
+    EXPECT_EQ(keysOf(*deletedCall), carvedCall);
     EXPECT_EQ(keysOf(categories["Notes"][0]),
               (std::set<std::string> {"title", "dateText", "body", "isDeleted"}));
 
@@ -128,6 +139,37 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
 // each sender's handle.
 // What a current iPhone holds: HEIC Live Photos, the Photos library's marks and "Recently
 // Deleted", voice messages, and WhatsApp's media in its shared group container.
+// So that the deleted-only filter shows something on the demo, each record category holds a
+// deleted record: a message in Recently Deleted, a note there and one carved, a carved call and a
+// carved WhatsApp message.
+TEST_F(CliScanTest, TheDemoHoldsDeletedRecordsInEveryRecordCategory)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json categories = json::parse(result.standardOutput)["categories"];
+    const auto deletedIn = [](const json& items) {
+        std::multiset<std::string> sources;
+        for (const json& item : items) {
+            for (const json& record : item.contains("messages") ? item["messages"] : json::array({item})) {
+                if (record["isDeleted"] == 1) {
+                    sources.insert(record.value("deletedSource", "folder"));
+                }
+            }
+        }
+        return sources;
+    };
+    EXPECT_EQ(deletedIn(categories["Messages"]), (std::multiset<std::string> {"recently-deleted"}));
+    EXPECT_EQ(deletedIn(categories["Notes"]), (std::multiset<std::string> {"folder", "unallocated"}))
+        << "one in Recently Deleted, one carved";
+    EXPECT_EQ(deletedIn(categories["Call History"]), (std::multiset<std::string> {"unallocated"}));
+    EXPECT_EQ(deletedIn(categories["WhatsApp"]), (std::multiset<std::string> {"unallocated"}));
+    EXPECT_EQ(deletedIn(categories["Contacts"]), std::multiset<std::string> {});
+}
+
 TEST_F(CliScanTest, ACurrentPhonesMediaAreFound)
 {
     BackupBuilder backup(temp / "backup", ManifestFormat::Database);

@@ -3,6 +3,7 @@
 #include "platform/ResultCodes.h"
 #include "records/CallHistoryReader.h"
 #include "records/ContactReader.h"
+#include "records/DeletedRecords.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
 #include "records/WhatsAppReader.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace lumidex {
 namespace {
@@ -64,8 +66,8 @@ TEST(DemoDatabases, ModernSetFillsEveryCategory)
 
     std::vector<NoteRecord> notes;
     EXPECT_EQ(readNoteStore(demo.stored("4f98687d8ab0d6d1a371110e6b7300f6e465bef2"), notes), result::Success);
-    ASSERT_EQ(notes.size(), 3u);
-    EXPECT_EQ(notes[1].title, "Wi-Fi at Mum's");
+    ASSERT_EQ(notes.size(), 4u) << "three notes and one in Recently Deleted";
+    EXPECT_EQ(notes[2].title, "Wi-Fi at Mum's");
 
     WhatsAppChatMap chats;
     EXPECT_EQ(readWhatsAppChats(demo.stored("7c7fba66680ef796b916b067077cc246adacf01d"), chats),
@@ -100,6 +102,102 @@ TEST(DemoDatabases, OldSetUsesTheOlderFilesAndLayouts)
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0].body, "\"Be kind\"");
     EXPECT_EQ(notes[2].body, "\nMum: scarf\nBen: climbing book");
+}
+
+// What a deleted-only list of each category shows: how many records are deleted, and the
+// sources they came from.
+struct DeletedFound
+{
+    int count = 0;
+    std::set<DeletedSource> sources;
+
+    void add(std::int32_t isDeleted, DeletedSource source)
+    {
+        if (isDeleted != 0) {
+            ++count;
+            sources.insert(source);
+        }
+    }
+};
+
+// So that a new user sees the deleted-only filter at work, each set holds deleted records of every
+// category it has, found the way the scan finds them: the phone's own keeping and the carving.
+TEST(DemoDatabases, EverySetHoldsDeletedRecordsOfEachCategory)
+{
+    constexpr const char* notesOf[] = {"4f98687d8ab0d6d1a371110e6b7300f6e465bef2",
+                                       "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c"};
+    constexpr const char* callsOf[] = {"5a4935c78a5255723f707230a451d79c540d2741",
+                                       "2b2b0084a1bc3a5ac8c27afdf14afb42c61a19ca"};
+    struct Set
+    {
+        DemoDatabaseSet set;
+        ManifestFormat format;
+        DeletedSource messageSource;
+        std::set<DeletedSource> noteSources;
+    };
+    const Set sets[] = {
+        {DemoDatabaseSet::Modern,
+         ManifestFormat::Database,
+         DeletedSource::RecentlyDeleted,
+         {DeletedSource::None, DeletedSource::Unallocated}}, // Recently Deleted folder, and carved
+        {DemoDatabaseSet::Old,
+         ManifestFormat::Mbdb,
+         DeletedSource::Unallocated,
+         {DeletedSource::Unallocated}},
+    };
+    for (const Set& set : sets) {
+        const bool modern = set.set == DemoDatabaseSet::Modern;
+        SCOPED_TRACE(modern ? "modern set" : "old set");
+        const DemoBackup demo(set.format, set.set);
+
+        ConversationMap conversations;
+        ASSERT_EQ(readMessages({}, demo.stored(smsDb), demo.stored(addressBook), conversations),
+                  result::Success);
+        EXPECT_EQ(addDeletedMessages(demo.stored(smsDb), conversations), result::Success);
+        DeletedFound messages;
+        for (const auto& [handle, conversation] : conversations) {
+            for (const MessageRecord& message : conversation) {
+                messages.add(message.isDeleted, message.deletedSource);
+            }
+        }
+        EXPECT_EQ(messages.count, 1);
+        EXPECT_EQ(messages.sources, std::set<DeletedSource> {set.messageSource});
+
+        std::vector<CallRecord> calls;
+        const std::string callsPath = demo.stored(callsOf[modern ? 0 : 1]);
+        ASSERT_EQ(readCallHistory(callsPath, demo.stored(addressBook), calls), result::Success);
+        EXPECT_EQ(addDeletedCalls(callsPath, calls), result::Success);
+        DeletedFound deletedCalls;
+        for (const CallRecord& call : calls) {
+            deletedCalls.add(call.isDeleted, call.deletedSource);
+        }
+        EXPECT_EQ(deletedCalls.count, 1);
+
+        std::vector<NoteRecord> notes;
+        const std::string notesPath = demo.stored(notesOf[modern ? 0 : 1]);
+        ASSERT_EQ(modern ? readNoteStore(notesPath, notes) : readNotes(notesPath, notes), result::Success);
+        EXPECT_EQ(addDeletedNotes(notesPath, notes), result::Success);
+        DeletedFound deletedNotes;
+        for (const NoteRecord& note : notes) {
+            deletedNotes.add(note.isDeleted, note.deletedSource);
+        }
+        EXPECT_EQ(deletedNotes.count, static_cast<int>(set.noteSources.size()));
+        EXPECT_EQ(deletedNotes.sources, set.noteSources);
+
+        if (modern) {
+            WhatsAppChatMap chats;
+            const std::string chatsPath = demo.stored("7c7fba66680ef796b916b067077cc246adacf01d");
+            ASSERT_EQ(readWhatsAppChats(chatsPath, chats), result::Success);
+            EXPECT_EQ(addDeletedWhatsAppMessages(chatsPath, chats), result::Success);
+            DeletedFound whatsApp;
+            for (const auto& [session, chat] : chats) {
+                for (const WhatsAppMessage& message : chat) {
+                    whatsApp.add(message.isDeleted, message.deletedSource);
+                }
+            }
+            EXPECT_EQ(whatsApp.count, 1);
+        }
+    }
 }
 
 } // namespace
