@@ -102,6 +102,10 @@ void CMainWnd::applyWindowTexts()
     if (toolkit::Control* productName = findControl(QStringLiteral("LblProductName"))) {
         productName->setText(QString::fromStdString(m_texts.message("MSG1209")));
     }
+    if (toolkit::Control* version = findControl(QStringLiteral("LblVersion"))) {
+        version->setText(
+            QString::fromStdString(formatMessage(m_texts.message("MSG1400"), {programVersion()})));
+    }
 }
 
 void CMainWnd::selectHomeSource(bool device)

@@ -51,7 +51,8 @@ public:
     void bringForward();
 
     // Sets every text of the current language again: section "MainWnd", the product name from
-    // "MSG1209", then each page's texts.
+    // "MSG1209", the version line under the home cards from "MSG1400" and the build's version,
+    // then each page's texts.
     void applyTexts();
 
     const toolkit::CWndShadow& shadow() const { return m_shadow; }

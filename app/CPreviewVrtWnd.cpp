@@ -476,7 +476,7 @@ void CPreviewVrtWnd::photoRetry()
     if (++m_retryCount > photoRetryLimit) {
         m_edit->stopTimer(photoRetryTimer);
         m_edit->clearContent();
-        m_edit->appendText(QStringLiteral("Can not found the file!"));
+        showFileNotFound();
     }
 }
 
@@ -511,9 +511,14 @@ void CPreviewVrtWnd::pictureDecoded(long long number, const media::Picture& pict
         if (copyIsThere(m_temporaryPath)) {
             showCannotShowPicture();
         } else {
-            m_edit->appendText(QStringLiteral("Can not found the file!"));
+            showFileNotFound();
         }
     }
+}
+
+void CPreviewVrtWnd::showFileNotFound()
+{
+    m_edit->appendText(QString::fromStdString(m_texts.message("MSG1401")));
 }
 
 void CPreviewVrtWnd::showCannotShowPicture()
@@ -589,9 +594,10 @@ void CPreviewVrtWnd::showNote(const NoteRecord& note)
     const QColor& colour = note.isDeleted != 0 ? previewColours::deleted : previewColours::label;
     m_edit->appendText(QStringLiteral("  ---------------------------------------------------  \n"),
                        previewColours::separator);
-    m_edit->appendText(QStringLiteral("Title:\n"), colour);
+    const TextSection labels = m_texts.section(sectionName);
+    m_edit->appendText(fromUtf8(labels.text("LblNoteTitle")) + QStringLiteral("\n"), colour);
     m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.title) + QStringLiteral("\n"), colour);
-    m_edit->appendText(QStringLiteral("Note:\n "), colour);
+    m_edit->appendText(fromUtf8(labels.text("LblNoteBody")) + QStringLiteral("\n "), colour);
     m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.body), colour);
 }
 

@@ -144,6 +144,8 @@ private:
     void photoRetry();
     void pictureDecoded(long long number, const media::Picture& picture, std::int32_t result, bool final,
                         int pictureWidth);
+    // The copy of the photo never came.
+    void showFileNotFound();
     void showCannotShowPicture();
     void showLiveButton(bool shown);
     void startVideoPlayer(const std::string& path);

@@ -23,11 +23,14 @@ constexpr int showInterval = 40; // milliseconds
 
 const QColor failureText(0xFF, 0x00, 0x00);
 
-toolkit::ListRow detailsRow(const RecoverRow& row)
+// A failure's status is the system's text for its error; a success's is the language's word.
+toolkit::ListRow detailsRow(const RecoverRow& row, const QString& successText)
 {
     toolkit::ListRow line;
+    const QString status =
+        row.failed || successText.isEmpty() ? QString::fromStdString(row.status) : successText;
     line.cells = {toolkit::ListCell {QString::fromStdString(row.path), toolkit::CellStyle::Left, {}},
-                  toolkit::ListCell {QString::fromStdString(row.status), toolkit::CellStyle::Centre, {}}};
+                  toolkit::ListCell {status, toolkit::CellStyle::Centre, {}}};
     if (row.failed) {
         line.textColor = failureText;
     }
@@ -100,7 +103,7 @@ void CRecoverProcessWnd::wake(std::unique_lock<std::mutex>& held)
 
 void CRecoverProcessWnd::initialise()
 {
-    applyLanguageSection("RecoverProcessWnd");
+    applyLanguageSection(sectionName);
     if (m_run->loadTemplates() != 0) {
         // Nothing is written without every template; the box comes up once the window is.
         toolkit::queueToGuiThread(*this, [this] {
@@ -147,16 +150,17 @@ void CRecoverProcessWnd::showReports()
         showCounts();
     }
     if (auto* list = find<toolkit::ListUI>(QStringLiteral("DetailList"))) {
+        const QString success = successText();
         std::vector<toolkit::ListRow> top;
         top.reserve(failures.size());
         for (auto row = failures.rbegin(); row != failures.rend(); ++row) {
-            top.push_back(detailsRow(*row)); // the newest failure first
+            top.push_back(detailsRow(*row, success)); // the newest failure first
         }
         list->insertRows(0, std::move(top));
         std::vector<toolkit::ListRow> bottom;
         bottom.reserve(successes.size());
         for (const RecoverRow& row : successes) {
-            bottom.push_back(detailsRow(row));
+            bottom.push_back(detailsRow(row, success));
         }
         list->insertRows(list->rowCount(), std::move(bottom));
         m_successesShown += successes.size();
@@ -164,6 +168,12 @@ void CRecoverProcessWnd::showReports()
     if (finished && !m_endShown) {
         m_endShown = true;
         showFinalRows();
+        if (toolkit::Control* title = findControl(QStringLiteral("Title"))) {
+            const std::string finishedTitle = texts().section(sectionName).text("TitleFinished");
+            if (!finishedTitle.empty()) {
+                title->setText(QString::fromStdString(finishedTitle));
+            }
+        }
         if (toolkit::Control* finish = findControl(QStringLiteral("FinishBtn"))) {
             finish->setVisible(true);
         }
@@ -174,6 +184,11 @@ void CRecoverProcessWnd::showReports()
             requestClose(2);
         }
     }
+}
+
+QString CRecoverProcessWnd::successText() const
+{
+    return QString::fromStdString(texts().section(sectionName).text("StatusSuccess"));
 }
 
 void CRecoverProcessWnd::showFinalRows()
@@ -187,10 +202,11 @@ void CRecoverProcessWnd::showFinalRows()
     if (list == nullptr || successes == m_successesShown) {
         return;
     }
+    const QString success = successText();
     std::vector<toolkit::ListRow> lines;
     lines.reserve(rows.size());
     for (const RecoverRow& row : rows) {
-        lines.push_back(detailsRow(row));
+        lines.push_back(detailsRow(row, success));
     }
     list->setRows(std::move(lines));
     m_successesShown = successes;

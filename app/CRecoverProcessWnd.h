@@ -1,5 +1,6 @@
 // The recover window: one recover run over the ticked items of a scan, written below the folder
-// the user chose. It shows the item being written with its percent, the running counts, and on
+// the user chose (the folders keep their English names in every language; the window's texts
+// follow the language). It shows the item being written with its percent, the running counts, and on
 // demand the details list (failures red on top, successes below); it asks before it stops a
 // running run and holds the run while it asks; "Open Folder" opens the destination at any time.
 //
@@ -24,6 +25,8 @@ namespace lumidex::app {
 class CRecoverProcessWnd : public CPopUpWnd
 {
 public:
+    static constexpr const char* sectionName = "RecoverProcessWnd";
+
     // Opens a folder (as a file URL) in the desktop's file manager; tests give their own.
     using FolderOpener = std::function<void(const QString& url)>;
 
@@ -65,8 +68,11 @@ private:
     RecoverEvents makeEvents();
     // Worker thread: wakes the GUI thread unless a wake-up is on its way already.
     void wake(std::unique_lock<std::mutex>& held);
-    // GUI thread: shows what the mailbox holds.
+    // GUI thread: shows what the mailbox holds; at the end the title says the recovery has
+    // finished.
     void showReports();
+    // The status of a file that was written, in the window's language.
+    QString successText() const;
     // At the end: the run's own rows, where the end changed what the list was sent.
     void showFinalRows();
     void showCounts();

@@ -11,6 +11,7 @@
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
+#include "app/TextSection.h"
 #include "device/DeviceSession.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
@@ -110,7 +111,7 @@ CScanVrtWnd::~CScanVrtWnd()
 void CScanVrtWnd::initialise()
 {
     if (auto* tree = m_window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"))) {
-        m_tree = std::make_unique<CategoryTree>(*tree);
+        m_tree = std::make_unique<CategoryTree>(*tree, m_texts.section(sectionName));
     }
     if (auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"))) {
         m_list = std::make_unique<ItemListFiller>(*list);
@@ -123,9 +124,16 @@ void CScanVrtWnd::initialise()
 
 void CScanVrtWnd::applyTexts()
 {
+    const TextSection texts = m_texts.section(sectionName);
     if (toolkit::Control* page = m_window.findControl(QStringLiteral("PageScan"))) {
         // The statistics line is a format filled with counts, not a text to show as it stands.
-        applySectionTexts(*page, m_texts.section(sectionName), {"LblStatistics"});
+        applySectionTexts(*page, texts, {"LblStatistics"});
+    }
+    if (m_tree) {
+        m_tree->setNames(texts);
+    }
+    if (m_list) {
+        m_list->setTexts(texts);
     }
     setText(m_window, "BtnScanPause", message(m_texts, m_paused ? "MSG0506" : "MSG0507"));
     showWaitText();
@@ -135,6 +143,20 @@ void CScanVrtWnd::applyTexts()
     showUnreadCategories();
     showEmptyListNote();
     showScanEnd();
+    previewTextAgain();
+}
+
+void CScanVrtWnd::previewTextAgain()
+{
+    // A note, call or contact on view shows its headings in the new language; a picture or a
+    // player is left as it is.
+    const std::optional<ItemKind> kind = listedCategory();
+    auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const bool textual =
+        kind == ItemKind::Notes || kind == ItemKind::CallHistory || kind == ItemKind::Contacts;
+    if (textual && list != nullptr && list->selectedRow() >= 0) {
+        rowSelected(list->selectedRow());
+    }
 }
 
 void CScanVrtWnd::showWaitText()
@@ -413,10 +435,11 @@ void CScanVrtWnd::showUnreadCategories()
     QStringList unread;
     if (m_run && m_run->isFinished()) {
         for (const DatabaseReading& reading : m_run->unreadDatabases()) {
-            const std::string_view category = itemKindName(reading.kind);
-            unread.push_back(QStringLiteral("%1 (%2)").arg(
-                QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size())),
-                QString::fromStdString(reading.file)));
+            const QString category = m_tree
+                ? m_tree->categoryName(reading.kind)
+                : QString::fromUtf8(itemKindName(reading.kind).data(),
+                                    static_cast<qsizetype>(itemKindName(reading.kind).size()));
+            unread.push_back(QStringLiteral("%1 (%2)").arg(category, QString::fromStdString(reading.file)));
         }
     }
     if (toolkit::Control* label = m_window.findControl(QStringLiteral("LblUnread"))) {
@@ -718,6 +741,7 @@ void CScanVrtWnd::filterChanged(bool deletedOnly)
 {
     const std::optional<ItemKind> kind = listedCategory();
     if (!kind || !m_run) {
+        showFilterState();
         return;
     }
     if (deletedOnly) {
@@ -743,6 +767,9 @@ void CScanVrtWnd::showFilterState()
     const bool deletedOnly = kind && m_deletedOnly.count(*kind) != 0;
     if (auto* option = m_window.find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))) {
         option->setSelected(deletedOnly, false);
+        const std::string text = m_texts.section(sectionName).text(deletedOnly ? "SwitchOn" : "SwitchOff");
+        option->setText(text.empty() ? QString::fromLatin1(deletedOnly ? "ON" : "OFF")
+                                     : QString::fromStdString(text));
     }
     std::uint32_t filtered = 0;
     if (deletedOnly && m_run) {

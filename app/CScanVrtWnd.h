@@ -62,8 +62,10 @@ public:
 
     // Builds the category tree and sets the texts.
     void initialise() override;
-    // The section "PageScan" except "LblStatistics", then the texts that come from messages: the
-    // pause button, the scan type and remark of the scan kind, and the statistics line.
+    // The section "PageScan" except "LblStatistics" (also the names of the tree, the titles of
+    // the list and the deleted-only switch), then the texts that come from messages: the pause
+    // button, the scan type and remark of the scan kind, and the statistics line. A note, call or
+    // contact in the preview pane is shown again in the new language.
     void applyTexts() override;
     void notify(const toolkit::Notification& notification) override;
 
@@ -146,6 +148,8 @@ private:
     void showScanEnd();
     // The sentence over a deleted-only list that shows no row.
     void showEmptyListNote();
+    // Shows the selected note, call or contact once more (after a change of language).
+    void previewTextAgain();
     void syncCategoryCheck(ItemKind kind);
 
     toolkit::WindowImplBase& m_window;

@@ -1,6 +1,7 @@
 // The category tree's nodes and their counts.
 #include "app/CategoryTree.h"
 
+#include "app/TextSection.h"
 #include "store/StatisticsObj.h"
 #include "toolkit/TreeUI.h"
 
@@ -10,16 +11,20 @@ namespace lumidex::app {
 
 namespace {
 
+// A node's name comes from the key of the language file's scan page section; without that key
+// (and for the hidden nodes, which have none) it is the name given here.
 struct CategoryNodeSpec
 {
-    const char* text;
+    const char* key;
+    const char* name;
     std::optional<ItemKind> kind; // nothing: a category this program does not read, kept hidden
     int iconLeft = -1;            // the icon's left edge in Controls.png; -1: none
 };
 
 struct GroupSpec
 {
-    const char* text;
+    const char* key;
+    const char* name;
     bool visible;
     std::vector<CategoryNodeSpec> categories;
 };
@@ -27,29 +32,32 @@ struct GroupSpec
 const std::vector<GroupSpec>& groups()
 {
     static const std::vector<GroupSpec> specs = {
-        {"Photos & Videos",
+        {"TreePhotosVideos",
+         "Photos & Videos",
          true,
-         {{"Camera Roll (0)", ItemKind::CameraRoll, 1},
-          {"Photo Stream (0)", ItemKind::PhotoStream, 19},
-          {"App Photos (0)", ItemKind::AppPhotos, 37},
-          {"App Videos (0)", ItemKind::AppVideos, 55}}},
-        {"Messages & Call logs",
+         {{"TreeCameraRoll", "Camera Roll", ItemKind::CameraRoll, 1},
+          {"TreePhotoStream", "Photo Stream", ItemKind::PhotoStream, 19},
+          {"TreeAppPhotos", "App Photos", ItemKind::AppPhotos, 37},
+          {"TreeAppVideos", "App Videos", ItemKind::AppVideos, 55}}},
+        {"TreeMessagesCalls",
+         "Messages & Call logs",
          true,
-         {{"Messages (0)", ItemKind::Messages, 73},
-          {"Messages Attachments (0)", ItemKind::MessagesAttachments, 91},
-          {"Contacts (0)", ItemKind::Contacts, 109},
-          {"Call History (0)", ItemKind::CallHistory, 127},
-          {"Notes (0)", ItemKind::Notes, 145},
-          {"Voicemail (0)", std::nullopt},
-          {"WhatsApp (0)", ItemKind::WhatsApp, 163},
-          {"WhatsApp Attachments (0)", ItemKind::WhatsAppAttachments, 91}}},
-        {"Memos & Others",
+         {{"TreeMessages", "Messages", ItemKind::Messages, 73},
+          {"TreeMessagesAttachments", "Messages Attachments", ItemKind::MessagesAttachments, 91},
+          {"TreeContacts", "Contacts", ItemKind::Contacts, 109},
+          {"TreeCallHistory", "Call History", ItemKind::CallHistory, 127},
+          {"TreeNotes", "Notes", ItemKind::Notes, 145},
+          {nullptr, "Voicemail", std::nullopt},
+          {"TreeWhatsApp", "WhatsApp", ItemKind::WhatsApp, 163},
+          {"TreeWhatsAppAttachments", "WhatsApp Attachments", ItemKind::WhatsAppAttachments, 91}}},
+        {nullptr,
+         "Memos & Others",
          false,
-         {{"Reminders (0)", std::nullopt},
-          {"Calendar (0)", std::nullopt},
-          {"Voice Memos (0)", std::nullopt},
-          {"Safari Bookmark (0)", std::nullopt},
-          {"App Document (0)", std::nullopt}}},
+         {{nullptr, "Reminders", std::nullopt},
+          {nullptr, "Calendar", std::nullopt},
+          {nullptr, "Voice Memos", std::nullopt},
+          {nullptr, "Safari Bookmark", std::nullopt},
+          {nullptr, "App Document", std::nullopt}}},
     };
     return specs;
 }
@@ -66,6 +74,12 @@ toolkit::ImageSpec iconAt(int left)
 std::size_t slotOf(ItemKind kind)
 {
     return static_cast<std::size_t>(kind);
+}
+
+QString nameOf(const char* key, const char* name, const TextSection& texts)
+{
+    const std::string text = key != nullptr ? texts.text(key) : std::string();
+    return text.empty() ? QString::fromUtf8(name) : QString::fromStdString(text);
 }
 
 } // namespace
@@ -85,17 +99,18 @@ toolkit::CheckState checkStateOf(const CountNode& counters)
     return counters.ticked == counters.items ? toolkit::CheckState::Checked : toolkit::CheckState::Partial;
 }
 
-CategoryTree::CategoryTree(toolkit::TreeUI& tree)
+CategoryTree::CategoryTree(toolkit::TreeUI& tree, const TextSection& texts)
     : m_tree(tree)
 {
     m_tree.removeAllNodes();
     for (const GroupSpec& group : groups()) {
         toolkit::TreeNode* parent =
-            m_tree.addNode(nullptr, QString::fromUtf8(group.text), QStringLiteral("TreeNodeText"));
+            m_tree.addNode(nullptr, nameOf(group.key, group.name, texts), QStringLiteral("TreeNodeText"));
+        m_groups.push_back(parent);
         for (const CategoryNodeSpec& category : group.categories) {
             toolkit::TreeNode* node =
-                m_tree.addNode(parent, QString::fromUtf8(category.text), QStringLiteral("TreeNodeType"),
-                               iconAt(category.iconLeft));
+                m_tree.addNode(parent, nameOf(category.key, category.name, texts) + QStringLiteral(" (0)"),
+                               QStringLiteral("TreeNodeType"), iconAt(category.iconLeft));
             if (category.kind) {
                 m_tree.setNodeTag(node, static_cast<quintptr>(*category.kind));
                 m_nodes[slotOf(*category.kind)] = node;
@@ -124,9 +139,32 @@ std::optional<ItemKind> CategoryTree::kindOf(const toolkit::TreeNode* node) cons
     return std::nullopt;
 }
 
+QString CategoryTree::categoryName(ItemKind kind) const
+{
+    const QString& text = node(kind)->text;
+    return text.left(text.indexOf(QLatin1Char('('))).trimmed();
+}
+
+void CategoryTree::setNames(const TextSection& texts)
+{
+    for (std::size_t group = 0; group < groups().size() && group < m_groups.size(); ++group) {
+        const GroupSpec& spec = groups()[group];
+        m_tree.setNodeText(m_groups[group], nameOf(spec.key, spec.name, texts));
+        for (const CategoryNodeSpec& category : spec.categories) {
+            if (category.kind) {
+                m_tree.setNodeText(
+                    node(*category.kind),
+                    countText(nameOf(category.key, category.name, texts) + QStringLiteral(" ("),
+                              m_counts[slotOf(*category.kind)]));
+            }
+        }
+    }
+}
+
 void CategoryTree::setCount(ItemKind kind, std::uint32_t count)
 {
     toolkit::TreeNode* category = node(kind);
+    m_counts[slotOf(kind)] = count;
     m_tree.setNodeText(category, countText(category->text, count));
 }
 

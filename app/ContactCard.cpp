@@ -78,6 +78,14 @@ void showContactCard(toolkit::ListUI& list, const ContactRecord& contact, const 
     list.removeAll();
     toolkit::Control* card = list.addTemplateRow(QStringLiteral("xml\\ContactInfo.xml"));
     applySectionTexts(*card, texts);
+    if (toolkit::Control* heading = find(*card, "LblContactHeading")) {
+        const std::string word = texts.text("ContactHeading");
+        if (!word.empty()) {
+            const QString rule(22, QLatin1Char('-'));
+            heading->setText(rule + QLatin1Char(' ') + QString::fromStdString(word) + QLatin1Char(' ') +
+                             rule);
+        }
+    }
     if (contact.isDeleted != 0) {
         std::vector<const char*> names = {"TxtUserName"};
         for (const CardLine& line : cardLines) {

@@ -137,7 +137,11 @@ void DeviceWatch::disconnect()
 
 std::string deviceLabel(const DeviceSession& session)
 {
-    std::string label = session.deviceName + "(" + session.deviceClass;
+    std::string label = session.deviceName;
+    if (!label.empty()) {
+        label += ' ';
+    }
+    label += "(" + session.deviceClass;
     if (!session.productVersion.empty()) {
         label += " " + session.productVersion;
     }

@@ -101,8 +101,8 @@ private:
     std::unique_ptr<DeviceWatchLink> m_link;
 };
 
-// The text of the label "IphoneInfo": name + "(" + class + " " + version + ")", without the
-// blank when the version is empty.
+// The text of the label "IphoneInfo": name + " (" + class + " " + version + ")", without the
+// blank after a missing name or before a missing version.
 std::string deviceLabel(const DeviceSession& session);
 
 } // namespace lumidex::app

@@ -85,6 +85,26 @@ bool ItemListFiller::showingApplications() const
     return m_kind && listLayoutOf(*m_kind, false) == ListLayout::Apps && !m_appFiles;
 }
 
+QString ItemListFiller::titleOf(const ListColumn& column) const
+{
+    const std::string text = m_texts.text(column.key);
+    return text.empty() ? QString::fromUtf8(column.title) : QString::fromStdString(text);
+}
+
+void ItemListFiller::setTexts(TextSection texts)
+{
+    m_texts = std::move(texts);
+    if (!m_kind) {
+        return;
+    }
+    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, m_appFiles.has_value()));
+    for (int index = 0; index < 6; ++index) {
+        if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
+            column->setText(titleOf(columns[static_cast<std::size_t>(index)]));
+        }
+    }
+}
+
 void ItemListFiller::setColumns(bool filesOfOneApp)
 {
     const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
@@ -100,7 +120,7 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
             if (view != m_views.end()) {
                 width = view->second.widths[static_cast<std::size_t>(index)];
             }
-            column->setColumn(QString::fromLatin1(wanted.title), width, wanted.visible);
+            column->setColumn(titleOf(wanted), width, wanted.visible);
         }
     }
 }

@@ -9,6 +9,7 @@
 // them as it was left.
 #pragma once
 
+#include "app/TextSection.h"
 #include "store/ItemKind.h"
 #include "store/ScanResults.h"
 #include "toolkit/ListTypes.h"
@@ -30,10 +31,16 @@ class ListUI;
 
 namespace lumidex::app {
 
+struct ListColumn;
+
 class ItemListFiller
 {
 public:
     explicit ItemListFiller(toolkit::ListUI& list);
+
+    // The scan page's section of the language file, whose keys title the columns; the columns on
+    // view take their new titles at once (another language), keeping their widths and sort.
+    void setTexts(TextSection texts);
 
     // Lists category `kind`. With `deletedOnly`, a category with a deleted mark keeps only its
     // deleted records on view.
@@ -67,6 +74,7 @@ private:
     void showRows(std::vector<toolkit::ListRow> rows);
     std::optional<ViewKey> shownView() const;
     void setColumns(bool filesOfOneApp);
+    QString titleOf(const ListColumn& column) const;
     std::vector<toolkit::ListRow> categoryRows(ItemKind kind, const ScanResults& results) const;
     toolkit::CheckState checkOfRow(const toolkit::ListRow& row, const CStatisticsObj& statistics) const;
 
@@ -75,6 +83,7 @@ private:
     std::vector<std::string> m_apps;       // the listed app category's applications, by name
     std::optional<std::size_t> m_appFiles; // the application whose files are listed
     std::map<ViewKey, ListView> m_views;
+    TextSection m_texts;
 };
 
 // The applications of an app category's files, each once, in ascending order of name.

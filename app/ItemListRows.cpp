@@ -157,42 +157,66 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
 
 const ColumnSet& columnsOf(ListLayout layout)
 {
-    static const ColumnSet notes = {
-        {{"Title", 100, true}, {"Date", 110, true, true}, {"Note", 0, true}, hidden, hidden, hidden}};
-    static const ColumnSet calls = {{{"User Name", 150, true},
-                                     {"Phone Number", 150, true},
-                                     {"Date", 130, true, true},
-                                     {"Call Status", 100, true},
-                                     {"Duration", 100, true},
-                                     {"Status", 0, true}}};
-    static const ColumnSet messages = {{{"User Name", 100, true},
-                                        {"Phone Number", 100, true},
-                                        {"Date", 120, true, true},
-                                        {"Message", 0, true},
+    static const ColumnSet notes = {{{"ColumnTitle", "Title", 100, true},
+                                     {"ColumnDate", "Date", 110, true, true},
+                                     {"ColumnNote", "Note", 0, true},
+                                     hidden,
+                                     hidden,
+                                     hidden}};
+    static const ColumnSet calls = {{{"ColumnUserName", "User Name", 150, true},
+                                     {"ColumnPhoneNumber", "Phone Number", 150, true},
+                                     {"ColumnDate", "Date", 130, true, true},
+                                     {"ColumnCallType", "Call Type", 100, true},
+                                     {"ColumnDuration", "Duration", 100, true},
+                                     {"ColumnStatus", "Status", 0, true}}};
+    static const ColumnSet messages = {{{"ColumnUserName", "User Name", 100, true},
+                                        {"ColumnPhoneNumber", "Phone Number", 100, true},
+                                        {"ColumnDate", "Date", 120, true, true},
+                                        {"ColumnMessage", "Message", 0, true},
                                         hidden,
                                         hidden}};
-    static const ColumnSet photos = {
-        {{"File Name", 200, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
-    static const ColumnSet cameraRoll = {{{"File Name", 170, true},
-                                          {"File Size", 90, true},
-                                          {"Date Taken", 130, true, true},
-                                          {"Dimensions", 0, true},
+    static const ColumnSet photos = {{{"ColumnFileName", "File Name", 200, true},
+                                      {"ColumnFileSize", "File Size", 0, true},
+                                      hidden,
+                                      hidden,
+                                      hidden,
+                                      hidden}};
+    static const ColumnSet cameraRoll = {{{"ColumnFileName", "File Name", 170, true},
+                                          {"ColumnFileSize", "File Size", 90, true},
+                                          {"ColumnDateTaken", "Date Taken", 130, true, true},
+                                          {"ColumnDimensions", "Dimensions", 0, true},
                                           hidden,
                                           hidden}};
-    static const ColumnSet attachments = {
-        {{"File Name", 300, true}, {"File Size", 0, true}, hidden, hidden, hidden, hidden}};
-    static const ColumnSet apps = {
-        {{"App Name", 300, true}, {"Type", 0, true}, hidden, hidden, hidden, hidden}};
-    static const ColumnSet appFiles = {
-        {{"File Name", 200, true}, {"App Name", 200, true}, {"Size", 0, true}, hidden, hidden, hidden}};
-    static const ColumnSet contacts = {{{"Name", 100, true},
-                                        {"Company", 100, true},
-                                        {"Phone", 100, true},
-                                        {"Email", 100, true},
-                                        {"Home Page", 0, true},
+    static const ColumnSet attachments = {{{"ColumnFileName", "File Name", 300, true},
+                                           {"ColumnFileSize", "File Size", 0, true},
+                                           hidden,
+                                           hidden,
+                                           hidden,
+                                           hidden}};
+    static const ColumnSet apps = {{{"ColumnAppName", "App Name", 300, true},
+                                    {"ColumnType", "Type", 0, true},
+                                    hidden,
+                                    hidden,
+                                    hidden,
+                                    hidden}};
+    static const ColumnSet appFiles = {{{"ColumnFileName", "File Name", 200, true},
+                                        {"ColumnAppName", "App Name", 200, true},
+                                        {"ColumnSize", "Size", 0, true},
+                                        hidden,
+                                        hidden,
                                         hidden}};
-    static const ColumnSet whatsApp = {
-        {{"Chats", 150, true}, {"Name", 150, true}, {"Phone", 0, true}, hidden, hidden, hidden}};
+    static const ColumnSet contacts = {{{"ColumnName", "Name", 100, true},
+                                        {"ColumnCompany", "Company", 100, true},
+                                        {"ColumnPhone", "Phone", 100, true},
+                                        {"ColumnEmail", "Email", 100, true},
+                                        {"ColumnHomePage", "Home Page", 0, true},
+                                        hidden}};
+    static const ColumnSet whatsApp = {{{"ColumnChats", "Chats", 150, true},
+                                        {"ColumnName", "Name", 150, true},
+                                        {"ColumnPhone", "Phone", 0, true},
+                                        hidden,
+                                        hidden,
+                                        hidden}};
     switch (layout) {
     case ListLayout::Notes:
         return notes;

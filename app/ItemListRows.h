@@ -1,6 +1,6 @@
-// What the item list "DataList" shows for each category: the titles, widths and visibility of
-// its six columns, and one row per record or file with its cells, icon and deleted marking.
-// The rows' check boxes and tags are the filler's business (ItemListFiller).
+// What the item list "DataList" shows for each category: the titles (their language-file keys),
+// widths and visibility of its six columns, and one row per record or file with its cells, icon and deleted
+// marking. The rows' check boxes and tags are the filler's business (ItemListFiller).
 #pragma once
 
 #include "records/Records.h"
@@ -31,8 +31,9 @@ enum class ListLayout
 
 struct ListColumn
 {
-    const char* title = "";
-    int width = 0; // 0: the rest of the width
+    const char* key = "";   // the title's key in the scan page's section of the language file
+    const char* title = ""; // the title without that key
+    int width = 0;          // 0: the rest of the width
     bool visible = false;
     bool dates = false; // at least as wide as a whole date in the rows' font
 };

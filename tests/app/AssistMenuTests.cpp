@@ -119,7 +119,7 @@ TEST_F(AssistMenuItems, WithoutABrowserABoxSaysWhereTheGuideIs)
     }
 }
 
-TEST_F(AssistMenuItems, AboutShowsTheVersionAndTheLibrariesWithTheirLicences)
+TEST_F(AssistMenuItems, AboutAndTheHomePageShowTheVersionAndAboutTheLibrariesWithTheirLicences)
 {
     EXPECT_STREQ(programVersion(), LUMIDEX_PROJECT_VERSION);
     const char* libraries[] = {"Qt 6",       "SQLite",     "OpenSSL",       "libplist", "libimobiledevice",
@@ -138,6 +138,8 @@ TEST_F(AssistMenuItems, AboutShowsTheVersionAndTheLibrariesWithTheirLicences)
     for (const auto& each : cases) {
         SCOPED_TRACE(each.language);
         showIn(each.language);
+        // The line under the home page's cards shows the same version.
+        EXPECT_EQ(testing::textOf(*window, "LblVersion"), QStringLiteral("Version " LUMIDEX_PROJECT_VERSION));
         ModalTestHook::reset();
         ModalTestHook::setNextAnswer(1);
         choose("item_about");

@@ -210,7 +210,7 @@ TEST_F(DevicePage, TheTabsFollowTheDeviceAsItIsAttachedAndDetached)
 
     device->setAttached(true);
     ASSERT_TRUE(waitForTab(2));
-    EXPECT_EQ(textOf(*window, "IphoneInfo"), QStringLiteral("Test iPhone(iPhone 15.4.1)"));
+    EXPECT_EQ(textOf(*window, "IphoneInfo"), QStringLiteral("Test iPhone (iPhone 15.4.1)"));
     EXPECT_TRUE(window->devicePage().isConnected());
     EXPECT_EQ(deviceSession().workFolder, workFolder());
 
@@ -244,9 +244,9 @@ TEST(DeviceLabel, NameClassAndVersion)
         const char* version;
         const char* label;
     } cases[] = {
-        {"Anna's iPhone", "iPhone", "15.4.1", "Anna's iPhone(iPhone 15.4.1)"},
-        {"", "iPad", "9.3.5", "(iPad 9.3.5)"},
-        {"Work", "iPhone", "", "Work(iPhone)"}, // no blank before a missing version
+        {"Anna's iPhone", "iPhone", "15.4.1", "Anna's iPhone (iPhone 15.4.1)"},
+        {"", "iPad", "9.3.5", "(iPad 9.3.5)"},   // no blank after a missing name
+        {"Work", "iPhone", "", "Work (iPhone)"}, // no blank before a missing version
         {"", "", "", "()"},
     };
     for (const auto& each : cases) {

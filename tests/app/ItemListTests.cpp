@@ -122,7 +122,7 @@ TEST(ItemListRows, EveryLayoutHasItsColumns)
          {{"User Name", 150},
           {"Phone Number", 150},
           {"Date", 130},
-          {"Call Status", 100},
+          {"Call Type", 100},
           {"Duration", 100},
           {"Status", 0}}},
         {ListLayout::Apps, {{"App Name", 300}, {"Type", 0}}},

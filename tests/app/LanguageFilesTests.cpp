@@ -62,9 +62,10 @@ const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
     {"Messages",
      {"MSG0201", "MSG0301", "MSG0302", "MSG0303", "MSG0304", "MSG0305", "MSG0306", "MSG0307", "MSG0401",
       "MSG0402", "MSG0403", "MSG0404", "MSG0405", "MSG0501", "MSG0502", "MSG0503", "MSG0504", "MSG0506",
-      "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514", "MSG0515", "MSG0516", "MSG0517",
-      "MSG0518", "MSG0520", "MSG0601", "MSG0602", "MSG0901", "MSG0902", "MSG0903", "MSG1101", "MSG1102",
-      "MSG1103", "MSG1104", "MSG1207", "MSG1209", "MSG1300", "MSG1301", "MSG1302", "MSG1303", "MSG1304"}},
+      "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514", "MSG0515", "MSG0517", "MSG0518",
+      "MSG0519", "MSG0520", "MSG0521", "MSG0522", "MSG0523", "MSG0524", "MSG0525", "MSG0601", "MSG0602",
+      "MSG0901", "MSG0902", "MSG0903", "MSG0904", "MSG1101", "MSG1102", "MSG1103", "MSG1104", "MSG1207",
+      "MSG1208", "MSG1209", "MSG1300", "MSG1301", "MSG1302", "MSG1303", "MSG1304", "MSG1400", "MSG1401"}},
     {"MainWnd", {"TxtIosDevice1", "TxtIosDevice2", "TxtBackupFile1", "TxtBackupFile2"}},
     {"PageIosDevice",
      {"LblDesc1", "LblDesc2", "BtnAppleUrl", "LblDesc3", "BtnItunesRetry", "LblDesc4", "TxtDesc1",
@@ -73,18 +74,63 @@ const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
      {"ItunesBackupDesc1", "BackupListHeader1", "BackupListHeader2", "BackupListHeader3", "ItunesBackupDesc2",
       "ItunesBackupDesc3", "BtnSelDir", "BtnScan"}},
     {"PageScan",
-     {"LblWaitDesc", "BtnScanStop", "PageScanDesc1", "PageScanDesc2", "PageScanDesc3", "PageScanDesc4",
-      "BtnPrint", "BtnHome", "BtnRecovery"}},
+     {"LblWaitDesc",
+      "BtnScanStop",
+      "PageScanDesc1",
+      "PageScanDesc2",
+      "PageScanDesc3",
+      "PageScanDesc4",
+      "BtnPrint",
+      "BtnHome",
+      "BtnRecovery",
+      "TreePhotosVideos",
+      "TreeCameraRoll",
+      "TreePhotoStream",
+      "TreeAppPhotos",
+      "TreeAppVideos",
+      "TreeMessagesCalls",
+      "TreeMessages",
+      "TreeMessagesAttachments",
+      "TreeContacts",
+      "TreeCallHistory",
+      "TreeNotes",
+      "TreeWhatsApp",
+      "TreeWhatsAppAttachments",
+      "ColumnTitle",
+      "ColumnDate",
+      "ColumnNote",
+      "ColumnUserName",
+      "ColumnPhoneNumber",
+      "ColumnCallType",
+      "ColumnDuration",
+      "ColumnStatus",
+      "ColumnMessage",
+      "ColumnFileName",
+      "ColumnFileSize",
+      "ColumnDateTaken",
+      "ColumnDimensions",
+      "ColumnAppName",
+      "ColumnType",
+      "ColumnSize",
+      "ColumnName",
+      "ColumnCompany",
+      "ColumnPhone",
+      "ColumnEmail",
+      "ColumnHomePage",
+      "ColumnChats",
+      "SwitchOn",
+      "SwitchOff"}},
     {"MessageBox", {"okbtn", "cancelbtn"}},
     {"MenuWnd", {"item_help", "item_language", "item_faq", "item_about", "item_support", "item_exit"}},
     {"DecryptionWnd", {"Title", "LblPassword", "BtnOK", "BtnCancel"}},
     {"PreviewProcessWnd",
      {"Title", "BtnCancel", "LblPhoneDesc", "LblEmailDesc", "LblAddressDesc", "LblUrlDesc", "LblSocialDesc",
-      "LblCompanyDesc"}},
+      "LblCompanyDesc", "BtnPlayLive", "LblCallName", "LblCallNumber", "LblCallDate", "LblCallType",
+      "LblCallDuration", "LblNoteTitle", "LblNoteBody", "ContactHeading"}},
     {"PrintWnd", {"Title", "BtnPrint"}},
     {"RecoverProcessWnd",
      {"Title", "current", "recovered", "percent", "File", "Status", "OpenBtn", "FinishBtn", "CancelBtn",
-      "DetailBtn"}},
+      "DetailBtn", "TitleFinished", "StatusSuccess"}},
 };
 
 TEST(LanguageFiles, TheShippedSetLoadsWithoutComplaint)
@@ -142,6 +188,26 @@ TEST(LanguageFiles, EveryLanguageHasTheSameKeysAndPlaceholders)
     }
 }
 
+TEST(LanguageFiles, NoLanguageKeepsAMistakeThatWasMended)
+{
+    // Wrong words and grammar that people saw once, in either language's texts.
+    const char* const mistakes[] = {
+        "Can not",    "dispay",  "Some not found file", "Only display the deleted",
+        "not found,", "iTunens", "Recover From",        "found the file"};
+    for (const std::string language : {"English", "German"}) {
+        const KeysBySection texts = readShipped(language);
+        for (const auto& [section, keys] : texts) {
+            for (const auto& [key, text] : keys) {
+                for (const char* mistake : mistakes) {
+                    EXPECT_EQ(text.find(mistake), std::string::npos)
+                        << language << " " << key << ": " << text;
+                }
+            }
+        }
+        EXPECT_FALSE(texts.at("Messages").contains("MSG0516")) << language << " keeps a text nothing shows";
+    }
+}
+
 TEST(LanguageFiles, FormatsTakeTheValuesThePartsGiveThem)
 {
     const auto messages = readShipped("English").at("Messages");
@@ -155,6 +221,7 @@ TEST(LanguageFiles, FormatsTakeTheValuesThePartsGiveThem)
             : key == "MSG0520" ? std::vector<std::string> {"%d", "%d"}
             : key == "MSG1300" ? std::vector<std::string> {"%s"}
             : key == "MSG1302" ? std::vector<std::string> {"%s"}
+            : key == "MSG1400" ? std::vector<std::string> {"%s"}
                                : std::vector<std::string> {};
         EXPECT_EQ(placeholders(text), expected) << key;
     }

@@ -199,13 +199,8 @@ TEST(SkinLayouts, TheMainWindowHoldsItsTitleBarHomePageAndPages)
     EXPECT_FALSE(device->isSelected());
     EXPECT_TRUE(backup->isSelected());
     EXPECT_EQ(device->group(), backup->group());
-    // The footer shows the version; it has no name.
-    bool footer = false;
-    for (const auto* label : window->findChildren<QWidget*>()) {
-        const toolkit::Control* control = toolkit::Control::of(const_cast<QWidget*>(label));
-        footer = footer || (control != nullptr && control->text() == QStringLiteral("Version 3.8"));
-    }
-    EXPECT_TRUE(footer);
+    // The footer line shows the build's version, which the program fills in.
+    EXPECT_NE(window->findControl(QStringLiteral("LblVersion")), nullptr);
 
     const auto columns = window->find<toolkit::ListUI>(QStringLiteral("BackupFileList"))->header()->columns();
     ASSERT_EQ(columns.size(), 3u);
@@ -229,7 +224,7 @@ TEST(SkinLayouts, TheScanPageHoldsItsToolbarsTreeListsAndPreview)
     expectControls(*window,
                    {{"ScanToolBar", {}},
                     {"BtnGifScanning", {}},
-                    {"LblScanType", {}, "Scanning iTunens Backup Files"},
+                    {"LblScanType", {}, "Scanning iTunes Backup Files"},
                     {"ProgressScan", {}},
                     {"BtnScanPause", {80, 30}, "Pause"},
                     {"BtnScanStop", {80, 30}, "Stop"},

@@ -31,7 +31,7 @@ struct LayoutText
 const LayoutText layoutTexts[] = {
     {"MainWnd", "TxtIosDevice1", "Recover from iOS Device"},
     {"MainWnd", "TxtIosDevice2", "Scan iOS device to find recently deleted data."},
-    {"MainWnd", "TxtBackupFile1", "Recover From iTunes backup file"},
+    {"MainWnd", "TxtBackupFile1", "Recover from iTunes backup file"},
     {"MainWnd", "TxtBackupFile2",
      "Scan iTunes backup file if failed to recover from iOS device directly, or lost iOS device."},
     {"PageIosDevice", "LblDesc1", "usbmuxd, the service that connects iOS devices over USB, is not running."},
@@ -67,8 +67,8 @@ const LayoutText layoutTexts[] = {
     {"PageScan", "BtnScanStop", "Stop"},
     {"PageScan", "PageScanDesc1", "1. Select a file type on the left to preview lost data."},
     {"PageScan", "PageScanDesc2", "2. Recovery success varies with loss circumstances and device condition."},
-    {"PageScan", "PageScanDesc3", "Some not found file may have been overwritten."},
-    {"PageScan", "PageScanDesc4", "Only dispay the deleted items"},
+    {"PageScan", "PageScanDesc3", "Files that were not found may have been overwritten."},
+    {"PageScan", "PageScanDesc4", "Only show deleted items"},
     {"PageScan", "BtnPrint", "Print"},
     {"PageScan", "LblFilterCount", "Files Filtered: 0 item(s)"},
     {"PageScan", "BtnHome", "Home"},
@@ -208,7 +208,12 @@ void expectLanguageShown(const CMainWnd& window, const std::string& file)
 {
     for (const char* section : {"MainWnd", "PageIosDevice", "PageItunesBackup", "PageScan"}) {
         for (const auto& [control, text] : testing::shippedSection(file, section)) {
-            EXPECT_EQ(textOf(window, control), QString::fromStdString(text)) << file << " " << control;
+            // The scan page names its tree, titles its list and labels its switch from these.
+            const bool namesNoControl =
+                control.starts_with("Tree") || control.starts_with("Column") || control.starts_with("Switch");
+            if (!namesNoControl) {
+                EXPECT_EQ(textOf(window, control), QString::fromStdString(text)) << file << " " << control;
+            }
         }
     }
     std::map<std::string, std::string> messages;

@@ -1,8 +1,7 @@
-// logo.png, the deleted-only switch (optionOff.png, optionOn.png) and the five message-box
+// logo.png, the deleted-only switch (optionOff.png, optionOn.png: the track and the knob; the
+// window writes its state in the page's language over them) and the five message-box
 // icons in MessageBox/.
 #include "Art.h"
-
-#include <QFont>
 
 namespace skinart {
 
@@ -41,13 +40,6 @@ bool writeSwitch(const QString& folder, bool on)
     painter.drawEllipse(knob.translated(0, 0.8));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(on ? QColor(Qt::white) : QColor(0x6B, 0x77, 0x87));
-    painter.drawText(on ? QRectF(6, 0, 52, 19) : QRectF(20, 0, 52, 19), Qt::AlignCenter,
-                     on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     painter.end();
     return image.save(folder + (on ? QStringLiteral("/optionOn.png") : QStringLiteral("/optionOff.png")));
 }

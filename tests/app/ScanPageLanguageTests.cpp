@@ -1,0 +1,225 @@
+// The scan page in German: with each category listed (and a record of it previewed), no text on
+// view is one of the English file's texts that German says otherwise; the tree and the list
+// columns carry the German file's names; a change of language reaches a scan page that is open.
+#include "app/CPreviewVrtWnd.h"
+#include "app/CScanVrtWnd.h"
+#include "tests/app/PageFlowSupport.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/ListHeaderUI.h"
+#include "toolkit/ListUI.h"
+#include "toolkit/TreeUI.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace lumidex::app {
+namespace {
+
+using namespace testing;
+
+// The texts of English.ini whose German counterpart is another text: seen in the German window,
+// they are English left over.
+std::set<QString> englishOnlyTexts()
+{
+    std::set<QString> texts;
+    for (const std::string section : {"Messages", "MainWnd", "PageScan", "PreviewProcessWnd"}) {
+        std::map<std::string, std::string> german;
+        for (const auto& [key, text] : shippedSection("Languages/German.ini", section)) {
+            german[key] = text;
+        }
+        for (const auto& [key, text] : shippedSection("Languages/English.ini", section)) {
+            if (german[key] != text) {
+                texts.insert(QString::fromStdString(text).trimmed());
+            }
+        }
+    }
+    return texts;
+}
+
+std::string germanText(const std::string& section, const std::string& key)
+{
+    for (const auto& [name, text] : shippedSection("Languages/German.ini", section)) {
+        if (name == key) {
+            return text;
+        }
+    }
+    return "<no " + key + ">";
+}
+
+// Every line of text the scan page shows: its visible controls' texts and its tree's nodes.
+std::vector<QString> textsOnView(const CMainWnd& window)
+{
+    std::vector<QString> lines;
+    QWidget& page = window.findControl(QStringLiteral("PageScan"))->widget();
+    for (QWidget* widget : page.findChildren<QWidget*>()) {
+        const toolkit::Control* control = toolkit::Control::of(widget);
+        if (control == nullptr || !widget->isVisibleTo(&page)) {
+            continue;
+        }
+        for (const QString& line : control->text().split(QLatin1Char('\n'))) {
+            lines.push_back(line.trimmed());
+        }
+    }
+    const auto* tree = window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    for (toolkit::TreeNode* group : tree->topNodes()) {
+        if (group->visible) {
+            lines.push_back(group->text);
+        }
+        for (toolkit::TreeNode* node : tree->children(group)) {
+            if (node->visible) {
+                lines.push_back(node->text.left(node->text.indexOf(QLatin1Char('('))).trimmed());
+            }
+        }
+    }
+    return lines;
+}
+
+class ScanPageLanguage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.copyShippedLanguages();
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Anna's iPhone", "2024-03-02T18:45:10Z"),
+                    BackupContent::Demo);
+    }
+
+    void scanTheDemoBackup()
+    {
+        window = showMainWindow(program.texts());
+        click(*window, "BtnScan");
+        ASSERT_TRUE(waitForScanEnd(*window));
+    }
+
+    // Lists the category and previews its first record where that is text (a note, a call,
+    // a contact, a conversation); pictures and players are left out.
+    void listAndPreview(ItemKind kind)
+    {
+        window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"))->selectNode(categoryNode(*window, kind));
+        runPendingEvents();
+        const bool textual =
+            paneModeOf(kind) == PaneMode::List || kind == ItemKind::Notes || kind == ItemKind::CallHistory;
+        if (textual) {
+            list().selectRow(0);
+            runPendingEvents();
+        }
+    }
+
+    toolkit::ListUI& list() const { return *window->find<toolkit::ListUI>(QStringLiteral("DataList")); }
+    QString columnTitle(int column) const { return list().column(column)->text(); }
+    QString switchText() const
+    {
+        return window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->text();
+    }
+
+    TestProgram program;
+    std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(ScanPageLanguage, NoEnglishTextIsLeftOnTheGermanPageOfAnyCategory)
+{
+    program.texts().setLanguage("German");
+    scanTheDemoBackup();
+    const std::set<QString> english = englishOnlyTexts();
+    ASSERT_TRUE(english.contains(QStringLiteral("Camera Roll")) && english.contains(QStringLiteral("OFF")));
+    for (const ItemKind kind : allItemKinds) {
+        for (const bool deletedOnly : {false, true}) {
+            listAndPreview(kind);
+            window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(deletedOnly);
+            runPendingEvents();
+            for (const QString& text : textsOnView(*window)) {
+                EXPECT_FALSE(english.contains(text))
+                    << itemKindName(kind) << (deletedOnly ? " deleted only" : "") << ": \""
+                    << text.toStdString() << "\"";
+            }
+        }
+    }
+}
+
+TEST_F(ScanPageLanguage, TheTreeAndTheColumnsCarryTheGermanNames)
+{
+    program.texts().setLanguage("German");
+    scanTheDemoBackup();
+    const struct
+    {
+        ItemKind kind;
+        const char* treeKey;
+        std::vector<const char*> columnKeys;
+    } categories[] = {
+        {ItemKind::CameraRoll,
+         "TreeCameraRoll",
+         {"ColumnFileName", "ColumnFileSize", "ColumnDateTaken", "ColumnDimensions"}},
+        {ItemKind::PhotoStream, "TreePhotoStream", {"ColumnFileName", "ColumnFileSize"}},
+        {ItemKind::AppPhotos, "TreeAppPhotos", {"ColumnAppName", "ColumnType"}},
+        {ItemKind::AppVideos, "TreeAppVideos", {"ColumnAppName", "ColumnType"}},
+        {ItemKind::Messages,
+         "TreeMessages",
+         {"ColumnUserName", "ColumnPhoneNumber", "ColumnDate", "ColumnMessage"}},
+        {ItemKind::MessagesAttachments, "TreeMessagesAttachments", {"ColumnFileName", "ColumnFileSize"}},
+        {ItemKind::Contacts,
+         "TreeContacts",
+         {"ColumnName", "ColumnCompany", "ColumnPhone", "ColumnEmail", "ColumnHomePage"}},
+        {ItemKind::CallHistory,
+         "TreeCallHistory",
+         {"ColumnUserName", "ColumnPhoneNumber", "ColumnDate", "ColumnCallType", "ColumnDuration",
+          "ColumnStatus"}},
+        {ItemKind::Notes, "TreeNotes", {"ColumnTitle", "ColumnDate", "ColumnNote"}},
+        {ItemKind::WhatsApp, "TreeWhatsApp", {"ColumnChats", "ColumnName", "ColumnPhone"}},
+        {ItemKind::WhatsAppAttachments, "TreeWhatsAppAttachments", {"ColumnFileName", "ColumnFileSize"}},
+    };
+    ASSERT_EQ(std::size(categories), allItemKinds.size());
+    for (const auto& category : categories) {
+        const QString name = QString::fromStdString(germanText("PageScan", category.treeKey));
+        EXPECT_TRUE(categoryNode(*window, category.kind)->text.startsWith(name + QStringLiteral(" (")))
+            << category.treeKey;
+        listAndPreview(category.kind);
+        for (std::size_t column = 0; column < category.columnKeys.size(); ++column) {
+            EXPECT_EQ(columnTitle(static_cast<int>(column) + 1),
+                      QString::fromStdString(germanText("PageScan", category.columnKeys[column])))
+                << category.treeKey << " " << category.columnKeys[column];
+        }
+    }
+    // One application's files have columns of their own.
+    listAndPreview(ItemKind::AppPhotos);
+    list().notify(toolkit::events::listItemDoubleClick, 0);
+    runPendingEvents();
+    EXPECT_EQ(columnTitle(2), QString::fromStdString(germanText("PageScan", "ColumnAppName")));
+    EXPECT_EQ(columnTitle(3), QString::fromStdString(germanText("PageScan", "ColumnSize")));
+}
+
+TEST_F(ScanPageLanguage, AChangeOfLanguageReachesAnOpenScanPage)
+{
+    scanTheDemoBackup();
+    listAndPreview(ItemKind::Contacts);
+    const auto* tree = window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    const QString englishCount = categoryNode(*window, ItemKind::Contacts)->text;
+    ASSERT_TRUE(englishCount.startsWith(QStringLiteral("Contacts (")));
+    ASSERT_EQ(switchText(), QStringLiteral("OFF"));
+
+    // As the assist menu's language choice does it.
+    program.texts().setLanguage("German");
+    window->postMessage(CMainWnd::reapplyTextsMessage);
+    runPendingEvents();
+
+    EXPECT_EQ(categoryNode(*window, ItemKind::Contacts)->text,
+              QStringLiteral("Kontakte") + englishCount.mid(englishCount.indexOf(QLatin1Char(' '))))
+        << "the count stays";
+    EXPECT_EQ(tree->topNodes().at(0)->text,
+              QString::fromStdString(germanText("PageScan", "TreePhotosVideos")));
+    EXPECT_EQ(columnTitle(2), QString::fromStdString(germanText("PageScan", "ColumnCompany")));
+    EXPECT_EQ(switchText(), QString::fromStdString(germanText("PageScan", "SwitchOff")));
+    const toolkit::Control* heading = window->findControl(QStringLiteral("LblContactHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(
+        heading->text().contains(QString::fromStdString(germanText("PreviewProcessWnd", "ContactHeading"))))
+        << heading->text().toStdString();
+    const std::set<QString> english = englishOnlyTexts();
+    for (const QString& text : textsOnView(*window)) {
+        EXPECT_FALSE(english.contains(text)) << text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace lumidex::app
