@@ -43,6 +43,11 @@ void CDecryptionWnd::initialise()
     }
 }
 
+QString CDecryptionWnd::defaultButton() const
+{
+    return QStringLiteral("BtnOK");
+}
+
 void CDecryptionWnd::clicked(const toolkit::Notification& notification)
 {
     if (notification.controlName == QLatin1String("BtnOK")) {

@@ -1,7 +1,7 @@
 // The backup password dialog: what is asked (a backup on disk, a connected device before its
 // scan, or a device whose backup encryption is to be turned on again), the password field of at
-// most 256 characters, OK and Cancel. Enter does nothing and Escape cancels, as in every pop-up
-// of the program.
+// most 256 characters, OK and Cancel. Enter is OK and Escape cancels, as in every pop-up of the
+// program.
 #pragma once
 
 #include "app/CPopUpWnd.h"
@@ -27,6 +27,7 @@ public:
 protected:
     void initialise() override;
     void clicked(const toolkit::Notification& notification) override;
+    QString defaultButton() const override;
 
 private:
     Mode m_mode;

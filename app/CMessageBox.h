@@ -19,7 +19,7 @@ enum class MessageBoxKind : int
     Question = 4
 };
 
-// Results: 1 for OK; 2 for Cancel, the close button or Escape. Enter does nothing.
+// Results: 1 for OK or Enter; 2 for Cancel, the close button or Escape.
 inline constexpr int messageBoxOk = 1;
 inline constexpr int messageBoxCancel = 2;
 

@@ -3,6 +3,7 @@
 
 #include "app/LanguageSettings.h"
 #include "app/SectionTexts.h"
+#include "toolkit/ButtonUI.h"
 
 namespace lumidex::app {
 
@@ -52,12 +53,19 @@ void CPopUpWnd::notify(const toolkit::Notification& notification)
     }
 }
 
+QString CPopUpWnd::defaultButton() const
+{
+    return QStringLiteral("okbtn");
+}
+
 bool CPopUpWnd::keyFilter(int key)
 {
     if (key == Qt::Key_Escape) {
         cancel();
+    } else if (auto* button = find<toolkit::ButtonUI>(defaultButton())) {
+        // A hidden or disabled default button takes no click, so Enter does nothing then.
+        button->performClick();
     }
-    // Enter is swallowed: no dialog acts on it.
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The base of the program's own dialogs (password, preview progress, print, recover progress)
 // and of the message box: a skinned modal window over an owner, built from its layout with a
 // caller's size and centred on the owner, that takes its control texts from the language file.
-// "closebtn" and "cancelbtn" cancel, "okbtn" closes with 1, Escape cancels and Enter does
-// nothing; a dialog overrides cancel() for a cancel procedure of its own.
+// "closebtn" and "cancelbtn" cancel, "okbtn" closes with 1, Escape cancels and Enter clicks the
+// dialog's default button (when it has one shown and enabled); a dialog overrides cancel() for a
+// cancel procedure of its own.
 //
 // A dialog is owned by its caller: create it, show it modally, then let it go.
 #pragma once
@@ -37,6 +38,8 @@ protected:
     virtual void clicked(const toolkit::Notification&) { }
     // "closebtn", "cancelbtn" and Escape: by default the window closes with 2.
     virtual void cancel();
+    // The button that Enter clicks: by default "okbtn".
+    virtual QString defaultButton() const;
 
     void notify(const toolkit::Notification& notification) override;
     bool keyFilter(int key) override;

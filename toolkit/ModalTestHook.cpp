@@ -6,9 +6,6 @@
 #include "toolkit/WindowImplBase.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -177,39 +174,6 @@ std::optional<std::optional<FolderChoice>> ModalTestHook::takeFolderAnswer()
         return std::optional<FolderChoice>();
     }
     return std::optional<FolderChoice>(answer.choice);
-}
-
-std::optional<QString> chooseFolder(QWidget* owner, const QString& title)
-{
-    if (const auto answer = ModalTestHook::takeFolderAnswer()) {
-        return *answer ? std::optional<QString>((*answer)->folder) : std::nullopt;
-    }
-    const QString folder = QFileDialog::getExistingDirectory(
-        owner, title, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (folder.isEmpty()) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
-std::optional<FolderChoice> chooseFolderWithOption(QWidget* owner, const QString& title,
-                                                   const QString& option)
-{
-    if (const auto answer = ModalTestHook::takeFolderAnswer()) {
-        return *answer;
-    }
-    QFileDialog dialog(owner, title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks |
-                      QFileDialog::DontUseNativeDialog);
-    auto* box = new QCheckBox(option, &dialog);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return FolderChoice {dialog.selectedFiles().front(), box->isChecked()};
 }
 
 } // namespace lumidex::toolkit

@@ -6,9 +6,9 @@
 // only; reset() turns the hook off again.
 #pragma once
 
-#include <QString>
+#include "toolkit/FolderChooser.h"
 
-class QWidget;
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -18,13 +18,6 @@ class QWidget;
 namespace lumidex::toolkit {
 
 class WindowImplBase;
-
-// What the folder chooser gave: the folder, and whether its check box was ticked.
-struct FolderChoice
-{
-    QString folder;
-    bool optionChecked = false;
-};
 
 class ModalTestHook
 {
@@ -61,14 +54,5 @@ public:
     // Nothing when the hook is off; otherwise the folder answer (itself nothing on cancel).
     static std::optional<std::optional<FolderChoice>> takeFolderAnswer();
 };
-
-// The folder chooser: the platform dialog, or the hook's answer in tests. Returns nothing when
-// the user cancels.
-std::optional<QString> chooseFolder(QWidget* owner, const QString& title);
-
-// The folder chooser with a check box below its list, unticked at first, for a choice that
-// goes with the folder (Qt's own dialog, since a platform dialog takes no controls of ours).
-std::optional<FolderChoice> chooseFolderWithOption(QWidget* owner, const QString& title,
-                                                   const QString& option);
 
 } // namespace lumidex::toolkit

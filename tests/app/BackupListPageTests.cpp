@@ -133,15 +133,7 @@ TEST_F(BackupListPage, CancelOrEscapeInThePasswordDialogLeavesThePageUsable)
     click(*window, "BtnScan");
     ModalTestHook::pressKeyNext(Qt::Key_Escape);
     click(*window, "BtnScan");
-    // Enter does nothing: the dialog is still up until its close button.
-    bool openAfterEnter = false;
-    ModalTestHook::setNextAnswer([&openAfterEnter](toolkit::WindowImplBase& dialog) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog, &press);
-        runPendingEvents();
-        openAfterEnter = dialog.isVisible();
-        dialog.find<toolkit::ButtonUI>(QStringLiteral("closebtn"))->performClick();
-    });
+    ModalTestHook::clickNext(QStringLiteral("closebtn"));
     click(*window, "BtnScan");
 
     ASSERT_EQ(ModalTestHook::records().size(), 3U);
@@ -150,11 +142,34 @@ TEST_F(BackupListPage, CancelOrEscapeInThePasswordDialogLeavesThePageUsable)
         EXPECT_EQ(dialog.texts.at(QStringLiteral("Description")), message("MSG0602"));
         EXPECT_EQ(dialog.result, 2);
     }
-    EXPECT_TRUE(openAfterEnter);
     EXPECT_EQ(window->scanPage().scanNumber(), 0);
     for (const char* name : {"BtnScan", "BtnSelDir", "BackupFileList", "MainTabPage"}) {
         EXPECT_TRUE(isEnabled(*window, name)) << name;
     }
+}
+
+TEST_F(BackupListPage, EnterInThePasswordFieldIsOk)
+{
+    writeBackup(program.backupRoot() + "/locked", backupNamed("Locked iPhone", "2020-01-01T10:00:00Z"),
+                BackupContent::Encrypted);
+    show();
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase& dialog) {
+        auto* field = dialog.find<toolkit::EditUI>(QStringLiteral("EditPassword"));
+        field->setText(QStringLiteral("secret"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog, &press);
+        runPendingEvents();
+        // Were Enter to do nothing, the dialog would stay up: its close button ends it then.
+        dialog.find<toolkit::ButtonUI>(QStringLiteral("closebtn"))->performClick();
+    });
+    ModalTestHook::setNextAnswer(1); // the failure message of the fixture's enciphered databases
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+
+    ASSERT_GE(ModalTestHook::records().size(), 1U);
+    EXPECT_EQ(ModalTestHook::records()[0].layout, QStringLiteral("xml\\DecryptionWnd.xml"));
+    EXPECT_EQ(ModalTestHook::records()[0].result, 1);
+    EXPECT_EQ(window->scanPage().scanNumber(), 1) << "the typed password went to a scan";
 }
 
 TEST_F(BackupListPage, AnEmptyPasswordWarnsAndAnEncryptedBackupEndsWithTheScanFailureMessage)

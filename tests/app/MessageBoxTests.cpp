@@ -1,6 +1,6 @@
 // The message box: the layout and default title of each kind, the results of its buttons, of
-// its close button and of Escape, Enter doing nothing, the caller's text shown as it stands,
-// and its size and place.
+// its close button, of Escape and of Enter, the caller's text shown as it stands, and its size
+// and place.
 #include "app/CMessageBox.h"
 #include "tests/app/ShellTestSupport.h"
 #include "toolkit/ButtonUI.h"
@@ -108,21 +108,32 @@ TEST_F(MessageBoxes, CancelTheCloseButtonAndEscapeAnswerTwo)
     }
 }
 
-TEST_F(MessageBoxes, EnterDoesNothing)
+TEST_F(MessageBoxes, EnterIsOkAndEscapeCancels)
 {
-    bool openAfterEnter = false;
-    ModalTestHook::setNextAnswer([&openAfterEnter](toolkit::WindowImplBase& box) {
-        QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(target, &press);
-        }
-        runPendingEvents();
-        openAfterEnter = box.isVisible() && box.isRunningModal();
-        box.find<toolkit::ButtonUI>(QStringLiteral("cancelbtn"))->performClick();
-    });
-    EXPECT_EQ(show(MessageBoxKind::Question), messageBoxCancel);
-    EXPECT_TRUE(openAfterEnter);
+    struct Case
+    {
+        MessageBoxKind kind;
+        int key;
+        int result;
+    };
+    const Case cases[] = {
+        {MessageBoxKind::Question, Qt::Key_Return, messageBoxOk},
+        {MessageBoxKind::Question, Qt::Key_Enter, messageBoxOk},
+        {MessageBoxKind::Question, Qt::Key_Escape, messageBoxCancel},
+        {MessageBoxKind::Confirm, Qt::Key_Return, messageBoxOk},
+        {MessageBoxKind::Error, Qt::Key_Return, messageBoxOk},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(item.kind) << ", key " << item.key);
+        // A key that closes nothing leaves the box to its close button, which answers 3 here.
+        ModalTestHook::setNextAnswer([&item](toolkit::WindowImplBase& box) {
+            QKeyEvent press(QEvent::KeyPress, item.key, Qt::NoModifier);
+            QApplication::sendEvent(box.focusWidget() != nullptr ? box.focusWidget() : &box, &press);
+            runPendingEvents();
+            box.requestClose(3);
+        });
+        EXPECT_EQ(show(item.kind), item.result);
+    }
 }
 
 TEST_F(MessageBoxes, TheCallersTitleAndTextAreShownAsTheyStand)

@@ -41,6 +41,7 @@ protected:
             requestClose(1);
         }
     }
+    QString defaultButton() const override { return QStringLiteral("BtnOK"); }
     void cancel() override
     {
         ++cancels;
@@ -120,6 +121,36 @@ TEST_F(PopUpWindows, TheCloseButtonAndEscapeCancelUnlessTheDialogCancelsItsOwnWa
             window.requestClose(1);
         });
         EXPECT_EQ(own.showModal(), 1) << way.name;
+    }
+}
+
+TEST_F(PopUpWindows, EnterClicksTheDefaultButtonOnlyWhileItIsShownAndEnabled)
+{
+    struct Case
+    {
+        const char* state;
+        bool shown;
+        bool enabled;
+        int result;
+    };
+    // A key that closes nothing leaves the dialog open until the test closes it with 3.
+    const Case cases[] = {{"shown", true, true, 1}, {"hidden", false, true, 3}, {"disabled", true, false, 3}};
+    for (const Case& item : cases) {
+        RecordingDialog dialog(program.texts(), false);
+        dialog.create(nullptr, 550, 200);
+        ModalTestHook::setNextAnswer([&item](toolkit::WindowImplBase& window) {
+            auto* ok = window.find<toolkit::ButtonUI>(QStringLiteral("BtnOK"));
+            ok->setVisible(item.shown);
+            ok->setEnabled(item.enabled);
+            // Typed into the password field, where the focus is.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(window.focusWidget() != nullptr ? window.focusWidget() : &window, &press);
+            testing::runPendingEvents();
+            window.requestClose(3);
+        });
+        EXPECT_EQ(dialog.showModal(), item.result) << item.state;
+        EXPECT_EQ(dialog.clicks, item.result == 1 ? QStringList {QStringLiteral("BtnOK")} : QStringList {})
+            << item.state;
     }
 }
 

@@ -2,7 +2,8 @@
 // counts a scan without window finds; pause holds the progress and says so, stop ends the scan as
 // stopped, closing asks first and stops and joins the worker; a second start starts no second
 // scan; the databases that could not be read are named on the page; a scan without items says
-// why; the list keeps its place when the scan ends; an empty deleted-only list says so.
+// why; the list keeps its place when the scan ends and stays drawn behind a question; an empty
+// deleted-only list says so.
 #include "app/CScanVrtWnd.h"
 #include "app/CategoryTree.h"
 #include "platform/ResultCodes.h"
@@ -353,6 +354,46 @@ TEST_F(ScanPage, HomeAsksBeforeResultsAreDiscardedAndThenShowsTheHomePage)
               QString::fromStdString(program.texts().message("MSG0514"))
                   .replace(QStringLiteral("%s"), QStringLiteral("0 MB"))
                   .replace(QStringLiteral("%d"), QStringLiteral("0")));
+}
+
+// Pixels of the picture that differ from its most common colour, the background.
+int inkOf(const QImage& picture)
+{
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ++colours[picture.pixel(x, y)];
+        }
+    }
+    int background = 0;
+    for (const auto& [colour, count] : colours) {
+        background = std::max(background, count);
+    }
+    return picture.width() * picture.height() - background;
+}
+
+TEST_F(ScanPage, TheListStaysDrawnBehindAQuestion)
+{
+    writeBackup(program.backupRoot() + "/demo", backupNamed("Demo iPhone", "2021-01-01T10:00:00Z"),
+                BackupContent::Demo);
+    show();
+    click(*window, "BtnScan");
+    ASSERT_TRUE(waitForScanEnd(*window));
+    const toolkit::ListUI& list = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    ASSERT_GT(list.rowCount(), 0);
+    const QRect area(list.widget().mapTo(window.get(), QPoint(0, 0)), list.widget().size());
+    const int drawn = inkOf(window->grab(area).toImage());
+    ASSERT_GT(drawn, 0);
+
+    int drawnBehindTheBox = -1;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& box) {
+        runPendingEvents();
+        drawnBehindTheBox = inkOf(window->grab(area).toImage());
+        box.requestClose(2);
+    });
+    click(*window, "BtnHome");
+    ASSERT_EQ(ModalTestHook::records().size(), 1U);
+    EXPECT_GE(drawnBehindTheBox, drawn * 9 / 10) << "of " << drawn;
 }
 
 TEST_F(ScanPage, AWrongPasswordSaysSoAndAsksAgainUntilCancelled)
