@@ -181,7 +181,7 @@ const ColumnSet& columnsOf(ListLayout layout)
                                       hidden,
                                       hidden,
                                       hidden}};
-    static const ColumnSet cameraRoll = {{{"ColumnFileName", "File Name", 170, true},
+    static const ColumnSet cameraRoll = {{{"ColumnFileName", "File Name", 150, true},
                                           {"ColumnFileSize", "File Size", 90, true},
                                           {"ColumnDateTaken", "Date Taken", 130, true, true},
                                           {"ColumnDimensions", "Dimensions", 0, true},
