@@ -12,7 +12,6 @@
 #include "app/PreviewColours.h"
 #include "app/SectionTexts.h"
 #include "app/TextSection.h"
-#include "app/VideoPanel.h"
 #include "export/CallStatus.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -68,12 +67,12 @@ CPreviewVrtWnd::PreviewKind kindOfCopy(const std::string& path)
     return CPreviewVrtWnd::PreviewKind::Nothing;
 }
 
-// The video player's command line after the program: it draws into `window` of the pane and is
-// driven over its standard input; the picture keeps the file's own aspect.
-QStringList videoArguments(unsigned long long window, const std::string& path)
+// The video player's command line after the program: its options as they are given to every
+// player, then the file.
+std::vector<std::string> videoArguments(const std::string& path)
 {
-    return {QStringLiteral("-wid"),      QString::number(window),     QStringLiteral("-control"),
-            QStringLiteral("-lavdopts"), QStringLiteral("threads=4"), QString::fromStdString(path)};
+    return {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4", "-geometry",
+            "845:260", "-x",   "326", "-y",       "189",       path};
 }
 
 template <typename Item>
@@ -133,7 +132,7 @@ CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSe
         });
 }
 
-// The player is ended and reaped (m_player) before the bubbles and the window go.
+// The player is ended and its watcher joined (m_player) before the bubbles and the window go.
 CPreviewVrtWnd::~CPreviewVrtWnd() = default;
 
 void CPreviewVrtWnd::initialise()
@@ -143,41 +142,13 @@ void CPreviewVrtWnd::initialise()
     if (m_list != nullptr) {
         m_bubbles = std::make_unique<ChatBubbles>(*m_list);
     }
-    if (m_edit != nullptr) {
-        m_videoPanel = new VideoPanel(*m_edit);
-        wirePlayer();
-    }
     applyTexts();
-}
-
-void CPreviewVrtWnd::wirePlayer()
-{
-    m_videoPanel->setRequests(VideoPanel::Requests {
-        [this] { m_player.setPaused(!m_player.isPaused()); },
-        [this](double seconds) { m_player.seek(seconds); },
-        [this](int percent) { m_player.setVolume(percent); },
-    });
-    m_player.setReports(PanePlayer::Reports {
-        [this](double position, double duration) { m_videoPanel->setTime(position, duration); },
-        [this](bool paused) { m_videoPanel->setPaused(paused); },
-        nullptr,
-        [this](bool played) {
-            if (!played) {
-                showCannotPlay();
-            }
-        },
-    });
 }
 
 void CPreviewVrtWnd::applyTexts()
 {
     if (toolkit::Control* pane = m_window.findControl(QStringLiteral("PreviewLayout"))) {
         applySectionTexts(*pane, m_texts.section(sectionName));
-    }
-    if (m_videoPanel != nullptr) {
-        const auto message = [this](const char* key) { return QString::fromStdString(m_texts.message(key)); };
-        m_videoPanel->setTexts(
-            {message("MSG1500"), message("MSG1501"), message("MSG1502"), message("MSG1503")});
     }
 }
 
@@ -256,7 +227,6 @@ void CPreviewVrtWnd::emptyPane()
     m_pictures->cancel();
     m_pictureShown = false;
     m_pictureFinished = false;
-    stopPlayer();
     // A preview-ready message or a decoded picture still on its way belongs to the item before.
     ++m_previewNumber;
     forgetLivePhoto();
@@ -366,7 +336,7 @@ std::int32_t CPreviewVrtWnd::copyForPreview(const std::string& source, const std
 
 void CPreviewVrtWnd::copyStep()
 {
-    stopPlayer();
+    m_player.stop();
     endPlayerProcesses(m_playerFolder);
     std::string path;
     const std::int32_t result = copyForPreview(m_currentSource, m_itemName, path);
@@ -386,8 +356,8 @@ void CPreviewVrtWnd::copyStep()
     }
     m_temporaryPath = path;
     m_kind = kindOfCopy(path);
-    // The player before has been ended and reaped: the next may start at once.
-    postPrepared(0);
+    // A player is given a moment after the one before it has gone.
+    postPrepared(m_kind == PreviewKind::Audio || m_kind == PreviewKind::Video ? 1000 : 0);
     m_currentSource.clear();
 }
 
@@ -413,7 +383,6 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
     m_pictureShown = false;
     m_pictureFinished = false;
     m_pictures->cancel();
-    stopPlayer();
     switch (m_kind) {
     case PreviewKind::Photo:
         showLiveButton(!m_motionPath.empty());
@@ -434,7 +403,8 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
         }
         break;
     case PreviewKind::Audio:
-        startSoundPlayer(m_temporaryPath);
+        // The sound player shows its own window; a missing one is not reported.
+        m_player.start(platform::joinPath(m_playerFolder, "Player1"), {m_temporaryPath}, nullptr);
         break;
     case PreviewKind::Video:
         startVideoPlayer(m_temporaryPath);
@@ -532,7 +502,7 @@ void CPreviewVrtWnd::playMotion()
     if (m_motionPath.empty() || m_kind != PreviewKind::Photo) {
         return;
     }
-    stopPlayer();
+    m_player.stop();
     endPlayerProcesses(m_playerFolder);
     std::string path;
     const std::int32_t result = copyForPreview(m_motionPath, m_motionName, path);
@@ -553,37 +523,21 @@ void CPreviewVrtWnd::playMotion()
 
 void CPreviewVrtWnd::startVideoPlayer(const std::string& path)
 {
-    if (m_videoPanel == nullptr) {
-        return;
-    }
-    m_videoPanel->showFor(true);
-    m_player.start(QString::fromStdString(platform::joinPath(m_playerFolder, "Player")),
-                   videoArguments(m_videoPanel->surfaceWindowId(), path));
-}
-
-void CPreviewVrtWnd::startSoundPlayer(const std::string& path)
-{
-    if (m_videoPanel == nullptr) {
-        return;
-    }
-    m_videoPanel->showFor(false, fromUtf8(m_itemName));
-    m_player.start(QString::fromStdString(platform::joinPath(m_playerFolder, "Player1")),
-                   {QStringLiteral("-control"), QString::fromStdString(path)});
-}
-
-void CPreviewVrtWnd::stopPlayer()
-{
-    m_player.stop();
-    if (m_videoPanel != nullptr) {
-        m_videoPanel->hidePanel();
+    toolkit::WindowImplBase* window = &m_window;
+    const std::int32_t started =
+        m_player.start(platform::joinPath(m_playerFolder, "Player"), videoArguments(path), [this, window] {
+            // On the watcher thread: the box belongs to the GUI thread and the main window.
+            toolkit::queueToGuiThread(*window, [this] { showCannotPlay(); });
+        });
+    if (started != 0) {
+        showCannotPlay();
     }
 }
 
 void CPreviewVrtWnd::showCannotPlay()
 {
-    if (m_videoPanel != nullptr) {
-        m_videoPanel->showProblem(QString::fromStdString(m_texts.message("MSG1207")));
-    }
+    showMessageBox(m_texts, MessageBoxKind::Information, &m_window, std::nullopt,
+                   QString::fromStdString(m_texts.message("MSG1207")), 550, 200);
 }
 
 void CPreviewVrtWnd::showNote(const NoteRecord& note)

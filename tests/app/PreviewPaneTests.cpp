@@ -1,15 +1,13 @@
 // The preview pane in the real main window: notes as coloured text, conversations as chat
 // bubbles (headers, deleted colour, the height rule, rows made only on view), the contact card
 // with its empty lines hidden, photos with their retries, the copy behind the progress window
-// above 64 KiB and its cancel, the players inside the pane (the picture in a window of the pane,
-// the controls and the time, the full screen, a failed player's message, reaping), the
+// above 64 KiB and its cancel, the players with the watcher's "%" and the "MSG1207" box, the
 // free-space message, and what the pane leaves behind when the program ends; calls as their
 // fields; the pane follows the selection and nothing of an earlier item stays; the strip beside
 // the pane resizes it. Record values are always shown as they stand.
 #include "app/CPreviewVrtWnd.h"
 #include "app/ChatBubbles.h"
 #include "app/ContactCard.h"
-#include "app/VideoPanel.h"
 #include "store/FileCopy.h"
 #include "store/ScanResults.h"
 #include "store/ScanRun.h"
@@ -29,15 +27,12 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QLabel>
 #include <QScrollBar>
-#include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
-#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -487,10 +482,10 @@ TEST_F(PreviewPane, VoiceMessagesAndVoiceNotesGoToTheSoundPlayer)
         previewAndWait(stored(name, bytes), name);
         EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Audio) << name;
         ASSERT_TRUE(runEventsUntil([this] {
-            return readArguments(program / "players", "Player1").size() == 2;
+            return readArguments(program / "players", "Player1").size() == 1;
         })) << name;
         EXPECT_EQ(readArguments(program / "players", "Player1"),
-                  (std::vector<std::string> {"-control", window->backupReader().workFolder() + "tmp.wav"}));
+                  std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
     }
 }
 
@@ -595,9 +590,7 @@ TEST_F(PreviewPane, AFileLargerThanTheFreeSpaceGivesAMessageAndNoFile)
     EXPECT_FALSE(std::filesystem::exists(window->backupReader().workFolder() + "tmp.jpg"));
 }
 
-// The player draws into a native child window of the pane's text box, named to it by its id;
-// nothing of it is a window at screen coordinates of its own.
-TEST_F(PreviewPane, AVideoPlaysInsideThePaneWithoutABox)
+TEST_F(PreviewPane, AVideoPlayerThatPrintsPercentIsWatchedWithoutABox)
 {
     ModalTestHook::setNextAnswer(1);
     useTestPlayer(program / "players", TestPlayer::Playing);
@@ -605,19 +598,10 @@ TEST_F(PreviewPane, AVideoPlaysInsideThePaneWithoutABox)
     ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
     const int player = pane().player().processId();
     EXPECT_GT(player, 0);
-    VideoPanel& panel = *pane().videoPanel();
-    QWidget& surface = panel.surface();
     EXPECT_EQ(readArguments(program / "players"),
-              (std::vector<std::string> {"-wid", std::to_string(surface.winId()), "-control", "-lavdopts",
-                                         "threads=4", window->backupReader().workFolder() + "tmp.avi"}));
-    EXPECT_TRUE(surface.testAttribute(Qt::WA_NativeWindow));
-    EXPECT_FALSE(surface.isWindow());
-    EXPECT_FALSE(panel.isWindow());
-    EXPECT_TRUE(edit().isAncestorOf(&surface));
-    EXPECT_EQ(surface.window(), edit().window());
-    EXPECT_TRUE(surface.isVisible());
-    EXPECT_EQ(panel.geometry(), edit().rect()) << "the panel covers the text box, nothing more";
-    EXPECT_FALSE(panel.playButton().testAttribute(Qt::WA_NativeWindow)) << "only the surface has a window";
+              (std::vector<std::string> {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4",
+                                         "-geometry", "845:260", "-x", "326", "-y", "189",
+                                         window->backupReader().workFolder() + "tmp.avi"}));
     for (int round = 0; round < 10; ++round) {
         runPendingEvents();
     }
@@ -627,116 +611,22 @@ TEST_F(PreviewPane, AVideoPlaysInsideThePaneWithoutABox)
     previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
     EXPECT_FALSE(pane().player().isRunning());
     EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
-    EXPECT_FALSE(panel.isVisible());
 }
 
-TEST_F(PreviewPane, TheControlsDriveThePlayerAndShowTheTimeItReports)
-{
-    useTestPlayer(program / "players", TestPlayer::Playing);
-    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
-    VideoPanel& panel = *pane().videoPanel();
-    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:00 / 0:12"); }));
-    EXPECT_EQ(panel.positionSlider().maximum(), 125);
-    EXPECT_EQ(panel.playButton().toolTip(), message("MSG1501"));
-
-    panel.playButton().click();
-    ASSERT_TRUE(runEventsUntil([&] { return panel.playButton().toolTip() == message("MSG1500"); }))
-        << "the button follows the pause the player reports";
-    panel.playButton().click();
-    ASSERT_TRUE(runEventsUntil([&] { return panel.playButton().toolTip() == message("MSG1501"); }));
-
-    panel.positionSlider().setSliderPosition(64);
-    panel.positionSlider().triggerAction(QAbstractSlider::SliderPageStepAdd);
-    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:07 / 0:12"); }));
-    EXPECT_EQ(panel.positionSlider().value(), 74);
-    panel.volumeSlider().setValue(40);
-    ASSERT_TRUE(runEventsUntil([this] { return readCommands(program / "players").size() == 4; }));
-    EXPECT_EQ(readCommands(program / "players"),
-              (std::vector<std::string> {"pause yes", "pause no", "seek 7.4", "volume 40"}));
-
-    // A sound gets the same controls, with its name in place of a picture.
-    previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice memo.wav");
-    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:00 / 0:12"); }));
-    EXPECT_FALSE(panel.surface().isVisible());
-    EXPECT_EQ(panel.problemLabel().text(), QStringLiteral("voice memo.wav"));
-    panel.playButton().click();
-    ASSERT_TRUE(runEventsUntil([this] { return readCommands(program / "players", "Player1").size() == 1; }));
-    EXPECT_EQ(readCommands(program / "players", "Player1"), std::vector<std::string> {"pause yes"});
-}
-
-TEST_F(PreviewPane, ADoubleClickShowsTheVideoOnTheWholeScreenAndEscapeBringsItBack)
-{
-    useTestPlayer(program / "players", TestPlayer::Playing);
-    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
-    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
-    VideoPanel& panel = *pane().videoPanel();
-    const WId drawnInto = panel.surface().winId();
-
-    QWidget& mainWindow = *edit().window();
-    QTest::mouseDClick(&panel.surface(), Qt::LeftButton);
-    runPendingEvents();
-    EXPECT_TRUE(mainWindow.isFullScreen());
-    EXPECT_EQ(panel.parentWidget(), &mainWindow);
-    EXPECT_EQ(panel.geometry(), mainWindow.rect()) << "the picture and its controls cover the screen";
-    EXPECT_FALSE(panel.isWindow());
-    EXPECT_EQ(panel.surface().winId(), drawnInto) << "the player's window moves along";
-
-    QTest::keyClick(&panel, Qt::Key_Escape);
-    runPendingEvents();
-    EXPECT_FALSE(mainWindow.isFullScreen());
-    EXPECT_EQ(panel.parentWidget(), &edit());
-    EXPECT_EQ(panel.geometry(), edit().rect());
-    EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.surface().winId(), drawnInto);
-    EXPECT_TRUE(pane().player().isRunning());
-
-    // Full screen, then another item: the pane takes the panel back and hides it.
-    QTest::mouseDClick(&panel.surface(), Qt::LeftButton);
-    runPendingEvents();
-    ASSERT_TRUE(mainWindow.isFullScreen());
-    pane().emptyPane();
-    EXPECT_FALSE(mainWindow.isFullScreen());
-    EXPECT_EQ(panel.parentWidget(), &edit());
-    EXPECT_FALSE(panel.isVisible());
-    EXPECT_FALSE(pane().player().isRunning());
-}
-
-TEST_F(PreviewPane, APlayerThatEndsByItselfIsReapedAtOnce)
-{
-    useTestPlayer(program / "players", TestPlayer::Ending);
-    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
-    ASSERT_TRUE(runEventsUntil([this] { return pane().player().processId() > 0; }));
-    const int player = pane().player().processId();
-    // A zombie still answers kill(); only a reaped process is gone.
-    ASSERT_TRUE(runEventsUntil([player] { return ::kill(player, 0) != 0; }));
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(player)));
-    EXPECT_FALSE(pane().player().isRunning());
-    EXPECT_FALSE(pane().videoPanel()->problemLabel().isVisible()) << "it played: nothing to report";
-}
-
-// A decoder that crashes on a hostile file takes only the player with it: the window goes on and
-// the pane says the file cannot be played.
-TEST_F(PreviewPane, AVideoPlayerThatCrashesEndsWithoutPercentOrIsMissingSaysSoInThePane)
+TEST_F(PreviewPane, AVideoPlayerThatEndsOrCrashesWithoutPercentOrIsMissingGivesTheBox)
 {
     for (const TestPlayer kind : {TestPlayer::Silent, TestPlayer::Crashing, TestPlayer::Missing}) {
+        ModalTestHook::reset();
+        ModalTestHook::setNextAnswer(1);
         useTestPlayer(program / "players", kind);
         // Another file each round, so that each is copied and played anew.
         const std::string name = "clip" + std::to_string(static_cast<int>(kind)) + ".mov";
         previewAndWait(stored(name, fixtures::sampleOfType("mov")), name);
-        VideoPanel& panel = *pane().videoPanel();
-        ASSERT_TRUE(runEventsUntil([&] { return panel.problemLabel().isVisible(); }))
+        ASSERT_TRUE(runEventsUntil([] { return !ModalTestHook::records().empty(); }))
             << static_cast<int>(kind);
-        EXPECT_EQ(panel.problemLabel().text(), message("MSG1207"));
-        EXPECT_FALSE(panel.surface().isVisible());
-        EXPECT_FALSE(panel.playButton().isEnabled());
-        EXPECT_FALSE(pane().player().isRunning());
-        EXPECT_TRUE(ModalTestHook::records().empty()) << "no box in the way";
-        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(boxShown(QStringLiteral("MessageBox_Information"), message("MSG1207")));
+        EXPECT_FALSE(pane().player().isPlaying());
     }
-    // The next item shows as ever.
-    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
-    ASSERT_TRUE(runEventsUntil([this] { return pane().pictureShown(); }));
-    EXPECT_FALSE(pane().videoPanel()->isVisible());
 }
 
 TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
@@ -745,9 +635,9 @@ TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
     previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice memo.wav");
     ASSERT_TRUE(
         runEventsUntil([this] { return std::filesystem::exists(program / "players/Player1.arguments"); }));
-    ASSERT_TRUE(runEventsUntil([this] { return readArguments(program / "players", "Player1").size() == 2; }));
+    ASSERT_TRUE(runEventsUntil([this] { return readArguments(program / "players", "Player1").size() == 1; }));
     EXPECT_EQ(readArguments(program / "players", "Player1"),
-              (std::vector<std::string> {"-control", window->backupReader().workFolder() + "tmp.wav"}));
+              std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
     EXPECT_TRUE(ModalTestHook::records().empty());
 }
 
@@ -936,44 +826,6 @@ TEST_F(PreviewPane, ThePaneShowsOnlyWhatIsSelectedNow)
             break;
         }
     }
-}
-
-// A video of the demo backup plays in the pane; another category empties the pane, and the
-// player goes with it, ended and reaped.
-TEST_F(PreviewPane, AnotherCategoryStopsAndReapsThePlayingVideo)
-{
-    useTestPlayer(program / "players", TestPlayer::Playing);
-    const std::string folder =
-        writeBackup(program.backupRoot() + "/demo", backupNamed("Demo iPhone", "2021-01-01T10:00:00Z"),
-                    BackupContent::Demo);
-    BackupSummary summary;
-    ASSERT_EQ(window->backupReader().readBackupSummary(summary, folder), 0);
-    window->scanPage().setChosenBackup(summary);
-    window->postMessage(1031, 1);
-    ASSERT_TRUE(waitForScanEnd(*window));
-    auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
-    auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
-    const ScanResults& results = window->scanPage().run()->results();
-    tree.selectNode(categoryNode(*window, ItemKind::CameraRoll));
-    runPendingEvents();
-    int videoRow = -1;
-    for (int row = 0; row < items.rowCount() && videoRow < 0; ++row) {
-        if (results.cameraRoll.at(items.row(row).tag).name == "IMG_0005.MOV") {
-            videoRow = row;
-        }
-    }
-    ASSERT_GE(videoRow, 0);
-    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase&) {}); // a large copy closes by itself
-    items.selectRow(videoRow);
-    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
-    const int player = pane().player().processId();
-    EXPECT_TRUE(pane().videoPanel()->isVisible());
-
-    tree.selectNode(categoryNode(*window, ItemKind::Notes));
-    runPendingEvents();
-    EXPECT_FALSE(pane().player().isRunning());
-    EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
-    EXPECT_FALSE(pane().videoPanel()->isVisible());
 }
 
 // The strip between the list and the pane resizes the pane when dragged, within the room the

@@ -22,34 +22,6 @@ std::string playerScript(const std::string& behaviour)
         behaviour;
 }
 
-// A player under control: reports its state, then answers each command line until its input
-// closes.
-const char* const controlledPlayer = "echo 'Paused: no'\n"
-                                     "echo 'Time: 0.0 12.5'\n"
-                                     "echo 'Started'\n"
-                                     "echo 'Playing: 1%'\n"
-                                     "while IFS= read -r line; do\n"
-                                     "  printf '%s\\n' \"$line\" >> \"$0.commands\"\n"
-                                     "  case \"$line\" in\n"
-                                     "  'pause yes') echo 'Paused: yes' ;;\n"
-                                     "  'pause no') echo 'Paused: no' ;;\n"
-                                     "  seek\\ *) echo \"Time: ${line#seek } 12.5\" ;;\n"
-                                     "  esac\n"
-                                     "done\n";
-
-std::vector<std::string> linesOf(const std::string& path)
-{
-    std::vector<std::string> lines;
-    if (!std::filesystem::exists(path)) {
-        return lines;
-    }
-    std::istringstream text(fixtures::readFile(path));
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 void writeProgram(const std::string& path, const std::string& script)
 {
     std::filesystem::remove(path);
@@ -77,21 +49,16 @@ std::string writeTestPlayers(const std::string& folder)
 {
     std::filesystem::create_directories(folder);
     useTestPlayer(folder, TestPlayer::Playing);
-    std::filesystem::remove(folder + "/Player1.commands");
-    writeProgram(folder + "/Player1", playerScript(controlledPlayer));
+    writeProgram(folder + "/Player1", playerScript("exec sleep 60\n"));
     return folder + "/";
 }
 
 void useTestPlayer(const std::string& folder, TestPlayer kind)
 {
     const std::string path = folder + "/Player";
-    std::filesystem::remove(path + ".commands");
     switch (kind) {
     case TestPlayer::Playing:
-        writeProgram(path, playerScript(controlledPlayer));
-        break;
-    case TestPlayer::Ending:
-        writeProgram(path, playerScript("echo 'Playing: 100%'\nexit 0\n"));
+        writeProgram(path, playerScript("echo 'A: 00:00:00 / 00:00:03 (0%)'\nexec sleep 60\n"));
         break;
     case TestPlayer::Silent:
         writeProgram(path, playerScript("echo 'Cannot open the file'\nexit 1\n"));
@@ -107,12 +74,16 @@ void useTestPlayer(const std::string& folder, TestPlayer kind)
 
 std::vector<std::string> readArguments(const std::string& folder, const std::string& name)
 {
-    return linesOf(folder + "/" + name + ".arguments");
-}
-
-std::vector<std::string> readCommands(const std::string& folder, const std::string& name)
-{
-    return linesOf(folder + "/" + name + ".commands");
+    const std::string path = folder + "/" + name + ".arguments";
+    std::vector<std::string> arguments;
+    if (!std::filesystem::exists(path)) {
+        return arguments;
+    }
+    std::istringstream lines(fixtures::readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        arguments.push_back(line);
+    }
+    return arguments;
 }
 
 } // namespace lumidex::app::testing

@@ -1,7 +1,5 @@
 // What the preview tests share: pictures of an exact size, and stand-ins for the players beside
-// the program. Every stand-in writes its arguments, one a line, to "<its path>.arguments" first;
-// a playing one then answers the pane's commands as the real players do and writes each command
-// it was sent, one a line, to "<its path>.commands".
+// the program. Every stand-in writes its arguments, one a line, to "<its path>.arguments" first.
 #pragma once
 
 #include <cstddef>
@@ -15,21 +13,18 @@ std::string testJpeg(std::size_t size);
 
 enum class TestPlayer
 {
-    Playing,  // reports a 12.5 s file playing, answers commands, plays on until it is ended
-    Ending,   // prints a line with "%" and exits by itself
+    Playing,  // prints a line with "%" and plays on until it is ended
     Silent,   // prints a line without "%" and exits
     Crashing, // ends by a crash before it prints anything
     Missing   // not there at all
 };
 
-// Makes the folder `folder` with a playing "Player" and "Player1"; returns it with a trailing
-// separator.
+// Makes the folder `folder` with a playing "Player" and a "Player1" that plays on; returns it
+// with a trailing separator.
 std::string writeTestPlayers(const std::string& folder);
 // Makes the "Player" of `folder` the stand-in of `kind`.
 void useTestPlayer(const std::string& folder, TestPlayer kind);
 // The arguments the player `name` of `folder` was last started with.
 std::vector<std::string> readArguments(const std::string& folder, const std::string& name = "Player");
-// The commands the player `name` of `folder` was sent so far.
-std::vector<std::string> readCommands(const std::string& folder, const std::string& name = "Player");
 
 } // namespace lumidex::app::testing

@@ -2,7 +2,6 @@
 // position and ends on the file's end, the window's closing, an error or a termination request.
 #include "tools/player/Playback.h"
 
-#include "tools/player/ControlChannel.h"
 #include "tools/player/MediaFile.h"
 
 #include <algorithm>
@@ -13,9 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mpv/client.h>
-#include <optional>
 #include <string_view>
-#include <unistd.h>
 
 namespace lumidex::player {
 
@@ -24,13 +21,8 @@ namespace {
 // A file the library opens but never starts to play within this time is given up.
 constexpr auto startDeadline = std::chrono::seconds(20);
 constexpr double eventWaitSeconds = 0.1;
-// A controlled player also looks at its commands between two waits: a click is answered within it.
-constexpr double controlledWaitSeconds = 0.03;
 constexpr std::uint64_t percentReply = 1;
 constexpr std::uint64_t timeReply = 2;
-constexpr std::uint64_t pauseReply = 3;
-constexpr std::uint64_t durationReply = 4;
-constexpr std::uint64_t endReachedReply = 5;
 
 // The containers of what the preview hands its players (an iPhone's recordings, and the sound and
 // video files of apps). Everything else, playlists and streaming manifests above all, which
@@ -155,7 +147,6 @@ public:
     }
 
     bool running() const { return m_running; }
-    bool restarted() const { return m_restarted; }
 
 private:
     void print()
@@ -176,88 +167,6 @@ private:
     int m_percent = 0;
     int m_printed = -1;
 };
-
-// The state lines of a controlled player: the time at a tenth of a second, the pause, the start.
-class StatePrinter
-{
-public:
-    void position(double seconds)
-    {
-        if (std::isfinite(seconds)) {
-            m_tenths = std::lround(std::max(seconds, 0.0) * 10.0);
-            print();
-        }
-    }
-
-    void duration(double seconds)
-    {
-        if (std::isfinite(seconds)) {
-            m_durationTenths = std::lround(std::max(seconds, 0.0) * 10.0);
-            print();
-        }
-    }
-
-    void paused(bool paused)
-    {
-        std::printf("Paused: %s\n", paused ? "yes" : "no");
-        std::fflush(stdout);
-    }
-
-    void started()
-    {
-        if (!m_started) {
-            m_started = true;
-            std::printf("Started\n");
-            std::fflush(stdout);
-        }
-    }
-
-private:
-    void print()
-    {
-        if (m_tenths == m_printedTenths && m_durationTenths == m_printedDuration) {
-            return;
-        }
-        m_printedTenths = m_tenths;
-        m_printedDuration = m_durationTenths;
-        std::printf("Time: %ld.%ld %ld.%ld\n", m_tenths / 10, m_tenths % 10, m_durationTenths / 10,
-                    m_durationTenths % 10);
-        std::fflush(stdout);
-    }
-
-    long m_tenths = 0;
-    long m_durationTenths = 0;
-    long m_printedTenths = -1;
-    long m_printedDuration = -1;
-    bool m_started = false;
-};
-
-// Carries out one command of the controlling program. Playing on from the end starts again.
-void apply(mpv_handle* handle, const ControlCommand& command, bool atEnd)
-{
-    switch (command.kind) {
-    case ControlCommand::Kind::Pause: {
-        if (!command.paused && atEnd) {
-            const char* fromStart[] = {"seek", "0", "absolute", nullptr};
-            mpv_command(handle, fromStart);
-        }
-        int paused = command.paused ? 1 : 0;
-        mpv_set_property(handle, "pause", MPV_FORMAT_FLAG, &paused);
-        break;
-    }
-    case ControlCommand::Kind::Seek: {
-        const std::string seconds = std::to_string(command.seconds);
-        const char* seek[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
-        mpv_command(handle, seek);
-        break;
-    }
-    case ControlCommand::Kind::Volume: {
-        double volume = command.volume;
-        mpv_set_property(handle, "volume", MPV_FORMAT_DOUBLE, &volume);
-        break;
-    }
-    }
-}
 
 bool setOptions(mpv_handle* handle, const std::vector<std::pair<std::string, std::string>>& options)
 {
@@ -306,18 +215,7 @@ std::vector<std::pair<std::string, std::string>> commonOptions(const PlaybackReq
     };
     if (nullOutputWanted()) {
         options.insert(options.end(), {{"vo", "null"}, {"ao", "null"}, {"osc", "no"}});
-    }
-    if (request.controlled) {
-        // The controlling program draws the controls and takes the clicks and keys (a double click
-        // on the picture reaches its window only when the player's window does not ask for it).
-        options.insert(options.end(),
-                       {{"osc", "no"},
-                        {"input-default-bindings", "no"},
-                        {"input-vo-keyboard", "no"},
-                        {"input-cursor", "no"},
-                        {"keep-open", "yes"},
-                        {"force-window", request.wantsWindow ? "yes" : "no"}});
-    } else if (!nullOutputWanted()) {
+    } else {
         options.insert(options.end(),
                        {{"osc", "yes"},
                         {"input-default-bindings", "yes"},
@@ -372,11 +270,6 @@ int play(const PlaybackRequest& request)
         }
         mpv_observe_property(handle, percentReply, "percent-pos", MPV_FORMAT_DOUBLE);
         mpv_observe_property(handle, timeReply, "time-pos", MPV_FORMAT_DOUBLE);
-        if (request.controlled) {
-            mpv_observe_property(handle, pauseReply, "pause", MPV_FORMAT_FLAG);
-            mpv_observe_property(handle, durationReply, "duration", MPV_FORMAT_DOUBLE);
-            mpv_observe_property(handle, endReachedReply, "eof-reached", MPV_FORMAT_FLAG);
-        }
         const std::string path = absoluteMediaPath(request.file);
         const char* command[] = {"loadfile", path.c_str(), nullptr};
         if (const int result = mpv_command(handle, command); result < 0) {
@@ -385,43 +278,20 @@ int play(const PlaybackRequest& request)
         }
 
         ProgressPrinter progress;
-        StatePrinter state;
-        LineReader commands;
-        bool atEnd = false;
         const auto started = std::chrono::steady_clock::now();
         bool running = true;
         while (running) {
             if ((endSignal = pendingTermination(signals)) != 0) {
                 break;
             }
-            // A controlled player may be paused by its user as soon as it has started.
-            const bool starting = request.controlled ? !progress.restarted() : !progress.running();
-            if (starting && std::chrono::steady_clock::now() - started > startDeadline) {
+            if (!progress.running() && std::chrono::steady_clock::now() - started > startDeadline) {
                 printError("cannot play \"" + fileNameOf(request.file) + "\": playback did not start");
                 break;
             }
-            if (request.controlled) {
-                if (!commands.readAvailable(STDIN_FILENO)) {
-                    // The controlling program has gone: nobody watches any more.
-                    status = exitPlayed;
-                    break;
-                }
-                while (const std::optional<std::string> line = commands.nextLine()) {
-                    if (const std::optional<ControlCommand> command = parseControlCommand(*line)) {
-                        apply(handle, *command, atEnd);
-                    } else {
-                        printNote("player", "ignoring the command \"" + line->substr(0, 40) + "\"");
-                    }
-                }
-            }
-            const mpv_event* event =
-                mpv_wait_event(handle, request.controlled ? controlledWaitSeconds : eventWaitSeconds);
+            const mpv_event* event = mpv_wait_event(handle, eventWaitSeconds);
             switch (event->event_id) {
             case MPV_EVENT_PLAYBACK_RESTART:
                 progress.playbackRestarted();
-                if (request.controlled) {
-                    state.started();
-                }
                 break;
             case MPV_EVENT_PROPERTY_CHANGE: {
                 const auto* property = static_cast<const mpv_event_property*>(event->data);
@@ -431,27 +301,6 @@ int play(const PlaybackRequest& request)
                         progress.percentPosition(value);
                     } else if (event->reply_userdata == timeReply) {
                         progress.timePosition(value);
-                        if (request.controlled) {
-                            state.position(value);
-                        }
-                    } else if (event->reply_userdata == durationReply) {
-                        state.duration(value);
-                    }
-                } else if (property->format == MPV_FORMAT_FLAG) {
-                    const bool value = *static_cast<const int*>(property->data) != 0;
-                    if (event->reply_userdata == pauseReply) {
-                        state.paused(value);
-                    } else if (event->reply_userdata == endReachedReply) {
-                        atEnd = value;
-                        if (value) {
-                            progress.reachedEnd();
-                        }
-                        if (value && !progress.running()) {
-                            // Kept open at its end without ever playing: nothing in it could be played.
-                            printError("cannot play \"" + fileNameOf(request.file) +
-                                       "\": nothing in it could be played");
-                            running = false;
-                        }
                     }
                 }
                 break;

@@ -11,19 +11,6 @@ namespace {
 // Window coordinates and sizes beyond this are no screen's; a larger value is a typo.
 constexpr int largestWindowNumber = 65535;
 constexpr int mostDecoderThreads = 64;
-// Window ids of X11 are 29-bit numbers; a larger one is no window.
-constexpr unsigned long largestWindowId = 0x1FFFFFFF;
-
-std::optional<unsigned long> windowIdIn(std::string_view text)
-{
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0 ||
-        value > largestWindowId) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<int> numberIn(std::string_view text, int least, int most)
 {
@@ -129,16 +116,6 @@ VideoPlayerOptions parseVideoPlayerArguments(const std::vector<std::string>& arg
             const auto point = hasValue ? pointIn(value) : std::nullopt;
             if (point) {
                 options.position = point;
-            } else {
-                badValue();
-            }
-            skipValue();
-        } else if (option == "-control") {
-            options.controlled = true;
-        } else if (option == "-wid") {
-            const auto window = hasValue ? windowIdIn(value) : std::nullopt;
-            if (window) {
-                options.embedWindow = window;
             } else {
                 badValue();
             }

@@ -24,10 +24,6 @@ struct VideoPlayerOptions
     std::optional<WindowPoint> position; // left, top of the window
     std::optional<int> width;
     std::optional<int> height;
-    // "-wid N": the picture goes into the window N of the controlling program instead of a
-    // window of its own (its place and size are then that window's).
-    std::optional<unsigned long> embedWindow;
-    bool controlled = false;        // "-control": see ControlChannel.h
     std::vector<std::string> notes; // one line per option or value that was skipped
 };
 

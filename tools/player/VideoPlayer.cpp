@@ -1,11 +1,9 @@
 // Player: plays a video of the preview in a window of its own.
 //
-//   Player [-aspect 16:9] [-vo NAME] [-lavdopts threads=N] [-geometry X:Y] [-x WIDTH] [-y HEIGHT]
-//          [-wid WINDOW] [-control] FILE
+//   Player [-aspect 16:9] [-vo NAME] [-lavdopts threads=N] [-geometry X:Y] [-x WIDTH] [-y HEIGHT] FILE
 //
-// Takes the options of the Windows player and maps them to this platform; others are named on
-// standard error and skipped. The preview pane embeds it with "-wid" and drives it with
-// "-control". See Playback.h for its output and exit status.
+// Takes the options of the Windows player that the preview names and maps them to this platform;
+// others are named on standard error and skipped. See Playback.h for its output and exit status.
 #include "tools/player/Playback.h"
 #include "tools/player/PlayerOptions.h"
 
@@ -22,8 +20,7 @@ int main(int argumentCount, char** arguments)
     }
     if (options.file.empty()) {
         printNote("Player",
-                  "usage: Player [-aspect W:H] [-lavdopts threads=N] [-geometry X:Y] [-x W] [-y H] "
-                  "[-wid WINDOW] [-control] FILE");
+                  "usage: Player [-aspect W:H] [-lavdopts threads=N] [-geometry X:Y] [-x W] [-y H] FILE");
         printError("no file to play");
         return exitUsage;
     }
@@ -35,10 +32,7 @@ int main(int argumentCount, char** arguments)
     if (options.decoderThreads > 0) {
         request.options.emplace_back("vd-lavc-threads", std::to_string(options.decoderThreads));
     }
-    request.controlled = options.controlled;
-    if (options.embedWindow) {
-        request.options.emplace_back("wid", std::to_string(*options.embedWindow));
-    } else if (const std::string geometry = windowGeometry(options); !geometry.empty()) {
+    if (const std::string geometry = windowGeometry(options); !geometry.empty()) {
         request.options.emplace_back("geometry", geometry);
     }
     return play(request);
