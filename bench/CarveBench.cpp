@@ -1,7 +1,7 @@
 // Carving deleted rows: a database of about 1 GiB with 30% of its pages on the free list, carved
 // next to `cat` reading the same file, and optionally the full scan of a benchmark backup with
 // carving on and off (LUMIDEX_CARVING=0). Prints the figures; the targets are carving at least
-// half as fast as `cat` reads, and a scan with carving within 1.3 times the scan without.
+// half as fast as `cat` reads, and a scan with carving within 1.2 times the scan without.
 //
 //   carve_bench WORK_FOLDER [BACKUP_FOLDER]
 //
@@ -30,6 +30,8 @@ using sqlitepages::ColumnKind;
 
 // Rows of about 1.5 KiB, two to a page, so that the carved rows stay below the carver's cap.
 constexpr int textBytes = 1500;
+// Full scans with and without carving, alternated.
+constexpr int scanRounds = 5;
 
 bool execute(sqlite3* database, const std::string& sql)
 {
@@ -79,16 +81,21 @@ struct Timing
     double cpu = -1;
 };
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of each figure on its own.
-Timing median(std::vector<Timing> timings)
+Timing median(const std::vector<Timing>& timings)
 {
     const auto middle = [&timings](double Timing::*figure) {
         std::vector<double> values;
         for (const Timing& timing : timings) {
             values.push_back(timing.*figure);
         }
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return medianOf(std::move(values));
     };
     return {middle(&Timing::wall), middle(&Timing::cpu)};
 }
@@ -204,13 +211,26 @@ int main(int argc, char** argv)
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
 
     if (argc == 3) {
-        const double offFirst = scanSeconds(argv[2], false);
-        const double on = scanSeconds(argv[2], true);
-        const double offAgain = scanSeconds(argv[2], false);
-        const double off = std::min(offFirst, offAgain);
-        std::printf("full scan of %s: %.0f ms with carving, %.0f ms without\n", argv[2], on * 1000,
+        // Alternated, so that a slow moment of the machine falls on both sides alike.
+        std::vector<double> offs;
+        std::vector<double> ons;
+        for (int round = 0; round < scanRounds; ++round) {
+            offs.push_back(scanSeconds(argv[2], false));
+            ons.push_back(scanSeconds(argv[2], true));
+            std::printf("scan round %d: %.0f ms without carving, %.0f ms with\n", round + 1,
+                        offs.back() * 1000, ons.back() * 1000);
+        }
+        std::vector<double> ratios;
+        for (int round = 0; round < scanRounds; ++round) {
+            ratios.push_back(ons[round] / offs[round]);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double on = medianOf(ons);
+        const double off = medianOf(offs);
+        std::printf("full scan of %s: medians %.0f ms with carving, %.0f ms without\n", argv[2], on * 1000,
                     off * 1000);
-        std::printf("scan with / without carving = %.2f (target at most 1.3)\n", on / off);
+        std::printf("scan with / without carving = %.2f (rounds %.2f to %.2f; target at most 1.2)\n",
+                    on / off, ratios.front(), ratios.back());
     }
     return 0;
 }
