@@ -156,8 +156,9 @@ void BackupReader::setCurrentBackup(const BackupSummary& summary)
     m_currentFolder = summary.folderPath;
 }
 
-const std::string& BackupReader::chooseTempBackupRoot()
+std::string BackupReader::chooseTempBackupRoot()
 {
+    const std::lock_guard<std::mutex> lock(m_tempBackupRootLock);
     // Claimed again on every call: a folder that went away is made again, and one that someone
     // else has put in its place is not used.
     m_tempBackupRoot = claimTempBackupRoot(
@@ -184,8 +185,13 @@ void BackupReader::cleanTemporaryFiles()
     // The temp backup root is only looked for here, never chosen or made: an earlier run may
     // have left decrypted files in any of the places it could have chosen, under the usual name
     // or in a fresh folder made beside a shared one that was not ours.
-    if (m_tempBackupRoot) {
-        deleteFilesIn(platform::joinPath(*m_tempBackupRoot, decryptionFolderName));
+    std::optional<std::string> chosen;
+    {
+        const std::lock_guard<std::mutex> lock(m_tempBackupRootLock);
+        chosen = m_tempBackupRoot;
+    }
+    if (chosen) {
+        deleteFilesIn(platform::joinPath(*chosen, decryptionFolderName));
     } else {
         std::vector<std::string> parents {m_workFolder};
         for (const VolumeSpace& volume : candidateVolumes()) {

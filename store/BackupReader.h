@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ public:
 
     // Chooses (once, then always the same) and creates the temp backup root. Only a decryption
     // or a device backup calls it, when it first needs the room: listing and reading backups
-    // never create anything outside the work folder.
-    const std::string& chooseTempBackupRoot();
+    // never create anything outside the work folder. Safe to call from any thread (the scan's
+    // worker and the window's thread both ask).
+    std::string chooseTempBackupRoot();
     // Temp backup root + "VarnholtBackupPath", where the decryption program writes.
     std::string decryptionOutputFolder();
 
@@ -114,6 +116,7 @@ public:
 private:
     BackupReaderFolders m_folders;
     std::string m_workFolder;
+    std::mutex m_tempBackupRootLock; // guards m_tempBackupRoot
     std::optional<std::string> m_tempBackupRoot;
     std::string m_decryptionProgram;
     FreeSpaceQuery m_freeSpace;
