@@ -217,6 +217,9 @@ void limitToEntity(BackupDatabase& database, CarvedTable& table, std::string_vie
     table.entities.assign(wanted.begin(), wanted.end());
 }
 
+namespace {
+
+// The shapes of every table of the open database (at most a few hundred).
 std::vector<TableShape> databaseShapes(BackupDatabase& database)
 {
     std::vector<std::string> tables;
@@ -235,11 +238,19 @@ std::vector<TableShape> databaseShapes(BackupDatabase& database)
     return shapes;
 }
 
-std::int32_t carveTables(const std::string& path, const std::vector<CarvedTable>& tables,
-                         const std::vector<TableShape>& shapes, std::vector<sqlitepages::CarvedRow>& rows)
+} // namespace
+
+std::int32_t carveTables(BackupDatabase& database, const std::string& path,
+                         const std::vector<CarvedTable>& tables, std::vector<sqlitepages::CarvedRow>& rows)
 {
     const char* switched = std::getenv("LUMIDEX_CARVING");
-    if (path.empty() || tables.empty() || (switched && std::string_view(switched) == "0")) {
+    const bool carving = !path.empty() && !tables.empty() && !(switched && std::string_view(switched) == "0");
+    const std::vector<TableShape> shapes = carving ? databaseShapes(database) : std::vector<TableShape> {};
+    database.close();
+    if (const std::int32_t ended = endedReading(); ended != result::Success) {
+        return ended;
+    }
+    if (!carving) {
         return result::Success;
     }
     std::vector<TableShape> carvedShapes;

@@ -41,20 +41,16 @@ std::optional<CarvedTable> carvedTable(BackupDatabase& database, std::string_vie
 // name the entity, keeps every row.
 void limitToEntity(BackupDatabase& database, CarvedTable& table, std::string_view entity);
 
-// The shapes of every table of the open database (at most a few hundred), for telling whose row a
-// carved record is.
-std::vector<sqlitepages::TableShape> databaseShapes(BackupDatabase& database);
-
-// Appends the deleted rows of `tables` in the database file at `path` to `rows`, leaving out
-// rows of another entity and rows that fit one of `shapes` (other than their own table) at least
-// as well as their own table. Returns the carving's result: 0, result::Stopped after a stop of
-// the calling thread's read scope, result::ReadLimitReached when the carving ran out of its
-// budget, or the system's code of a read error; the rows found before either are kept. Nothing
-// is carved when carving is switched off (LUMIDEX_CARVING=0 in the environment, for comparing
-// scan times).
-std::int32_t carveTables(const std::string& path, const std::vector<CarvedTable>& tables,
-                         const std::vector<sqlitepages::TableShape>& shapes,
-                         std::vector<sqlitepages::CarvedRow>& rows);
+// Describes every table of the open `database` (to tell whose row a carved record is), closes
+// it, and appends the deleted rows of `tables` in the database file at `path` to `rows`, leaving
+// out rows of another entity and rows that fit another table of the database better than their
+// own. Returns endedReading()'s answer when the reading was stopped or limited before the
+// carving, else the carving's result: 0, result::Stopped after a stop of the calling thread's
+// read scope, result::ReadLimitReached when the carving ran out of its budget, or the system's
+// code of a read error; the rows found before a budget ran out are kept. Nothing is carved when
+// carving is switched off (LUMIDEX_CARVING=0 in the environment, for comparing scan times).
+std::int32_t carveTables(BackupDatabase& database, const std::string& path,
+                         const std::vector<CarvedTable>& tables, std::vector<sqlitepages::CarvedRow>& rows);
 
 // result::Stopped or result::ReadLimitReached when the calling thread's read scope has ended its
 // reading (a statement that describes a table then finds nothing); 0 otherwise.

@@ -234,17 +234,12 @@ std::int32_t addDeletedMessages(const std::string& messagesDbPath, ConversationM
     if (tables->handles) {
         liveHandles = liveTexts(database, "SELECT ROWID, id FROM handle;");
     }
-    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
-    database.close();
-    if (const std::int32_t ended = endedReading(); ended != result::Success) {
-        return ended;
-    }
     std::vector<CarvedTable> carved {tables->messages};
     if (tables->handles) {
         carved.push_back(*tables->handles);
     }
     std::vector<CarvedRow> rows;
-    const std::int32_t carving = carveTables(messagesDbPath, carved, shapes, rows);
+    const std::int32_t carving = carveTables(database, messagesDbPath, carved, rows);
     if (rows.empty()) {
         return carving;
     }
@@ -341,13 +336,8 @@ std::int32_t addDeletedCalls(const std::string& callDbPath, std::vector<CallReco
     if (!table) {
         return endedReading();
     }
-    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
-    database.close();
-    if (const std::int32_t ended = endedReading(); ended != result::Success) {
-        return ended;
-    }
     std::vector<CarvedRow> rows;
-    const std::int32_t carving = carveTables(callDbPath, {*table}, shapes, rows);
+    const std::int32_t carving = carveTables(database, callDbPath, {*table}, rows);
     if (rows.empty()) {
         return carving;
     }
@@ -429,13 +419,8 @@ std::int32_t addDeletedNotes(const std::string& notesDbPath, std::vector<NoteRec
     if (tables.empty()) {
         return endedReading();
     }
-    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
-    database.close();
-    if (const std::int32_t ended = endedReading(); ended != result::Success) {
-        return ended;
-    }
     std::vector<CarvedRow> rows;
-    const std::int32_t carving = carveTables(notesDbPath, tables, shapes, rows);
+    const std::int32_t carving = carveTables(database, notesDbPath, tables, rows);
     if (rows.empty()) {
         return carving;
     }
@@ -507,13 +492,8 @@ std::int32_t addDeletedWhatsAppMessages(const std::string& chatStoragePath, What
         liveTexts(database, "SELECT Z_PK, ZPARTNERNAME FROM ZWACHATSESSION;");
     const std::map<std::int64_t, std::string> jids =
         liveTexts(database, "SELECT Z_PK, ZCONTACTJID FROM ZWACHATSESSION;");
-    const std::vector<sqlitepages::TableShape> shapes = databaseShapes(database);
-    database.close();
-    if (const std::int32_t ended = endedReading(); ended != result::Success) {
-        return ended;
-    }
     std::vector<CarvedRow> rows;
-    const std::int32_t carving = carveTables(chatStoragePath, {*table}, shapes, rows);
+    const std::int32_t carving = carveTables(database, chatStoragePath, {*table}, rows);
     if (rows.empty()) {
         return carving;
     }
