@@ -148,9 +148,9 @@ QString CategoryTree::categoryName(ItemKind kind) const
 void CategoryTree::setNames(const TextSection& texts)
 {
     for (std::size_t group = 0; group < groups().size() && group < m_groups.size(); ++group) {
-        const GroupSpec& spec = groups()[group];
-        m_tree.setNodeText(m_groups[group], nameOf(spec.key, spec.name, texts));
-        for (const CategoryNodeSpec& category : spec.categories) {
+        const GroupSpec& layout = groups()[group];
+        m_tree.setNodeText(m_groups[group], nameOf(layout.key, layout.name, texts));
+        for (const CategoryNodeSpec& category : layout.categories) {
             if (category.kind) {
                 m_tree.setNodeText(
                     node(*category.kind),
