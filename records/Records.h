@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/DeletedSource.h"
+#include "records/MessageAttachments.h"
 
 #include <cstdint>
 #include <map>
@@ -23,10 +24,11 @@ struct MessageRecord
     std::string dateText;      // local date text
     std::string handle;        // the other party's (in a group the sender's) number or address
     std::string contactName;   // matched address-book name; empty when none matched
-    std::string text;          // never empty in a stored record
+    std::string text;          // empty only in a stored record that has attachments
     std::int32_t isGroup = 0;  // non-zero in a group chat's conversation
     std::string chatName {};   // the group chat's name; empty in a one-to-one conversation
     DeletedSource deletedSource = DeletedSource::None;
+    AttachmentList attachments {}; // its pictures, videos, sounds and files; null for none
 };
 
 // Conversations by `handleId` (ascending; group chats below every handle), each in ascending

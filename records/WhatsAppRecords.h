@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/DeletedSource.h"
+#include "records/MessageAttachments.h"
 
 #include <cstdint>
 #include <map>
@@ -55,10 +56,11 @@ struct WhatsAppMessage
     std::int32_t chatSession = 0; // the chat key
     std::string dateText;         // local date text
     std::string senderName;       // "Me", a group member's contact name, or the partner's name
-    std::string text;             // the message text or its media title; never empty when stored
+    std::string text;             // the message text or its media's caption; empty only with attachments
     std::string pushName;         // emptied for the owner's own messages
     std::shared_ptr<const WhatsAppChatNames> chat; // null for a chat without a session row
     DeletedSource deletedSource = DeletedSource::None;
+    AttachmentList attachments {}; // its media item: file, place or contact card; null for none
 
     // The chat's names; empty without a chat.
     const std::string& memberNames() const { return chatNames().memberNames; }
