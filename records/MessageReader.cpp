@@ -1,7 +1,8 @@
 // Message statement columns: 0 text, 1 is_from_me, 2 nanosecond-form date text, 3 RowID,
 // 4 handle_id, 5 handle.id, 6 the raw date (only its length counts), 7 seconds-form date text;
 // where the database has them (records/MessageStatement.h), the hex of attributedBody for a
-// message without text and the chat of a message in a group chat.
+// message without text and the chat of a message in a group chat. The attachments are read
+// first (records/SmsAttachments.h), so that each row can take its own as it is read.
 #include "records/MessageReader.h"
 
 #include "platform/ResultCodes.h"
@@ -13,6 +14,7 @@
 #include "records/MessageStatement.h"
 #include "records/OldMessageTable.h"
 #include "records/ReaderStatements.h"
+#include "records/SmsAttachments.h"
 #include "records/TextOrder.h"
 #include "records/TypedStreamText.h"
 
@@ -41,8 +43,8 @@ std::size_t textLength(const char* value)
     return length;
 }
 
-int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& query, int columnCount,
-                     char** values)
+int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& query,
+                     const AttachmentsByMessage& attachments, int columnCount, char** values)
 {
     // Filled in place: records are large, and most rows are kept.
     MessageRecord& message = messages.emplace_back();
@@ -101,7 +103,16 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
     if (columnCount <= 7) {
         message.dateText = localDateTextOfSqlColumn(nanosecondDate);
     }
-    if (message.text.empty()) {
+    if (!attachments.empty()) {
+        if (const auto found = attachments.find(message.rowId); found != attachments.end()) {
+            message.attachments = found->second;
+            // The marks only say where each attachment stands; a text of marks alone is no text.
+            if (message.text.find("\xEF\xBF\xBC") != std::string::npos) {
+                message.text = withoutAttachmentMarks(message.text);
+            }
+        }
+    }
+    if (message.text.empty() && !message.attachments) {
         messages.pop_back();
     }
     return 0;
@@ -111,6 +122,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
 // among the live messages (linked to a chat as well) is not added twice. Returns 0 when the
 // database has no such keeping, else the statement's result (its rows before a failure kept).
 std::int32_t readRecentlyDeleted(BackupDatabase& database, const MessageQuery& query,
+                                 const AttachmentsByMessage& attachments,
                                  std::vector<MessageRecord>& messages)
 {
     const std::string statement = recentlyDeletedStatement(database, query);
@@ -119,8 +131,8 @@ std::int32_t readRecentlyDeleted(BackupDatabase& database, const MessageQuery& q
     }
     std::vector<MessageRecord> kept;
     const std::int32_t read =
-        statementResult(database.exec(statement, [&kept, &query](int columnCount, char** values, char**) {
-            return appendMessageRow(kept, query, columnCount, values);
+        statementResult(database.exec(statement, [&](int columnCount, char** values, char**) {
+            return appendMessageRow(kept, query, attachments, columnCount, values);
         }));
     std::unordered_set<std::int32_t> live;
     for (const MessageRecord& message : messages) {
@@ -179,7 +191,8 @@ void groupByConversation(std::vector<MessageRecord>& messages, ConversationMap& 
 } // namespace
 
 std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,
-                          const std::string& addressBookPath, ConversationMap& conversations)
+                          const std::string& addressBookPath, ConversationMap& conversations,
+                          const AttachmentLocator& locateAttachment)
 {
     std::int32_t result = result::Success;
     // What went wrong with the messages database itself (its open code, 1006, a stop or a
@@ -198,23 +211,34 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     } else {
         refreshLocalTimeZone();
         std::vector<MessageRecord> delivered;
+        AttachmentsByMessage attachments;
         const bool addressTable = hasAddressMessageTable(messagesDatabase);
         std::int32_t queried = 0;
         if (addressTable) {
             queried = readAddressMessages(messagesDatabase, delivered);
         } else {
-            query = messageQuery(messagesDatabase);
-            queried = statementResult(messagesDatabase.exec(
-                query.statement, [&delivered, &query](int columnCount, char** values, char**) {
-                    return appendMessageRow(delivered, query, columnCount, values);
-                }));
+            // Attachments that cannot be read leave the messages to read, their texts at least.
+            const std::int32_t attached = readSmsAttachments(messagesDatabase, locateAttachment, attachments);
+            if (endsReading(attached)) {
+                queried = attached;
+            } else {
+                query = messageQuery(messagesDatabase);
+                queried = statementResult(
+                    messagesDatabase.exec(query.statement, [&](int columnCount, char** values, char**) {
+                        return appendMessageRow(delivered, query, attachments, columnCount, values);
+                    }));
+                if (queried == result::Success) {
+                    queried = attached;
+                }
+            }
         }
         if (queried != 0) {
             result = queried;
             messagesFault = queried;
         }
         if (!addressTable && !endsReading(queried)) {
-            if (const std::int32_t kept = readRecentlyDeleted(messagesDatabase, query, delivered);
+            if (const std::int32_t kept =
+                    readRecentlyDeleted(messagesDatabase, query, attachments, delivered);
                 kept != 0) {
                 result = kept;
                 messagesFault = kept;

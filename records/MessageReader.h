@@ -41,7 +41,13 @@ struct MessageReadProgress
 // The messages the phone keeps in "Recently Deleted" (chat_recoverable_message_join) join their
 // conversations the same way, with isDeleted 1 and DeletedSource::RecentlyDeleted, each once
 // even when a chat still links it.
+// Each message carries its attachments (records/SmsAttachments.h; `locateAttachment` finds their
+// stored files), and a message with attachments is kept without text; the object replacement
+// characters that stand for its attachments are taken out of its text. Attachments that cannot
+// be read whole give 1006 (or their stop or limit, before any message is read); the messages are
+// still read.
 std::int32_t readMessages(const MessageReadProgress& progress, const std::string& messagesDbPath,
-                          const std::string& addressBookPath, ConversationMap& conversations);
+                          const std::string& addressBookPath, ConversationMap& conversations,
+                          const AttachmentLocator& locateAttachment = {});
 
 } // namespace lumidex

@@ -123,7 +123,9 @@ inline constexpr const char* whatsAppSessions = "SELECT Z_PK, ZPARTNERNAME, ZCON
 inline constexpr const char* whatsAppMembers =
     "SELECT ZCHATSESSION, ZCONTACTNAME, ZMEMBERJID FROM ZWAGROUPMEMBER;";
 inline constexpr const char* whatsAppMessages =
-    "SELECT Z_PK, ZISFROMME, ZCHATSESSION, ZMESSAGEDATE, ZPUSHNAME, ZTEXT FROM ZWAMESSAGE;";
-inline constexpr const char* whatsAppMedia = "SELECT ZMESSAGE, ZTITLE FROM ZWAMEDIAITEM;";
+    "SELECT Z_PK, ZISFROMME, ZCHATSESSION, ZMESSAGEDATE, ZPUSHNAME, ZTEXT, ZMESSAGETYPE FROM ZWAMESSAGE;";
+inline constexpr const char* whatsAppMedia =
+    "SELECT ZMESSAGE, ZTITLE, ZMEDIALOCALPATH, ZFILESIZE, ZVCARDNAME, ZVCARDSTRING, ZLATITUDE, ZLONGITUDE "
+    "FROM ZWAMEDIAITEM;";
 
 } // namespace lumidex::statements

@@ -1,9 +1,11 @@
 // Four statements, each on its own connection: sessions (0 Z_PK, 1 ZPARTNERNAME,
 // 2 ZCONTACTJID), members (0 ZCHATSESSION, 1 ZCONTACTNAME, 2 ZMEMBERJID), messages (0 Z_PK,
-// 1 ZISFROMME, 2 ZCHATSESSION, 3 ZMESSAGEDATE, 4 ZPUSHNAME, 5 ZTEXT) and media items
-// (0 ZMESSAGE, 1 ZTITLE). A store of another app version that lacks ZPUSHNAME, ZTITLE or
-// ZCONTACTNAME is read again with NULL in that column's place. Then members are joined into
-// sessions, sessions into messages, and media titles stand in for missing texts.
+// 1 ZISFROMME, 2 ZCHATSESSION, 3 ZMESSAGEDATE, 4 ZPUSHNAME, 5 ZTEXT, 6 ZMESSAGETYPE) and media
+// items (0 ZMESSAGE, 1 ZTITLE, 2 ZMEDIALOCALPATH, 3 ZFILESIZE, 4 ZVCARDNAME, 5 ZVCARDSTRING,
+// 6 ZLATITUDE, 7 ZLONGITUDE). A store of another app version that lacks one of the columns that
+// only fill a field is read again with NULL in that column's place. Then members are joined into
+// sessions, media items into messages (as attachments, their captions standing in for missing
+// texts), and sessions into messages.
 #include "records/WhatsAppReader.h"
 
 #include "platform/ResultCodes.h"
@@ -15,6 +17,8 @@
 #include "records/SubstringSearch.h"
 #include "records/TextOrder.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <span>
@@ -30,11 +34,36 @@ namespace {
 // chat's list become the result's list whole when it is already in date order.
 using MessagesByChat = std::map<std::int32_t, std::vector<WhatsAppMessage>>;
 
+// The message rows: the messages by chat, and the type of each message whose type is not 0
+// (text), which says what its media item holds.
+struct MessageRows
+{
+    MessagesByChat byChat;
+    std::unordered_map<std::int32_t, std::int32_t> types;
+};
+
+// ZMESSAGETYPE values that decide what a media item is.
+enum WhatsAppMessageType : std::int32_t
+{
+    textType = 0,
+    imageType = 1,
+    videoType = 2,
+    audioType = 3,
+    contactType = 4,
+    locationType = 5,
+    groupEventType = 6,
+    linkPreviewType = 7,
+    systemNoticeType = 10,
+    gifType = 11,
+    deletedType = 14,
+    stickerType = 15,
+};
+
 struct ChatTables
 {
     std::vector<WhatsAppSession> sessions;
     std::vector<WhatsAppMember> members;
-    MessagesByChat messages;
+    MessageRows messages;
     std::vector<WhatsAppMedia> media;
 };
 
@@ -94,7 +123,7 @@ int appendMemberRow(std::vector<WhatsAppMember>& members, int columnCount, char*
     return 0;
 }
 
-int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
+int appendMessageRow(MessageRows& rows, int columnCount, char** values)
 {
     // The keep-test needs only ZCHATSESSION, which also says where the message goes: take it
     // first and fill the kept message in place.
@@ -104,7 +133,7 @@ int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
     if (chatSession == 0) {
         return 0;
     }
-    WhatsAppMessage& message = messages[chatSession].emplace_back();
+    WhatsAppMessage& message = rows.byChat[chatSession].emplace_back();
     message.chatSession = chatSession;
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
@@ -127,11 +156,32 @@ int appendMessageRow(MessagesByChat& messages, int columnCount, char** values)
         case 5:
             message.text = columnText(value);
             break;
+        case 6:
+            if (const std::int32_t type = columnInteger(value); type != textType && message.pk != 0) {
+                rows.types[message.pk] = type;
+            }
+            break;
         default:
             break;
         }
     }
     return 0;
+}
+
+// A coordinate's column as a finite number; nothing for NULL, text or a value out of range.
+std::optional<double> columnCoordinate(const char* value, double limit)
+{
+    if (!value) {
+        return std::nullopt;
+    }
+    const std::string_view text(value);
+    double number = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(number) ||
+        std::fabs(number) > limit) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** values)
@@ -148,6 +198,24 @@ int appendMediaRow(std::vector<WhatsAppMedia>& media, int columnCount, char** va
             break;
         case 1:
             item.title = columnText(value);
+            break;
+        case 2:
+            item.localPath = columnText(value);
+            break;
+        case 3:
+            item.fileSize = columnInteger64(value);
+            break;
+        case 4:
+            item.cardName = columnText(value);
+            break;
+        case 5:
+            item.cardText = columnText(value);
+            break;
+        case 6:
+            item.latitude = columnCoordinate(value, 90);
+            break;
+        case 7:
+            item.longitude = columnCoordinate(value, 180);
             break;
         default:
             break;
@@ -170,9 +238,12 @@ struct TableStatement
 
 constexpr SelectedColumn sessionColumns[] = {{"Z_PK"}, {"ZPARTNERNAME"}, {"ZCONTACTJID"}};
 constexpr SelectedColumn memberColumns[] = {{"ZCHATSESSION"}, {"ZCONTACTNAME", true}, {"ZMEMBERJID"}};
-constexpr SelectedColumn messageColumns[] = {{"Z_PK"},         {"ZISFROMME"},       {"ZCHATSESSION"},
-                                             {"ZMESSAGEDATE"}, {"ZPUSHNAME", true}, {"ZTEXT"}};
-constexpr SelectedColumn mediaColumns[] = {{"ZMESSAGE"}, {"ZTITLE", true}};
+constexpr SelectedColumn messageColumns[] = {
+    {"Z_PK"},  {"ZISFROMME"},         {"ZCHATSESSION"}, {"ZMESSAGEDATE"}, {"ZPUSHNAME", true},
+    {"ZTEXT"}, {"ZMESSAGETYPE", true}};
+constexpr SelectedColumn mediaColumns[] = {
+    {"ZMESSAGE"},         {"ZTITLE", true},       {"ZMEDIALOCALPATH", true}, {"ZFILESIZE", true},
+    {"ZVCARDNAME", true}, {"ZVCARDSTRING", true}, {"ZLATITUDE", true},       {"ZLONGITUDE", true}};
 
 constexpr TableStatement sessionStatement {statements::whatsAppSessions, "ZWACHATSESSION", sessionColumns};
 constexpr TableStatement memberStatement {statements::whatsAppMembers, "ZWAGROUPMEMBER", memberColumns};
@@ -323,7 +394,7 @@ void joinSessionsIntoMessages(ChatTables& tables)
         firstSessionByPk.emplace(session.pk, &session);
     }
     MemberFinder finder(tables.members);
-    for (auto& [chatSession, messages] : tables.messages) {
+    for (auto& [chatSession, messages] : tables.messages.byChat) {
         const auto found = firstSessionByPk.find(chatSession);
         if (found == firstSessionByPk.end() || messages.empty()) {
             continue;
@@ -335,25 +406,121 @@ void joinSessionsIntoMessages(ChatTables& tables)
     }
 }
 
-// Join 3: a message without text takes the title of its first media item; messages still
-// without text are dropped.
-void fillMediaTitles(MessagesByChat& messages, const std::vector<WhatsAppMedia>& media)
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < prefix.size(); ++index) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[index]) != lower(prefix[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a media item of a message of `type` is, as an attachment; nothing for the items of
+// stickers, link previews, group events, notices and deleted messages, and for an item that
+// names neither a file nor a card of a message of no media type.
+std::optional<MessageAttachment> attachmentOf(const WhatsAppMedia& item, std::int32_t type,
+                                              const AttachmentLocator& locate)
+{
+    switch (type) {
+    case groupEventType:
+    case linkPreviewType:
+    case systemNoticeType:
+    case deletedType:
+    case stickerType:
+        return std::nullopt;
+    default:
+        break;
+    }
+    const bool card = type == contactType || startsWithIgnoringCase(item.cardText, "BEGIN:VCARD");
+    if (type == textType && !card && item.localPath.empty()) {
+        return std::nullopt;
+    }
+    MessageAttachment attachment;
+    attachment.devicePath = item.localPath;
+    attachment.size = item.fileSize > 0 ? static_cast<std::uint64_t>(item.fileSize) : 0;
+    if (card) {
+        attachment.kind = AttachmentKind::Contact;
+        attachment.contactCard = item.cardText;
+        attachment.name = item.cardName.empty() ? item.title : item.cardName;
+    } else if (type == locationType) {
+        attachment.kind = AttachmentKind::Location;
+        attachment.name = item.title;
+        // For other media the two columns may hold a picture's dimensions.
+        if (item.latitude && item.longitude) {
+            attachment.latitude = item.latitude;
+            attachment.longitude = item.longitude;
+        }
+    } else {
+        const std::size_t slash = item.localPath.rfind('/');
+        attachment.name = slash == std::string::npos ? item.localPath : item.localPath.substr(slash + 1);
+        if (attachment.name.empty()) {
+            attachment.name = item.title;
+        }
+        switch (type) {
+        case imageType:
+            attachment.kind = AttachmentKind::Picture;
+            break;
+        case videoType:
+        case gifType: // sent as a looping video
+            attachment.kind = AttachmentKind::Video;
+            break;
+        case audioType:
+            attachment.kind = AttachmentKind::Sound;
+            break;
+        default:
+            // Beside a file ZVCARDSTRING holds its MIME type; some files have no extension.
+            attachment.kind = attachmentKindOfMimeType(item.cardText);
+            if (attachment.kind == AttachmentKind::Other) {
+                attachment.kind = attachmentKindOfFileName(attachment.name);
+            }
+            break;
+        }
+    }
+    if (!attachment.devicePath.empty() && locate) {
+        locate(attachment);
+    }
+    return attachment;
+}
+
+// Join 3: a message with a media item carries it as its attachment (the first item, where the
+// store has several for one message), and a message without text takes the item's title (a
+// caption, a document's or a place's name); messages still without text or attachment are
+// dropped.
+void joinMediaIntoMessages(MessageRows& messages, const std::vector<WhatsAppMedia>& media,
+                           const AttachmentLocator& locate)
 {
     std::unordered_map<std::int32_t, const WhatsAppMedia*> firstMediaByMessage;
     for (const WhatsAppMedia& item : media) {
         firstMediaByMessage.emplace(item.messagePk, &item);
     }
-    for (auto& [chatSession, chat] : messages) {
+    for (auto& [chatSession, chat] : messages.byChat) {
         for (WhatsAppMessage& message : chat) {
-            if (message.pk == 0 || !message.text.empty()) {
+            if (message.pk == 0) {
                 continue;
             }
             const auto found = firstMediaByMessage.find(message.pk);
-            if (found != firstMediaByMessage.end()) {
-                message.text = found->second->title;
+            if (found == firstMediaByMessage.end()) {
+                continue;
+            }
+            const WhatsAppMedia& item = *found->second;
+            const auto type = messages.types.find(message.pk);
+            if (auto attachment =
+                    attachmentOf(item, type == messages.types.end() ? textType : type->second, locate)) {
+                message.attachments = std::make_shared<const std::vector<MessageAttachment>>(
+                    std::vector<MessageAttachment> {std::move(*attachment)});
+            }
+            if (message.text.empty()) {
+                message.text = item.title;
             }
         }
-        std::erase_if(chat, [](const WhatsAppMessage& message) { return message.text.empty(); });
+        std::erase_if(chat, [](const WhatsAppMessage& message) {
+            return message.text.empty() && !message.attachments;
+        });
     }
 }
 
@@ -388,7 +555,8 @@ void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
 
 } // namespace
 
-std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatMap& chats)
+std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatMap& chats,
+                               const AttachmentLocator& locateAttachment)
 {
     refreshLocalTimeZone();
     ChatTables tables;
@@ -411,11 +579,11 @@ std::int32_t readWhatsAppChats(const std::string& chatStoragePath, WhatsAppChatM
     }
 
     joinMembersIntoSessions(tables.sessions, tables.members);
-    // Media titles neither need nor change what the session join gives, so they go first and the
-    // messages that stay without text are dropped before the join.
-    fillMediaTitles(tables.messages, tables.media);
+    // Media items neither need nor change what the session join gives, so they go first and the
+    // messages that stay without text or attachment are dropped before the join.
+    joinMediaIntoMessages(tables.messages, tables.media, locateAttachment);
     joinSessionsIntoMessages(tables);
-    appendToChats(tables.messages, chats);
+    appendToChats(tables.messages.byChat, chats);
     return result;
 }
 

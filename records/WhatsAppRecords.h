@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,13 @@ struct WhatsAppMember
 struct WhatsAppMedia
 {
     std::int32_t messagePk = 0; // ZMESSAGE
-    std::string title;
+    std::string title;          // a picture's or video's caption, a document's title, a place's name
+    std::string localPath {};   // ZMEDIALOCALPATH: below the app group's "Message/" folder; empty: no file
+    std::int64_t fileSize = 0;  // ZFILESIZE
+    std::string cardName {};    // ZVCARDNAME: a shared contact's name
+    std::string cardText {};    // ZVCARDSTRING: a contact's vCard, or the file's MIME type
+    std::optional<double> latitude {};  // ZLATITUDE and ZLONGITUDE: a place for a location message,
+    std::optional<double> longitude {}; // a picture's dimensions otherwise
 };
 
 // What every message of a chat shows of the chat; one object per chat, shared by its messages

@@ -75,8 +75,9 @@ TEST(WhatsAppReader, JoinsSessionsMembersAndMediaIntoChats)
 
     ASSERT_EQ(chats.size(), 4u);
     EXPECT_EQ(texts(chats.at(1)), std::vector<std::string> {"Hi there"});
-    EXPECT_EQ(texts(chats.at(2)), (std::vector<std::string> {"Who climbs?", "Me!", "Summit photo"}))
-        << "interleaved group messages all stay; a media title fills a missing text";
+    EXPECT_EQ(texts(chats.at(2)), (std::vector<std::string> {"Who climbs?", "Me!", "Summit photo", ""}))
+        << "interleaved group messages all stay; a media title fills a missing text; a picture without "
+           "a caption stays for its picture";
     EXPECT_EQ(texts(chats.at(3)),
               (std::vector<std::string> {"Dinner?", "One-letter push name", "No push name"}));
     EXPECT_EQ(texts(chats.at(9)), std::vector<std::string> {"no session row"});
@@ -121,11 +122,12 @@ TEST(WhatsAppReader, TheMessagesOfAChatShareOneChatObject)
     ASSERT_EQ(readWhatsAppChats(folder / "ChatStorage.sqlite", chats), result::Success);
 
     const auto& climbing = chats.at(2);
-    ASSERT_EQ(climbing.size(), 3u);
+    ASSERT_EQ(climbing.size(), 4u);
     ASSERT_NE(climbing[0].chat, nullptr);
     EXPECT_EQ(climbing[0].chat, climbing[1].chat);
     EXPECT_EQ(climbing[0].chat, climbing[2].chat);
-    EXPECT_EQ(climbing[0].chat.use_count(), 3) << "only the chat's messages hold it";
+    EXPECT_EQ(climbing[0].chat, climbing[3].chat);
+    EXPECT_EQ(climbing[0].chat.use_count(), 4) << "only the chat's messages hold it";
     EXPECT_NE(chats.at(3).front().chat, climbing[0].chat);
     EXPECT_EQ(chats.at(9).front().chat, nullptr) << "a chat without a session row has no names";
     EXPECT_EQ(chats.at(9).front().partnerName(), "");
@@ -184,20 +186,20 @@ TEST(WhatsAppReader, AStoreWithoutAnOptionalColumnLeavesOnlyThatFieldEmpty)
     const std::string climbingJids = "447700900123@s.whatsapp.net,447700900333@s.whatsapp.net";
     const std::vector<Case> cases = {
         {"ZWAMESSAGE.ZPUSHNAME",
-         {"Who climbs?", "Me!", "Summit photo"},
+         {"Who climbs?", "Me!", "Summit photo", ""},
          "Climbing",
          climbingJids.c_str(),
          "Ann",
          ""},
-        {"ZWAMEDIAITEM.ZTITLE", {"Who climbs?", "Me!"}, "Ann", climbingJids.c_str(), "Ann", "Bob"},
+        {"ZWAMEDIAITEM.ZTITLE", {"Who climbs?", "Me!", "", ""}, "Ann", climbingJids.c_str(), "Ann", "Bob"},
         {"ZWAGROUPMEMBER.ZCONTACTNAME",
-         {"Who climbs?", "Me!", "Summit photo"},
+         {"Who climbs?", "Me!", "Summit photo", ""},
          "",
          climbingJids.c_str(),
          "Climbing",
          "Bob"},
         {"ZWAGROUPMEMBER",
-         {"Who climbs?", "Me!", "Summit photo"},
+         {"Who climbs?", "Me!", "Summit photo", ""},
          "Climbing",
          "447700900000-1600000000@g.us",
          "Climbing",

@@ -1,0 +1,149 @@
+// Statement columns: 0 message ROWID, 1 attachment ROWID, 2 filename, 3 transfer_name,
+// 4 mime_type, 5 uti, 6 total_bytes. CROSS JOIN keeps the join table the outer loop, so its rows
+// come in their stored order, which is the order the message shows its attachments in.
+#include "records/SmsAttachments.h"
+
+#include "records/ColumnValues.h"
+#include "records/TableColumns.h"
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace lumidex {
+
+namespace {
+
+// The name of a link preview's payload file, which the conversation shows as the preview.
+constexpr std::string_view pluginPayloadSuffix = ".pluginPayloadAttachment";
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    const std::string_view end = text.substr(text.size() - suffix.size());
+    for (std::size_t index = 0; index < suffix.size(); ++index) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(end[index]) != lower(suffix[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view lastPathPart(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+struct PairHash
+{
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& pair) const
+    {
+        return std::hash<std::int64_t> {}(pair.first) * 31 + std::hash<std::int64_t> {}(pair.second);
+    }
+};
+
+MessageAttachment attachmentOfRow(char** values)
+{
+    MessageAttachment attachment;
+    attachment.devicePath = columnText(values[2]);
+    attachment.name = columnText(values[3]);
+    if (attachment.name.empty()) {
+        attachment.name = std::string(lastPathPart(attachment.devicePath));
+    }
+    attachment.kind = attachmentKindOfMimeType(values[4] ? values[4] : "");
+    if (attachment.kind == AttachmentKind::Other) {
+        attachment.kind = attachmentKindOfUti(values[5] ? values[5] : "");
+    }
+    if (attachment.kind == AttachmentKind::Other) {
+        attachment.kind = attachmentKindOfFileName(attachment.name);
+    }
+    const std::int64_t bytes = columnInteger64(values[6]);
+    attachment.size = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+    return attachment;
+}
+
+} // namespace
+
+std::string smsAttachmentStatement(BackupDatabase& database)
+{
+    const TableColumns join(database, "message_attachment_join");
+    const TableColumns attachment(database, "attachment");
+    if (!join.has("message_id") || !join.has("attachment_id") || !attachment.has("filename")) {
+        return {};
+    }
+    const TableColumns message(database, "message");
+    const auto column = [](const TableColumns& table, std::string_view prefix, std::string_view name) {
+        return table.has(name) ? std::string(prefix) + std::string(name) : std::string("NULL");
+    };
+    std::string statement = "SELECT message.ROWID, attachment.ROWID, attachment.filename, " +
+        column(attachment, "attachment.", "transfer_name") + ", " +
+        column(attachment, "attachment.", "mime_type") + ", " + column(attachment, "attachment.", "uti") +
+        ", " + column(attachment, "attachment.", "total_bytes") +
+        " FROM message_attachment_join CROSS JOIN attachment ON attachment.ROWID = "
+        "message_attachment_join.attachment_id CROSS JOIN message ON message.ROWID = "
+        "message_attachment_join.message_id WHERE 1";
+    if (attachment.has("is_sticker")) {
+        statement += " AND coalesce(attachment.is_sticker, 0) = 0";
+    }
+    // Tapbacks (2000 and up) and stickers placed on a message (1000) are reactions, not content.
+    if (message.has("associated_message_type")) {
+        statement += " AND coalesce(message.associated_message_type, 0) = 0";
+    }
+    return statement + ";";
+}
+
+std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
+                                AttachmentsByMessage& attachments)
+{
+    attachments.clear();
+    const std::string statement = smsAttachmentStatement(database);
+    if (statement.empty()) {
+        return 0;
+    }
+    std::unordered_map<std::int32_t, std::vector<MessageAttachment>> lists;
+    std::unordered_set<std::pair<std::int64_t, std::int64_t>, PairHash> seen;
+    const std::int32_t read =
+        statementResult(database.exec(statement, [&](int columnCount, char** values, char**) {
+            if (columnCount < 7 ||
+                !seen.emplace(columnInteger64(values[0]), columnInteger64(values[1])).second) {
+                return 0;
+            }
+            MessageAttachment attachment = attachmentOfRow(values);
+            if (endsWithIgnoringCase(attachment.name, pluginPayloadSuffix) ||
+                endsWithIgnoringCase(attachment.devicePath, pluginPayloadSuffix)) {
+                return 0;
+            }
+            if (locate) {
+                locate(attachment);
+            }
+            lists[columnInteger(values[0])].push_back(std::move(attachment));
+            return 0;
+        }));
+    attachments.reserve(lists.size());
+    for (auto& [message, list] : lists) {
+        attachments.emplace(message, std::make_shared<const std::vector<MessageAttachment>>(std::move(list)));
+    }
+    return read;
+}
+
+std::string withoutAttachmentMarks(std::string_view text)
+{
+    constexpr std::string_view mark = "\xEF\xBF\xBC";
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t found = text.find(mark, start);
+        kept.append(
+            text.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
+        if (found == std::string_view::npos) {
+            return kept;
+        }
+        start = found + mark.size();
+    }
+}
+
+} // namespace lumidex

@@ -1,0 +1,38 @@
+// The attachments of the messages of an sms.db: attachment rows paired with their messages by
+// message_attachment_join, read in one statement for the whole database.
+#pragma once
+
+#include "records/BackupDatabase.h"
+#include "records/MessageAttachments.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace lumidex {
+
+// Attachment lists by message ROWID (as columnInteger reads it).
+using AttachmentsByMessage = std::unordered_map<std::int32_t, AttachmentList>;
+
+// The statement that reads them from the columns the database has (iOS 6 lacks transfer_name,
+// total_bytes, is_sticker and message.associated_message_type): message ROWID, attachment ROWID,
+// filename, transfer_name, mime_type, uti, total_bytes, in the join table's row order. Pairs
+// whose message or attachment row is missing, stickers and the rows of tapbacks and stickers
+// placed on a message are left out. Empty when either table lacks the columns that pair them.
+std::string smsAttachmentStatement(BackupDatabase& database);
+
+// Reads every message's attachments into `attachments` (replacing what it held), each pair of
+// message and attachment once however often the join repeats it, in the order of the join's
+// rows. Link-preview payloads ("….pluginPayloadAttachment") are left out. The name is the sent
+// file name (transfer_name), else the last part of filename; the kind comes from the MIME type,
+// else the uniform type identifier, else the name's extension. `locate`, when given, finds each
+// attachment's stored file. Returns 0 (also for a database without attachment tables), or the
+// statement's result (1006, a stop, a reached limit); the rows read before a failure are kept.
+std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
+                                AttachmentsByMessage& attachments);
+
+// The text without the object replacement characters (U+FFFC) that mark where each attachment
+// stands in a message's text.
+std::string withoutAttachmentMarks(std::string_view text);
+
+} // namespace lumidex
