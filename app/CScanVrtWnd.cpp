@@ -8,6 +8,7 @@
 #include "app/CategoryTree.h"
 #include "app/ItemListFiller.h"
 #include "app/LanguageSettings.h"
+#include "app/ListWords.h"
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
@@ -27,6 +28,7 @@
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/ProgressUI.h"
+#include "toolkit/SplitterUI.h"
 #include "toolkit/TreeUI.h"
 #include "toolkit/WindowImplBase.h"
 
@@ -101,6 +103,7 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
     })
     , m_disconnectDevice([] { disconnectDevice(deviceSession()); })
     , m_templateFolder(platform::programFolder() + "template")
+    , m_layouts(texts.settingsFolder())
 { }
 
 CScanVrtWnd::~CScanVrtWnd()
@@ -114,7 +117,12 @@ void CScanVrtWnd::initialise()
         m_tree = std::make_unique<CategoryTree>(*tree, m_texts.section(sectionName));
     }
     if (auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"))) {
-        m_list = std::make_unique<ItemListFiller>(*list);
+        m_list = std::make_unique<ItemListFiller>(*list, m_layouts);
+    }
+    const std::optional<int> previewWidth = m_layouts.previewWidth();
+    auto* splitter = m_window.find<toolkit::SplitterUI>(QStringLiteral("SwitchLayout"));
+    if (previewWidth && splitter != nullptr) {
+        splitter->restoreTargetWidth(*previewWidth);
     }
     if (toolkit::Control* waiting = m_window.findControl(QStringLiteral("LblWaitDesc"))) {
         m_layoutWaitText = waiting->text();
@@ -133,7 +141,7 @@ void CScanVrtWnd::applyTexts()
         m_tree->setNames(texts);
     }
     if (m_list) {
-        m_list->setTexts(texts);
+        m_list->setTexts(texts, listWordsOf(m_texts), m_run ? &m_run->results() : nullptr);
     }
     setText(m_window, "BtnScanPause", message(m_texts, m_paused ? "MSG0506" : "MSG0507"));
     showWaitText();
@@ -480,6 +488,9 @@ void CScanVrtWnd::shutDown()
 {
     // The run's end stops its worker and joins it; nothing it queued runs after this page.
     m_run.reset();
+    if (m_list) {
+        m_list->rememberView();
+    }
 }
 
 void CScanVrtWnd::discardScan()
@@ -496,7 +507,9 @@ void CScanVrtWnd::notify(const toolkit::Notification& notification)
 {
     const QString& type = notification.type;
     const QString& name = notification.controlName;
-    if (type == toolkit::events::click) {
+    if (type == toolkit::events::splitterMoved && name == QLatin1String("SwitchLayout")) {
+        m_layouts.setPreviewWidth(static_cast<int>(notification.wParam));
+    } else if (type == toolkit::events::click) {
         if (name == QLatin1String("BtnScanPause")) {
             pauseOrResume();
         } else if (name == QLatin1String("BtnScanStop")) {

@@ -7,6 +7,7 @@
 // dropped there when that scan has been replaced by another.
 #pragma once
 
+#include "app/ListLayoutFile.h"
 #include "app/PageHandler.h"
 #include "store/BackupSummary.h"
 #include "store/ItemKind.h"
@@ -174,6 +175,7 @@ private:
     QString m_layoutWaitText; // "LblWaitDesc" as the layout has it
 
     std::unique_ptr<CategoryTree> m_tree;
+    ListLayoutFile m_layouts;
     std::unique_ptr<ItemListFiller> m_list;
     CPreviewVrtWnd* m_preview = nullptr;
 };

@@ -43,25 +43,20 @@ std::vector<std::string> applicationsOf(const std::vector<AppFileItem>& files)
     return apps;
 }
 
-ItemListFiller::ItemListFiller(toolkit::ListUI& list)
+ItemListFiller::ItemListFiller(toolkit::ListUI& list, ListLayoutFile& layouts)
     : m_list(list)
+    , m_layouts(layouts)
 {
     m_list.setSortable(true);
     m_list.setColumnsResizable(true);
 }
 
-std::optional<ItemListFiller::ViewKey> ItemListFiller::shownView() const
-{
-    return m_kind ? std::optional(ViewKey {*m_kind, m_appFiles.has_value()}) : std::nullopt;
-}
-
 void ItemListFiller::rememberView()
 {
-    const std::optional<ViewKey> key = shownView();
-    if (!key) {
+    if (!m_kind) {
         return;
     }
-    ListView& view = m_views[*key];
+    ListView view;
     for (int index = 0; index < 6; ++index) {
         if (const toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             view.widths[static_cast<std::size_t>(index)] = column->hints().width;
@@ -69,14 +64,15 @@ void ItemListFiller::rememberView()
     }
     view.sortColumn = m_list.sortColumn();
     view.sortOrder = m_list.sortOrder();
+    m_layouts.setView(*m_kind, m_appFiles.has_value(), view);
 }
 
 void ItemListFiller::showRows(std::vector<toolkit::ListRow> rows)
 {
     m_list.setRows(std::move(rows));
-    const auto view = m_views.find(*shownView());
-    if (view != m_views.end() && view->second.sortColumn >= 0) {
-        m_list.sortByColumn(view->second.sortColumn, view->second.sortOrder);
+    const std::optional<ListView> view = m_layouts.view(*m_kind, m_appFiles.has_value());
+    if (view && view->sortColumn >= 0 && view->sortColumn < m_list.columnCount()) {
+        m_list.sortByColumn(view->sortColumn, view->sortOrder);
     }
 }
 
@@ -91,11 +87,15 @@ QString ItemListFiller::titleOf(const ListColumn& column) const
     return text.empty() ? QString::fromUtf8(column.title) : QString::fromStdString(text);
 }
 
-void ItemListFiller::setTexts(TextSection texts)
+void ItemListFiller::setTexts(TextSection texts, ListWords words, const ScanResults* results)
 {
     m_texts = std::move(texts);
+    m_words = std::move(words);
     if (!m_kind) {
         return;
+    }
+    if (results != nullptr) {
+        relabelRows(*results);
     }
     const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, m_appFiles.has_value()));
     for (int index = 0; index < 6; ++index) {
@@ -108,7 +108,7 @@ void ItemListFiller::setTexts(TextSection texts)
 void ItemListFiller::setColumns(bool filesOfOneApp)
 {
     const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
-    const auto view = m_views.find(ViewKey {*m_kind, filesOfOneApp});
+    const std::optional<ListView> view = m_layouts.view(*m_kind, filesOfOneApp);
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             const ListColumn& wanted = columns[static_cast<std::size_t>(index)];
@@ -117,10 +117,26 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
             int width = wanted.dates
                 ? std::max(wanted.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
                 : wanted.width;
-            if (view != m_views.end()) {
-                width = view->second.widths[static_cast<std::size_t>(index)];
+            if (view) {
+                width = view->widths[static_cast<std::size_t>(index)];
             }
             column->setColumn(titleOf(wanted), width, wanted.visible);
+        }
+    }
+}
+
+void ItemListFiller::relabelRows(const ScanResults& results)
+{
+    // Only the call list and the applications put words of their own into cells.
+    for (int index = 0; index < m_list.rowCount(); ++index) {
+        const quintptr tag = m_list.row(index).tag;
+        if (*m_kind == ItemKind::CallHistory && tag < results.calls.size()) {
+            const toolkit::ListRow row = callRow(results.calls[tag], m_words);
+            for (const int column : {4, 5, 6}) {
+                m_list.setCellText(index, column, row.cells[static_cast<std::size_t>(column)].text);
+            }
+        } else if (showingApplications() && tag < m_apps.size()) {
+            m_list.setCellText(index, 2, appRow(m_apps[tag], m_words).cells[2].text);
         }
     }
 }
@@ -134,7 +150,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
         return rowsOf(results.photoStream, photoRow);
     case ItemKind::AppPhotos:
     case ItemKind::AppVideos:
-        return rowsOf(m_apps, appRow);
+        return rowsOf(m_apps, [this](const std::string& app) { return appRow(app, m_words); });
     case ItemKind::Messages:
         return rowsOf(results.messages, messageRow);
     case ItemKind::MessagesAttachments:
@@ -143,7 +159,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::Contacts:
         return rowsOf(results.contacts, contactRow);
     case ItemKind::CallHistory:
-        return rowsOf(results.calls, callRow);
+        return rowsOf(results.calls, [this](const CallRecord& call) { return callRow(call, m_words); });
     case ItemKind::Notes:
         return rowsOf(results.notes, noteRow);
     case ItemKind::WhatsApp:

@@ -5,18 +5,18 @@
 // and, after a double click, the files of one application.
 //
 // The user may sort the list by a column and set the columns' widths; each category (and the
-// files of an application) keeps its own for the session, so a category chosen again shows
-// them as it was left.
+// files of an application) keeps its own in the layout file, so a category chosen again, also in
+// a later run, shows them as it was left.
 #pragma once
 
+#include "app/ListLayoutFile.h"
+#include "app/ListWords.h"
 #include "app/TextSection.h"
 #include "store/ItemKind.h"
 #include "store/ScanResults.h"
 #include "toolkit/ListTypes.h"
 
-#include <array>
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +36,13 @@ struct ListColumn;
 class ItemListFiller
 {
 public:
-    explicit ItemListFiller(toolkit::ListUI& list);
+    ItemListFiller(toolkit::ListUI& list, ListLayoutFile& layouts);
 
-    // The scan page's section of the language file, whose keys title the columns; the columns on
-    // view take their new titles at once (another language), keeping their widths and sort.
-    void setTexts(TextSection texts);
+    // The scan page's section of the language file, whose keys title the columns, and the words
+    // of the cells; the columns on view take their new titles at once (another language),
+    // keeping their widths and sort, and the rows on view their new words (`results` are the
+    // listed ones; none leaves the rows as they are).
+    void setTexts(TextSection texts, ListWords words, const ScanResults* results);
 
     // Lists category `kind`. With `deletedOnly`, a category with a deleted mark keeps only its
     // deleted records on view.
@@ -60,19 +62,13 @@ public:
     // Every row's box from the item map again (after a category was ticked as a whole).
     void refreshChecks(const CStatisticsObj& statistics);
 
-private:
-    // How the user left a category's list.
-    struct ListView
-    {
-        std::array<int, 6> widths {};
-        int sortColumn = -1;
-        Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    };
-    using ViewKey = std::pair<ItemKind, bool>; // the category, and whether one app's files
-
+    // Keeps how the user left the list on view (its widths and sort) in the layout file.
     void rememberView();
+
+private:
     void showRows(std::vector<toolkit::ListRow> rows);
-    std::optional<ViewKey> shownView() const;
+    // The words of the rows on view, anew from their records.
+    void relabelRows(const ScanResults& results);
     void setColumns(bool filesOfOneApp);
     QString titleOf(const ListColumn& column) const;
     std::vector<toolkit::ListRow> categoryRows(ItemKind kind, const ScanResults& results) const;
@@ -82,8 +78,9 @@ private:
     std::optional<ItemKind> m_kind;
     std::vector<std::string> m_apps;       // the listed app category's applications, by name
     std::optional<std::size_t> m_appFiles; // the application whose files are listed
-    std::map<ViewKey, ListView> m_views;
+    ListLayoutFile& m_layouts;
     TextSection m_texts;
+    ListWords m_words;
 };
 
 // The applications of an app category's files, each once, in ascending order of name.

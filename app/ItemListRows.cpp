@@ -275,17 +275,19 @@ ListRow noteRow(const NoteRecord& note)
     return row;
 }
 
-ListRow callRow(const CallRecord& call)
+ListRow callRow(const CallRecord& call, const ListWords& words)
 {
     // The same direction and outcome as the call-history page shows.
-    const std::string outcome = callOutcomeText(call);
-    ListRow row =
-        rowOf({cell(call.contactName), cell(call.address), cell(call.dateText), cell(callDirectionText(call)),
-               cell(outcome), cell(call.isDeleted != 0 ? "Deleted" : "Normal")});
+    const std::string outcome = callOutcomeText(call, words.call);
+    ListRow row = rowOf({cell(call.contactName), cell(call.address), cell(call.dateText),
+                         cell(callDirectionText(call, words.call)), cell(outcome),
+                         cell(call.isDeleted != 0 ? words.deleted : words.normal)});
     sortBy(row, 3, moment(call.dateText));
     // A missed or canceled call lasted no time; a call of unknown length has none to sort by.
     if (!outcome.empty()) {
-        sortBy(row, 5, call.duration > 0 && outcome == durationText(call.duration) ? call.duration : 0);
+        sortBy(row, 5,
+               call.duration > 0 && outcome == durationText(call.duration, words.call.units) ? call.duration
+                                                                                             : 0);
     }
     markDeleted(row, call.isDeleted);
     return row;
@@ -342,9 +344,9 @@ ListRow attachmentRow(std::string_view name, std::uint64_t size)
     return row;
 }
 
-ListRow appRow(const std::string& appName)
+ListRow appRow(const std::string& appName, const ListWords& words)
 {
-    ListRow row = rowOf({cell(appName), cell("Folder")});
+    ListRow row = rowOf({cell(appName), cell(words.folder)});
     row.cells[1].image = image(folderImage);
     return row;
 }

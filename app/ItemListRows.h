@@ -3,6 +3,7 @@
 // marking. The rows' check boxes and tags are the filler's business (ItemListFiller).
 #pragma once
 
+#include "app/ListWords.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
 #include "store/ItemKind.h"
@@ -49,16 +50,17 @@ bool isVideoName(std::string_view name);
 // The same for the sound extensions (a voice message, a voice note).
 bool isSoundName(std::string_view name);
 
-// The rows, cells by column: cell 0 belongs to the check-box column and stays empty.
+// The rows, cells by column: cell 0 belongs to the check-box column and stays empty. The words
+// around the values come from `words`.
 toolkit::ListRow noteRow(const NoteRecord& note);
-toolkit::ListRow callRow(const CallRecord& call);
+toolkit::ListRow callRow(const CallRecord& call, const ListWords& words);
 toolkit::ListRow messageRow(const MessageRecord& latest);
 toolkit::ListRow photoRow(const MediaFileItem& item);
 // A camera-roll item: the photo columns, then what the Photos library says (date taken and
 // dimensions); a Live Photo has its own icon, a picture in "Recently Deleted" is marked deleted.
 toolkit::ListRow cameraRollRow(const MediaFileItem& item);
 toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size);
-toolkit::ListRow appRow(const std::string& appName);
+toolkit::ListRow appRow(const std::string& appName, const ListWords& words);
 toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
 toolkit::ListRow contactRow(const ContactRecord& contact);
 toolkit::ListRow whatsAppRow(const WhatsAppMessage& latest);

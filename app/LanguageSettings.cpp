@@ -132,6 +132,7 @@ std::vector<LanguageEntry> offeredLanguages(const std::optional<IniDocument>& co
 
 LanguageSettings::LanguageSettings(std::string_view programFolder, std::ostream& diagnostics)
     : m_diagnostics(diagnostics)
+    , m_settingsFolder(programFolder)
     , m_configPath(platform::joinPath(programFolder, "config.ini"))
     , m_languagesFolder(platform::joinPath(programFolder, "Languages") + platform::pathSeparator)
 {
@@ -199,10 +200,24 @@ std::int32_t LanguageSettings::setLanguage(std::string_view name)
                  "); it holds until the program ends");
     }
     std::map<std::string, TextSection, std::less<>> sections = loadLanguageFile(std::string(name));
-    const std::lock_guard lock(m_mutex);
-    m_currentLanguage = std::string(name);
-    m_sections = std::move(sections);
+    std::function<void(const std::string&)> changed;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_currentLanguage = std::string(name);
+        m_sections = std::move(sections);
+        changed = m_changed;
+    }
+    if (changed) {
+        // Outside the lock: the handler may read the new texts.
+        changed(std::string(name));
+    }
     return saveError;
+}
+
+void LanguageSettings::setChangeHandler(std::function<void(const std::string& language)> handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_changed = std::move(handler);
 }
 
 LanguageSettings& getLanguageSettings()

@@ -6,6 +6,7 @@
 #include "app/TextSection.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <mutex>
@@ -36,6 +37,8 @@ public:
     LanguageSettings& operator=(const LanguageSettings&) = delete;
 
     const std::string& configPath() const { return m_configPath; }
+    // The folder of config.ini, where the program keeps its other settings too.
+    const std::string& settingsFolder() const { return m_settingsFolder; }
     const std::string& languagesFolder() const { return m_languagesFolder; } // ends in a separator
 
     // "Default" of [DefaultLanguage] in config.ini; "English" when that names no usable language.
@@ -60,17 +63,23 @@ public:
     // nothing and returns 87.
     std::int32_t setLanguage(std::string_view name);
 
+    // Called with the new language's name after each switch, on the thread that switched; an
+    // empty handler ends the calls. One handler at a time: the program's Qt translation.
+    void setChangeHandler(std::function<void(const std::string& language)> handler);
+
 private:
     std::map<std::string, TextSection, std::less<>> loadLanguageFile(const std::string& language) const;
 
     std::ostream& m_diagnostics;
+    std::string m_settingsFolder;
     std::string m_configPath;
     std::string m_languagesFolder;
     std::vector<LanguageEntry> m_languageList;
 
-    mutable std::mutex m_mutex; // guards the two members below
+    mutable std::mutex m_mutex; // guards the three members below
     std::string m_currentLanguage;
     std::map<std::string, TextSection, std::less<>> m_sections;
+    std::function<void(const std::string& language)> m_changed;
 };
 
 // The process-wide settings of the program's own folder, created and loaded on first use,

@@ -2,6 +2,7 @@
 // the program is asked to end), then the end sequence cleans up after it.
 #include "app/LanguageSettings.h"
 #include "app/ProgramSession.h"
+#include "app/QtTranslation.h"
 #include "platform/InterruptWatch.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Lumidex"));
     int exitCode = 0;
     if (!quit.attach(&application)) {
+        const lumidex::app::QtTranslation qtTexts(lumidex::app::getLanguageSettings());
         lumidex::app::ProgramSession session(lumidex::app::getLanguageSettings(),
                                              lumidex::app::ProgramFolders::forThisProgram());
         if (session.start()) {

@@ -17,31 +17,31 @@ bool shownAsOutgoing(const CallRecord& call)
     return call.answered == 0;
 }
 
-std::string callDirectionText(const CallRecord& call)
+std::string callDirectionText(const CallRecord& call, const CallWords& words)
 {
-    return shownAsOutgoing(call) ? "Outgoing" : "Incoming";
+    return shownAsOutgoing(call) ? words.outgoing : words.incoming;
 }
 
-std::string callOutcomeText(const CallRecord& call)
+std::string callOutcomeText(const CallRecord& call, const CallWords& words)
 {
     if (call.direction == CallDirection::Incoming && call.answered == 0) {
-        return "Missed";
+        return words.missed;
     }
     if (call.duration == unknownDuration) {
         return {};
     }
     if (call.duration != 0) {
-        return durationText(call.duration);
+        return durationText(call.duration, words.units);
     }
     switch (call.direction) {
     case CallDirection::Outgoing:
-        return "Canceled";
+        return words.canceled;
     case CallDirection::Incoming:
-        return durationText(0);
+        return durationText(0, words.units);
     case CallDirection::Unknown:
         break;
     }
-    return call.answered != 0 ? "Missed" : "Canceled";
+    return call.answered != 0 ? words.missed : words.canceled;
 }
 
 } // namespace lumidex

@@ -1,20 +1,25 @@
 #include "export/DurationText.h"
 
-#include <cstdio>
-
 namespace lumidex {
 
-std::string durationText(std::int32_t seconds)
+namespace {
+
+std::string amount(std::int32_t count, const std::string& unit)
 {
-    char text[64];
+    return std::to_string(count) + " " + unit;
+}
+
+} // namespace
+
+std::string durationText(std::int32_t seconds, const DurationUnits& units)
+{
     if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%d Hour %d Min", seconds / 3600, seconds % 3600 / 60);
-    } else if (seconds >= 60) {
-        std::snprintf(text, sizeof text, "%d Min %d Sec", seconds / 60, seconds % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%d Sec", seconds);
+        return amount(seconds / 3600, units.hour) + " " + amount(seconds % 3600 / 60, units.minute);
     }
-    return text;
+    if (seconds >= 60) {
+        return amount(seconds / 60, units.minute) + " " + amount(seconds % 60, units.second);
+    }
+    return amount(seconds, units.second);
 }
 
 } // namespace lumidex

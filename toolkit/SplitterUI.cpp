@@ -109,6 +109,22 @@ int SplitterUI::setTargetWidth(int wanted)
     return m_wanted;
 }
 
+void SplitterUI::restoreTargetWidth(int wanted)
+{
+    Control* pane = target();
+    if (pane == nullptr) {
+        return;
+    }
+    if (parentWidget() != nullptr && parentWidget()->isVisible()) {
+        setTargetWidth(wanted);
+        return;
+    }
+    const LayoutHints& hints = pane->hints();
+    m_wanted =
+        std::max(hints.maxWidth > 0 ? std::min(wanted, hints.maxWidth) : wanted, std::max(hints.minWidth, 1));
+    pane->hints().width = m_wanted;
+}
+
 bool SplitterUI::pressed(const QPointF& globalPosition)
 {
     const Control* pane = target();
@@ -146,6 +162,9 @@ bool SplitterUI::released()
     const bool dragged = m_dragging;
     m_pressX.reset();
     m_dragging = false;
+    if (dragged) {
+        notify(events::splitterMoved, m_wanted);
+    }
     return dragged;
 }
 

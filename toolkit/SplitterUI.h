@@ -5,13 +5,20 @@
 // window takes room from the target first, a wider one gives it back. The strip may hold controls
 // of its own (an option that shows or hides the target): a press that does not move is theirs, a
 // press that moves drags the strip.
+//
+// Event: "splittermoved" when a drag ends, wParam the target's width then.
 #pragma once
 
 #include "toolkit/ContainerUI.h"
+#include "toolkit/Notification.h"
 
 #include <optional>
 
 namespace lumidex::toolkit {
+
+namespace events {
+inline const QString splitterMoved = QStringLiteral("splittermoved");
+} // namespace events
 
 class SplitterUI : public VerticalLayoutUI
 {
@@ -25,6 +32,9 @@ public:
     // Gives the target `wanted` pixels, as far as the room allows, and remembers it as the
     // user's choice; returns the width it got.
     int setTargetWidth(int wanted);
+    // Takes `wanted` as the user's choice of an earlier run: the target gets it within its
+    // minwidth and maxwidth, and within the room of the layout once that is laid out.
+    void restoreTargetWidth(int wanted);
     // The target's width as laid out now; 0 without a target.
     int targetWidth() const;
 

@@ -1,10 +1,12 @@
 // The item lists: the cells, icons and deleted marking of each category's rows, and in the
 // real window the check boxes mirrored from the item map, ticking a category or a row, the
 // deleted-only filter with its count, and the list of apps with its files and the way back;
-// on the demo backup cut cells, sorting by a column, the keys, and widths kept per category.
+// on the demo backup cut cells, sorting by a column, the keys, and widths and sort kept per
+// category, also by the next window, with the preview pane's width.
 #include "app/CScanVrtWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListRows.h"
+#include "app/ListLayoutFile.h"
 #include "store/ListOrder.h"
 #include "store/ScanRun.h"
 #include "tests/app/PageFlowSupport.h"
@@ -13,6 +15,7 @@
 #include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
+#include "toolkit/SplitterUI.h"
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
@@ -23,6 +26,7 @@ namespace lumidex::app {
 namespace {
 
 using namespace testing;
+using namespace std::string_literals;
 using toolkit::CheckState;
 
 QString cellText(const toolkit::ListRow& row, int column)
@@ -63,11 +67,34 @@ TEST(ItemListRows, CallsShowDirectionDurationAndState)
         {CallRecord {0, 0, unknownDuration, "2020-01-01 10:00:00", "+1", ""}, "Outgoing", "", "Normal"},
     };
     for (const Case& each : cases) {
-        const toolkit::ListRow row = callRow(each.call);
+        const toolkit::ListRow row = callRow(each.call, ListWords {});
         EXPECT_EQ(cellText(row, 4), QString::fromLatin1(each.direction));
         EXPECT_EQ(cellText(row, 5), QString::fromLatin1(each.duration));
         EXPECT_EQ(cellText(row, 6), QString::fromLatin1(each.state));
     }
+}
+
+TEST(ItemListRows, TheWordsOfCallsAndAppsAreTheGivenOnes)
+{
+    ListWords words;
+    words.call = {"<out>", "<in>", "<missed>", "<canceled>", {"<h>", "<m>", "<s>"}};
+    words.deleted = "<deleted>";
+    words.normal = "<normal>";
+    words.folder = "<folder>";
+    const toolkit::ListRow missed = callRow(CallRecord {0, 1, 0, "2020-01-01 10:00:00", "+1", "Ann"}, words);
+    EXPECT_EQ(cellText(missed, 4), QStringLiteral("<in>"));
+    EXPECT_EQ(cellText(missed, 5), QStringLiteral("<missed>"));
+    EXPECT_EQ(cellText(missed, 6), QStringLiteral("<normal>"));
+    const toolkit::ListRow answered =
+        callRow(CallRecord {1, 0, 3725, "2020-01-01 10:00:00", "+1", ""}, words);
+    EXPECT_EQ(cellText(answered, 4), QStringLiteral("<out>"));
+    EXPECT_EQ(cellText(answered, 5), QStringLiteral("1 <h> 2 <m>"));
+    EXPECT_EQ(cellText(answered, 6), QStringLiteral("<deleted>"));
+    ASSERT_GT(answered.sortValues.size(), 5U);
+    EXPECT_EQ(answered.sortValues[5], 3725) << "the length sorts by its seconds in every language";
+    const toolkit::ListRow canceled = callRow(CallRecord {0, 0, 0, "2020-01-01 10:00:00", "+1", ""}, words);
+    EXPECT_EQ(cellText(canceled, 5), QStringLiteral("<canceled>"));
+    EXPECT_EQ(cellText(appRow("Notes+", words), 2), QStringLiteral("<folder>"));
 }
 
 TEST(ItemListRows, AContactShowsOnlyItsFirstNumber)
@@ -368,6 +395,28 @@ protected:
         QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
         runPendingEvents();
     }
+    // Presses the left button at `at` of `widget`, moves `by` pixels sideways and lets go.
+    static void drag(QWidget& widget, QPoint at, int by)
+    {
+        const auto send = [&widget](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, point, widget.mapToGlobal(point), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&widget, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(by / 2, 0), Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(by, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(by, 0), Qt::NoButton);
+        runPendingEvents();
+    }
+    void showNewWindow()
+    {
+        window.reset();
+        window = showMainWindow(program.texts());
+        click(*window, "BtnScan");
+        ASSERT_TRUE(waitForScanEnd(*window));
+    }
+    int paneWidth() const { return window->findControl(QStringLiteral("PreviewLayout"))->hints().width; }
     std::vector<quintptr> tags() const
     {
         std::vector<quintptr> order;
@@ -509,15 +558,7 @@ TEST_F(DemoItemLists, AResizedColumnKeepsItsWidthWhenItsCategoryIsChosenAgain)
     select(ItemKind::Contacts);
     toolkit::ListHeaderItemUI* company = list().column(2);
     const int before = company->width();
-    const auto send = [company](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, company->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(company, &event);
-    };
-    const QPoint divider(company->width() - 2, company->height() / 2);
-    send(QEvent::MouseButtonPress, divider, Qt::LeftButton);
-    send(QEvent::MouseMove, divider + QPoint(70, 0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, divider + QPoint(70, 0), Qt::NoButton);
-    runPendingEvents();
+    drag(*company, QPoint(company->width() - 2, company->height() / 2), 70);
     EXPECT_EQ(company->width(), before + 70);
     clickTitle(4);
 
@@ -528,6 +569,48 @@ TEST_F(DemoItemLists, AResizedColumnKeepsItsWidthWhenItsCategoryIsChosenAgain)
     EXPECT_EQ(list().column(2)->width(), before + 70);
     EXPECT_EQ(list().sortColumn(), 4);
     EXPECT_EQ(list().column(4)->sortIndicator(), Qt::AscendingOrder);
+}
+
+TEST_F(DemoItemLists, WidthsSortAndThePanesWidthSurviveANewWindow)
+{
+    select(ItemKind::Contacts);
+    toolkit::ListHeaderItemUI* company = list().column(2);
+    const int companyWidth = company->width() + 70;
+    drag(*company, QPoint(company->width() - 2, company->height() / 2), 70);
+    clickTitle(4);
+    clickTitle(4);
+    ASSERT_EQ(list().sortOrder(), Qt::DescendingOrder);
+    list().selectRow(0);
+    runPendingEvents();
+    ASSERT_TRUE(isShown(*window, "SwitchLayout"));
+    auto* splitter = window->find<toolkit::SplitterUI>(QStringLiteral("SwitchLayout"));
+    const int layoutPane = paneWidth();
+    drag(*splitter, QPoint(splitter->width() / 2, splitter->height() / 2), -60);
+    const int draggedPane = paneWidth();
+    ASSERT_GT(draggedPane, layoutPane) << "the pane is right of the strip";
+
+    showNewWindow();
+    EXPECT_EQ(paneWidth(), draggedPane);
+    select(ItemKind::Contacts);
+    EXPECT_EQ(list().column(2)->width(), companyWidth);
+    EXPECT_EQ(list().sortColumn(), 4);
+    EXPECT_EQ(list().sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(list().column(4)->sortIndicator(), Qt::DescendingOrder);
+    select(ItemKind::CallHistory);
+    EXPECT_EQ(list().column(2)->width(), 150) << "a category the user left alone keeps the layout's";
+}
+
+TEST_F(DemoItemLists, ADamagedLayoutFileGivesTheLayoutsDefaults)
+{
+    window.reset();
+    fixtures::writeFile(program / ListLayoutFile::fileName,
+                        "[Contacts]\nWidths=100,99999999999,100,100,0,0\nSortColumn=4\nSortOrder=Up\n"
+                        "[Preview]\nWidth=-40\n[Contacts]\n\0\xFF\xFE garbage"s);
+    showNewWindow();
+    EXPECT_EQ(paneWidth(), 240);
+    select(ItemKind::Contacts);
+    EXPECT_EQ(list().column(2)->width(), 100);
+    EXPECT_EQ(list().sortColumn(), -1);
 }
 
 } // namespace

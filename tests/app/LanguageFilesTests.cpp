@@ -59,13 +59,14 @@ std::vector<std::string> placeholders(const std::string& text)
 }
 
 const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
-    {"Messages",
-     {"MSG0201", "MSG0301", "MSG0302", "MSG0303", "MSG0304", "MSG0305", "MSG0306", "MSG0307", "MSG0401",
-      "MSG0402", "MSG0403", "MSG0404", "MSG0405", "MSG0501", "MSG0502", "MSG0503", "MSG0504", "MSG0506",
-      "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514", "MSG0515", "MSG0517", "MSG0518",
-      "MSG0519", "MSG0520", "MSG0521", "MSG0522", "MSG0523", "MSG0524", "MSG0525", "MSG0601", "MSG0602",
-      "MSG0901", "MSG0902", "MSG0903", "MSG0904", "MSG1101", "MSG1102", "MSG1103", "MSG1104", "MSG1207",
-      "MSG1208", "MSG1209", "MSG1300", "MSG1301", "MSG1302", "MSG1303", "MSG1304", "MSG1400", "MSG1401"}},
+    {"Messages", {"MSG0201", "MSG0301", "MSG0302", "MSG0303", "MSG0304", "MSG0305", "MSG0306", "MSG0307",
+                  "MSG0401", "MSG0402", "MSG0403", "MSG0404", "MSG0405", "MSG0501", "MSG0502", "MSG0503",
+                  "MSG0504", "MSG0506", "MSG0507", "MSG0508", "MSG0509", "MSG0510", "MSG0511", "MSG0514",
+                  "MSG0515", "MSG0517", "MSG0518", "MSG0519", "MSG0520", "MSG0521", "MSG0522", "MSG0523",
+                  "MSG0524", "MSG0525", "MSG0601", "MSG0602", "MSG0901", "MSG0902", "MSG0903", "MSG0904",
+                  "MSG1101", "MSG1102", "MSG1103", "MSG1104", "MSG1207", "MSG1208", "MSG1209", "MSG1300",
+                  "MSG1301", "MSG1302", "MSG1303", "MSG1304", "MSG1400", "MSG1401", "MSG1501", "MSG1502",
+                  "MSG1503", "MSG1504", "MSG1505", "MSG1506", "MSG1507", "MSG1508", "MSG1509", "MSG1510"}},
     {"MainWnd", {"TxtIosDevice1", "TxtIosDevice2", "TxtBackupFile1", "TxtBackupFile2"}},
     {"PageIosDevice",
      {"LblDesc1", "LblDesc2", "BtnAppleUrl", "LblDesc3", "BtnItunesRetry", "LblDesc4", "TxtDesc1",

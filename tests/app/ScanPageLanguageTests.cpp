@@ -1,14 +1,22 @@
 // The scan page in German: with each category listed (and a record of it previewed), no text on
-// view is one of the English file's texts that German says otherwise; the tree and the list
+// view, and no word of a list cell, is one of the English file's texts that German says
+// otherwise; Qt's own dialogs follow the language; the tree and the list
 // columns carry the German file's names; a change of language reaches a scan page that is open.
 #include "app/CPreviewVrtWnd.h"
 #include "app/CScanVrtWnd.h"
+#include "app/QtTranslation.h"
 #include "tests/app/PageFlowSupport.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
+#include "toolkit/ModalTestHook.h"
 #include "toolkit/TreeUI.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -134,8 +142,45 @@ TEST_F(ScanPageLanguage, NoEnglishTextIsLeftOnTheGermanPageOfAnyCategory)
                     << itemKindName(kind) << (deletedOnly ? " deleted only" : "") << ": \""
                     << text.toStdString() << "\"";
             }
+            // The cells: their words around the records' values ("1 Min 15 Sec") too.
+            for (int row = 0; row < list().rowCount(); ++row) {
+                for (const toolkit::ListCell& cell : list().row(row).cells) {
+                    for (const QString& word : cell.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                        EXPECT_FALSE(english.contains(word) || english.contains(cell.text))
+                            << itemKindName(kind) << " row " << row << ": \"" << cell.text.toStdString()
+                            << "\"";
+                    }
+                }
+            }
         }
     }
+}
+
+TEST_F(ScanPageLanguage, QtsOwnButtonsFollowTheLanguage)
+{
+    toolkit::ModalTestHook::reset();
+    const QtTranslation qtTexts(program.texts());
+    EXPECT_FALSE(qtTexts.isInstalled()) << "English is Qt's own";
+    program.texts().setLanguage("German");
+    ASSERT_TRUE(qtTexts.isInstalled()) << "qt6-translations-l10n is not installed";
+    scanTheDemoBackup();
+    // The folder chooser of Recover is Qt's own dialog.
+    QString cancel;
+    QTimer::singleShot(0, [&cancel] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no folder chooser is up";
+        if (const auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+            cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        }
+        dialog->reject();
+    });
+    click(*window, "BtnRecovery");
+    EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
+
+    program.texts().setLanguage("English");
+    EXPECT_FALSE(qtTexts.isInstalled());
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 TEST_F(ScanPageLanguage, TheTreeAndTheColumnsCarryTheGermanNames)

@@ -241,6 +241,11 @@ TEST(DurationText, HoursMinutesSeconds)
     EXPECT_EQ(durationText(60), "1 Min 0 Sec");
     EXPECT_EQ(durationText(42), "42 Sec");
     EXPECT_EQ(durationText(0), "0 Sec");
+
+    const DurationUnits german {"Std.", "Min.", "Sek."};
+    EXPECT_EQ(durationText(3725, german), "1 Std. 2 Min.");
+    EXPECT_EQ(durationText(75, german), "1 Min. 15 Sek.");
+    EXPECT_EQ(durationText(42, german), "42 Sek.");
 }
 
 TEST(PageText, EscapingAndQuoting)

@@ -408,6 +408,7 @@ TEST(CallStatus, DirectionAndOutcomeOfEveryKindOfCall)
         {CallDirection::Unknown, -3, 0, false, "Missed"},
         {CallDirection::Unknown, 0, unknownDuration, true, ""},
     };
+    const CallWords markedWords {"<out>", "<in>", "<missed>", "<canceled>", {"<h>", "<m>", "<s>"}};
     for (const Case& item : cases) {
         CallRecord call;
         call.direction = item.direction;
@@ -418,6 +419,19 @@ TEST(CallStatus, DirectionAndOutcomeOfEveryKindOfCall)
         EXPECT_EQ(shownAsOutgoing(call), item.outgoing) << label;
         EXPECT_EQ(callDirectionText(call), item.outgoing ? "Outgoing" : "Incoming") << label;
         EXPECT_EQ(callOutcomeText(call), item.outcome) << label;
+        // Every word comes from the words given; only the numbers stay.
+        std::string marked = item.outcome;
+        for (const auto& [english, word] : {std::pair {"Missed", "<missed>"},
+                                            {"Canceled", "<canceled>"},
+                                            {"Hour", "<h>"},
+                                            {"Min", "<m>"},
+                                            {"Sec", "<s>"}}) {
+            if (const std::size_t at = marked.find(english); at != std::string::npos) {
+                marked.replace(at, std::string_view(english).size(), word);
+            }
+        }
+        EXPECT_EQ(callDirectionText(call, markedWords), item.outgoing ? "<out>" : "<in>") << label;
+        EXPECT_EQ(callOutcomeText(call, markedWords), marked) << label;
     }
 }
 

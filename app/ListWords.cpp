@@ -1,0 +1,35 @@
+#include "app/ListWords.h"
+
+#include "app/LanguageSettings.h"
+
+namespace lumidex::app {
+
+namespace {
+
+void take(const LanguageSettings& texts, const char* key, std::string& word)
+{
+    std::string text = texts.message(key);
+    if (!text.empty()) {
+        word = std::move(text);
+    }
+}
+
+} // namespace
+
+ListWords listWordsOf(const LanguageSettings& texts)
+{
+    ListWords words;
+    take(texts, "MSG1501", words.call.outgoing);
+    take(texts, "MSG1502", words.call.incoming);
+    take(texts, "MSG1503", words.call.missed);
+    take(texts, "MSG1504", words.call.canceled);
+    take(texts, "MSG1505", words.call.units.hour);
+    take(texts, "MSG1506", words.call.units.minute);
+    take(texts, "MSG1507", words.call.units.second);
+    take(texts, "MSG1508", words.deleted);
+    take(texts, "MSG1509", words.normal);
+    take(texts, "MSG1510", words.folder);
+    return words;
+}
+
+} // namespace lumidex::app

@@ -1,0 +1,25 @@
+// The words that the item list's cells and the previews build around a record's values (a call's
+// type, outcome and length, a record's status, an application's type), in the program's language.
+#pragma once
+
+#include "export/CallStatus.h"
+
+#include <string>
+
+namespace lumidex::app {
+
+class LanguageSettings;
+
+struct ListWords
+{
+    CallWords call;
+    std::string deleted = "Deleted";
+    std::string normal = "Normal";
+    std::string folder = "Folder";
+};
+
+// The words of the current language file (messages MSG1501 to MSG1510); a word the file lacks
+// stays English, as a column title without a text keeps the layout's.
+ListWords listWordsOf(const LanguageSettings& texts);
+
+} // namespace lumidex::app
