@@ -16,6 +16,36 @@ void writeDeletedSource(JsonWriter& json, const Record& record)
     }
 }
 
+// "attachments": what a message carries, each {"fileId" (null when the backup lacks the file),
+// "kind", "name", "size"}, a place adding "latitude" and "longitude" and a contact card
+// "contactCard".
+void writeAttachments(JsonWriter& json, const AttachmentList& attachments)
+{
+    json.key("attachments").beginArray();
+    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
+        const bool place = attachment.latitude && attachment.longitude;
+        json.beginObject();
+        if (attachment.kind == AttachmentKind::Contact) {
+            json.key("contactCard").string(attachment.contactCard);
+        }
+        json.key("fileId");
+        if (attachment.inBackup()) {
+            json.string(attachment.fileId);
+        } else {
+            json.null();
+        }
+        json.key("kind").string(attachmentKindName(attachment.kind));
+        if (place) {
+            json.key("latitude").number(*attachment.latitude);
+            json.key("longitude").number(*attachment.longitude);
+        }
+        json.key("name").string(attachment.name);
+        json.key("size").unsignedInteger(attachment.size);
+        json.endObject();
+    }
+    json.endArray();
+}
+
 template <typename Item>
 void writeMedia(JsonWriter& json, const std::vector<Item>& items)
 {
@@ -101,6 +131,7 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
             found != results.conversations.end()) {
             for (const MessageRecord& message : found->second) {
                 json.beginObject();
+                writeAttachments(json, message.attachments);
                 json.key("contactName").string(message.contactName);
                 json.key("dateText").string(message.dateText);
                 writeDeletedSource(json, message);
@@ -132,6 +163,7 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
             found != results.whatsAppChats.end()) {
             for (const WhatsAppMessage& message : found->second) {
                 json.beginObject();
+                writeAttachments(json, message.attachments);
                 json.key("dateText").string(message.dateText);
                 writeDeletedSource(json, message);
                 json.key("isDeleted").integer(message.isDeleted);

@@ -8,8 +8,8 @@ namespace lumidex::cli {
 
 // Writes {"App Photos": [...], ..., "WhatsApp Attachments": [...]} with every category in its
 // list order: media {"name", "size", "path"} (app files add "appName"), conversations with
-// their messages, contacts, calls and notes with their fields. Each object's keys come in
-// byte order, as nlohmann's object map ordered them.
+// their messages (each with its "attachments"), contacts, calls and notes with their fields. Each object's
+// keys come in byte order, as nlohmann's object map ordered them.
 void writeCategories(JsonWriter& json, const ScanResults& results);
 
 } // namespace lumidex::cli

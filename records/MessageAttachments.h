@@ -28,12 +28,12 @@ enum class AttachmentKind
 // control characters included: the writers escape them.
 struct MessageAttachment
 {
-    std::string name; // the name to show: the sent file name, else the stored name
+    std::string name {}; // the name to show: the sent file name, else the stored name
     AttachmentKind kind = AttachmentKind::Other;
     std::uint64_t size = 0;            // bytes the database gives, else the stored file's; 0 unknown
-    std::string devicePath;            // where the phone kept the file, as the database says
-    std::string fileId;                // the stored file's id in the backup; empty: not in the backup
-    std::string path;                  // full path of that stored file; empty: not in the backup
+    std::string devicePath {};         // where the phone kept the file, as the database says
+    std::string fileId {};             // the stored file's id in the backup; empty: not in the backup
+    std::string path {};               // full path of that stored file; empty: not in the backup
     std::optional<double> latitude {}; // a shared place's coordinates (Location only)
     std::optional<double> longitude {};
     std::string contactCard {}; // the vCard text of a shared contact (Contact only)

@@ -4,8 +4,8 @@
 #include "records/SmsAttachments.h"
 
 #include "records/ColumnValues.h"
-#include "records/TableColumns.h"
 
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -70,27 +70,42 @@ MessageAttachment attachmentOfRow(char** values)
 
 std::string smsAttachmentStatement(BackupDatabase& database)
 {
-    const TableColumns join(database, "message_attachment_join");
-    const TableColumns attachment(database, "attachment");
-    if (!join.has("message_id") || !join.has("attachment_id") || !attachment.has("filename")) {
+    // Only the columns asked about come back, so the look counts for little against the read
+    // limits (the message table alone has some fifty columns).
+    std::set<std::string> present;
+    if (database.exec("SELECT t || '.' || lower(name) FROM (SELECT 'join' AS t, name FROM "
+                      "pragma_table_info('message_attachment_join') UNION ALL SELECT 'attachment', name FROM "
+                      "pragma_table_info('attachment') UNION ALL SELECT 'message', name FROM "
+                      "pragma_table_info('message')) "
+                      "WHERE lower(name) IN ('message_id', 'attachment_id', 'filename', 'transfer_name', "
+                      "'mime_type', 'uti', "
+                      "'total_bytes', 'is_sticker', 'associated_message_type');",
+                      [&present](int columnCount, char** values, char**) {
+                          if (columnCount > 0 && values[0]) {
+                              present.insert(values[0]);
+                          }
+                          return 0;
+                      }) != 0) {
         return {};
     }
-    const TableColumns message(database, "message");
-    const auto column = [](const TableColumns& table, std::string_view prefix, std::string_view name) {
-        return table.has(name) ? std::string(prefix) + std::string(name) : std::string("NULL");
+    const auto has = [&present](const char* column) { return present.contains(column); };
+    if (!has("join.message_id") || !has("join.attachment_id") || !has("attachment.filename")) {
+        return {};
+    }
+    const auto column = [&has](const char* name) {
+        return has(name) ? std::string(name) : std::string("NULL");
     };
     std::string statement = "SELECT message.ROWID, attachment.ROWID, attachment.filename, " +
-        column(attachment, "attachment.", "transfer_name") + ", " +
-        column(attachment, "attachment.", "mime_type") + ", " + column(attachment, "attachment.", "uti") +
-        ", " + column(attachment, "attachment.", "total_bytes") +
+        column("attachment.transfer_name") + ", " + column("attachment.mime_type") + ", " +
+        column("attachment.uti") + ", " + column("attachment.total_bytes") +
         " FROM message_attachment_join CROSS JOIN attachment ON attachment.ROWID = "
         "message_attachment_join.attachment_id CROSS JOIN message ON message.ROWID = "
         "message_attachment_join.message_id WHERE 1";
-    if (attachment.has("is_sticker")) {
+    if (has("attachment.is_sticker")) {
         statement += " AND coalesce(attachment.is_sticker, 0) = 0";
     }
     // Tapbacks (2000 and up) and stickers placed on a message (1000) are reactions, not content.
-    if (message.has("associated_message_type")) {
+    if (has("message.associated_message_type")) {
         statement += " AND coalesce(message.associated_message_type, 0) = 0";
     }
     return statement + ";";

@@ -442,7 +442,6 @@ std::optional<MessageAttachment> attachmentOf(const WhatsAppMedia& item, std::in
     }
     MessageAttachment attachment;
     attachment.devicePath = item.localPath;
-    attachment.size = item.fileSize > 0 ? static_cast<std::uint64_t>(item.fileSize) : 0;
     if (card) {
         attachment.kind = AttachmentKind::Contact;
         attachment.contactCard = item.cardText;
@@ -456,6 +455,8 @@ std::optional<MessageAttachment> attachmentOf(const WhatsAppMedia& item, std::in
             attachment.longitude = item.longitude;
         }
     } else {
+        // A place's or card's size would be that of its map or card preview, not of a file.
+        attachment.size = item.fileSize > 0 ? static_cast<std::uint64_t>(item.fileSize) : 0;
         const std::size_t slash = item.localPath.rfind('/');
         attachment.name = slash == std::string::npos ? item.localPath : item.localPath.substr(slash + 1);
         if (attachment.name.empty()) {

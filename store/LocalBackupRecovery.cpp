@@ -16,6 +16,7 @@
 #include "records/NoteReader.h"
 #include "records/PhotoLibraryReader.h"
 #include "records/WhatsAppReader.h"
+#include "store/AttachmentFiles.h"
 #include "store/BackupReader.h"
 #include "store/Decryption.h"
 #include "store/FileCopy.h"
@@ -182,7 +183,8 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
     noteLogReading(ItemKind::Messages, wellKnownFileName(WellKnownDatabase::Messages), messages);
     const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
-    std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations);
+    std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations,
+                                     messagesAttachmentLocator(m_reader->manifest(), files));
     if (!endsReading(read)) {
         read = withCarving(read, addDeletedMessages(messages.path(), conversations));
         // Counted after every source of deleted messages has been read: what they found fills its gap.
@@ -294,7 +296,8 @@ std::int32_t CLocalBuckupRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
         if (!database.empty()) {
             const DatabaseWithLog chatStorage = withLog(database, entry->domainPath);
             noteLogReading(ItemKind::WhatsApp, storedFileName(*entry), chatStorage);
-            read = readWhatsAppChats(chatStorage.path(), chats);
+            read = readWhatsAppChats(chatStorage.path(), chats,
+                                     whatsAppMediaLocator(m_reader->manifest(), files, entry->domainPath));
             if (!endsReading(read)) {
                 read = withCarving(read, addDeletedWhatsAppMessages(chatStorage.path(), chats));
             }

@@ -102,14 +102,14 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     EXPECT_TRUE(conversation["handleId"].is_number_integer());
     EXPECT_EQ(keysOf(conversation["messages"][0]),
               (std::set<std::string> {"isDeleted", "isFromMe", "rowId", "dateText", "text", "handle",
-                                      "contactName"}));
+                                      "contactName", "attachments"}));
     ASSERT_FALSE(categories["WhatsApp"].empty());
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]),
               (std::set<std::string> {"chatSession", "partnerName", "memberNames", "memberJids", "isDeleted",
                                       "messages"}));
     EXPECT_EQ(keysOf(categories["WhatsApp"][0]["messages"][0]),
               (std::set<std::string> {"isDeleted", "isFromMe", "pk", "dateText", "senderName", "pushName",
-                                      "text"}));
+                                      "text", "attachments"}));
     EXPECT_EQ(keysOf(categories["Contacts"][0]),
               (std::set<std::string> {"name", "phone", "email", "homePage", "organization", "isDeleted"}));
     // The demo's deleted call is the newest; a carved item adds where it was found.
@@ -281,6 +281,72 @@ TEST_F(CliScanTest, AGroupChatIsListedUnderItsName)
 }
 
 // An iOS 16 sms.db with a message in "Recently Deleted" and ROWIDs 4 to 6 deleted for good.
+// Messages and WhatsApp messages list what they carry: each attachment's stored file where the
+// manifest names one (null otherwise, never a file found by the path's text), and a shared place.
+TEST_F(CliScanTest, MessagesAndWhatsAppMessagesCarryTheirAttachments)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    const std::string photo =
+        backup.addFile("MediaDomain", "Library/SMS/Attachments/ab/11/G1/IMG_0001.jpeg", sampleOfType("jpg"));
+    const std::string video =
+        backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared",
+                       "Message/Media/447700900222@s.whatsapp.net/1/2/v.mp4", sampleOfType("mp4"));
+    MessagesDatabase sms;
+    sms.attachmentSchema = AttachmentSchema::Current;
+    sms.handles = {{.rowId = 1, .id = "+447700900123"}};
+    sms.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}}};
+    sms.attachments = {
+        {.rowId = 1,
+         .filename = "~/Library/SMS/Attachments/ab/11/G1/IMG_0001.jpeg",
+         .mimeType = "image/jpeg",
+         .transferName = "<b>Beach</b>\n.jpeg",
+         .totalBytes = std::int64_t {4096}},
+        {.rowId = 2, .filename = "~/Library/SMS/Attachments/../../sms.db", .transferName = "sms.db"},
+    };
+    sms.messages = {{.rowId = 1, .text = sqlNull, .handleId = 1, .date = 600000000, .attachmentIds = {1, 2}}};
+    TempFolder staging;
+    writeMessagesDatabase(staging / "sms.db", sms);
+    backup.addFile("HomeDomain", "Library/SMS/sms.db", readFile(staging / "sms.db"));
+    ChatStorage chats;
+    chats.sessions = {{.pk = 1, .partnerName = "Bob", .contactJid = "447700900222@s.whatsapp.net"}};
+    chats.messages = {
+        {.pk = 1, .chatSession = std::int64_t {1}, .date = 600000000.0, .messageType = std::int64_t {2}},
+        {.pk = 2, .chatSession = std::int64_t {1}, .date = 600000060.0, .messageType = std::int64_t {5}},
+    };
+    chats.media = {
+        {.message = std::int64_t {1},
+         .title = "Surf",
+         .localPath = "Media/447700900222@s.whatsapp.net/1/2/v.mp4",
+         .fileSize = std::int64_t {777}},
+        {.message = std::int64_t {2}, .title = "Pier", .latitude = 50.8225, .longitude = -0.1372},
+    };
+    writeChatStorage(staging / "ChatStorage.sqlite", chats);
+    backup.addFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite",
+                   readFile(staging / "ChatStorage.sqlite"));
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json categories = json::parse(result.standardOutput)["categories"];
+    ASSERT_EQ(categories["Messages"].size(), 1u);
+    const json& message = categories["Messages"][0]["messages"][0];
+    EXPECT_EQ(message["text"], "") << "kept for its attachments";
+    EXPECT_EQ(message["attachments"],
+              json::parse(R"([{"fileId": ")" + photo +
+                          R"(", "kind": "picture", "name": "<b>Beach</b>\n.jpeg", "size": 4096},
+                              {"fileId": null, "kind": "other", "name": "sms.db", "size": 0}])"));
+    ASSERT_EQ(categories["WhatsApp"].size(), 1u);
+    const json& whatsApp = categories["WhatsApp"][0]["messages"];
+    ASSERT_EQ(whatsApp.size(), 2u);
+    EXPECT_EQ(whatsApp[0]["text"], "Surf");
+    EXPECT_EQ(
+        whatsApp[0]["attachments"],
+        json::parse(R"([{"fileId": ")" + video + R"(", "kind": "video", "name": "v.mp4", "size": 777}])"));
+    EXPECT_EQ(whatsApp[1]["attachments"],
+              json::parse(R"([{"fileId": null, "kind": "location", "latitude": 50.8225, "longitude": -0.1372,
+                               "name": "Pier", "size": 0}])"));
+}
+
 TEST_F(CliScanTest, DeletedMessagesAreMarkedAndTheLostOnesCounted)
 {
     MessagesDatabase messages;

@@ -199,6 +199,24 @@ json categoriesTree(const ScanResults& results)
         }
         return list;
     };
+    const auto attachments = [](const AttachmentList& list) {
+        json array = json::array();
+        for (const MessageAttachment& attachment : attachmentsOf(list)) {
+            json object = {{"name", attachment.name},
+                           {"kind", attachmentKindName(attachment.kind)},
+                           {"size", attachment.size},
+                           {"fileId", attachment.inBackup() ? json(attachment.fileId) : json(nullptr)}};
+            if (attachment.latitude && attachment.longitude) {
+                object["latitude"] = *attachment.latitude;
+                object["longitude"] = *attachment.longitude;
+            }
+            if (attachment.kind == AttachmentKind::Contact) {
+                object["contactCard"] = attachment.contactCard;
+            }
+            array.push_back(std::move(object));
+        }
+        return array;
+    };
     json messages = json::array();
     for (const MessageRecord& conversation : results.messages) {
         json list = json::array();
@@ -211,7 +229,8 @@ json categoriesTree(const ScanResults& results)
                                 {"dateText", message.dateText},
                                 {"handle", message.handle},
                                 {"contactName", message.contactName},
-                                {"text", message.text}});
+                                {"text", message.text},
+                                {"attachments", attachments(message.attachments)}});
             }
         }
         messages.push_back({{"handleId", conversation.handleId},
@@ -234,7 +253,8 @@ json categoriesTree(const ScanResults& results)
                                 {"dateText", message.dateText},
                                 {"senderName", message.senderName},
                                 {"pushName", message.pushName},
-                                {"text", message.text}});
+                                {"text", message.text},
+                                {"attachments", attachments(message.attachments)}});
             }
         }
         whatsApp.push_back({{"chatSession", chat.chatSession},
@@ -319,8 +339,19 @@ ScanResults trickyResults()
     results.appVideos = {{2, text(), text(), text()}, {3, text(), text(), text()}};
     results.messageAttachments = {{1, 4, text(), text()}};
     results.whatsAppAttachments = {{6, text(), text()}};
+    MessageAttachment picture {.name = text(), .kind = AttachmentKind::Picture, .size = largeSize};
+    picture.fileId = std::string(40, 'a');
+    picture.path = text();
+    MessageAttachment place {.name = text(), .kind = AttachmentKind::Location};
+    place.latitude = -89.999999;
+    place.longitude = 1e-7;
+    MessageAttachment card {.name = text(), .kind = AttachmentKind::Contact};
+    card.contactCard = text();
+    const AttachmentList carried = std::make_shared<const std::vector<MessageAttachment>>(
+        std::vector<MessageAttachment> {picture, place, card});
     for (std::int32_t handle : {7, -8, std::numeric_limits<std::int32_t>::max()}) {
         MessageRecord newest {0, 1, 42, handle, text(), text(), text(), text(), handle < 0 ? 1 : 0, text()};
+        newest.attachments = carried;
         results.messages.push_back(newest);
         if (handle != -8) { // a conversation whose messages are missing gives "messages": []
             results.conversations[handle] = {
@@ -341,6 +372,7 @@ ScanResults trickyResults()
             text(),
             text(),
             std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {memberNames, memberJids, text()})};
+        newest.attachments = chat == 3 ? carried : nullptr;
         results.whatsAppConversations.push_back(newest);
         results.whatsAppChats[chat] = {newest};
     }
