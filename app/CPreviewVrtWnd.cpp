@@ -8,6 +8,7 @@
 #include "app/ContactCard.h"
 #include "app/LanguageSettings.h"
 #include "app/MainMessages.h"
+#include "app/NoteView.h"
 #include "app/PlayerProcesses.h"
 #include "app/PreviewColours.h"
 #include "app/SectionTexts.h"
@@ -542,17 +543,9 @@ void CPreviewVrtWnd::showCannotPlay()
 
 void CPreviewVrtWnd::showNote(const NoteRecord& note)
 {
-    if (m_edit == nullptr) {
-        return;
+    if (m_edit != nullptr) {
+        showNoteView(*m_edit, note, m_texts.section(sectionName));
     }
-    const QColor& colour = note.isDeleted != 0 ? previewColours::deleted : previewColours::label;
-    m_edit->appendText(QStringLiteral("  ---------------------------------------------------  \n"),
-                       previewColours::separator);
-    const TextSection labels = m_texts.section(sectionName);
-    m_edit->appendText(fromUtf8(labels.text("LblNoteTitle")) + QStringLiteral("\n"), colour);
-    m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.title) + QStringLiteral("\n"), colour);
-    m_edit->appendText(fromUtf8(labels.text("LblNoteBody")) + QStringLiteral("\n "), colour);
-    m_edit->appendText(QStringLiteral("    ") + fromUtf8(note.body), colour);
 }
 
 void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages)
@@ -565,7 +558,7 @@ void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages
     for (const MessageRecord& message : messages) {
         bubbles.push_back(bubbleOf(message));
     }
-    m_bubbles->show(std::move(bubbles));
+    m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }
 
 void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messages)
@@ -578,7 +571,7 @@ void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messag
     for (const WhatsAppMessage& message : messages) {
         bubbles.push_back(bubbleOf(message));
     }
-    m_bubbles->show(std::move(bubbles));
+    m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }
 
 bool CPreviewVrtWnd::conversationMeasured() const

@@ -3,11 +3,15 @@
 
 #include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
+#include "app/MessageFormat.h"
+#include "app/NumberedPrint.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/WebBrowserUI.h"
 
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QShortcut>
 
 #include <cerrno>
@@ -17,6 +21,55 @@ namespace lumidex::app {
 namespace {
 
 constexpr const char* pageName = "page";
+
+// `text` unless the language file has nothing there.
+void take(std::string& text, std::string found)
+{
+    if (!found.empty()) {
+        text = std::move(found);
+    }
+}
+
+PrintLabels printLabelsOf(const LanguageSettings& texts)
+{
+    PrintLabels labels;
+    const TextSection tree = texts.section("PageScan");
+    take(labels.messages, tree.text("TreeMessages"));
+    take(labels.contacts, tree.text("TreeContacts"));
+    take(labels.callHistory, tree.text("TreeCallHistory"));
+    take(labels.notes, tree.text("TreeNotes"));
+    take(labels.whatsApp, tree.text("TreeWhatsApp"));
+    const TextSection page = texts.section("PrintWnd");
+    const std::pair<std::string PrintLabels::*, const char*> lines[] = {
+        {&PrintLabels::title, "LblTitle"},
+        {&PrintLabels::date, "LblDate"},
+        {&PrintLabels::noteBody, "LblNotes"},
+        {&PrintLabels::name, "LblName"},
+        {&PrintLabels::phoneNumber, "LblPhoneNumber"},
+        {&PrintLabels::company, "LblCompany"},
+        {&PrintLabels::email, "LblEmail"},
+        {&PrintLabels::url, "LblUrl"},
+        {&PrintLabels::type, "LblType"},
+        {&PrintLabels::duration, "LblDuration"},
+        {&PrintLabels::from, "LblFrom"},
+        {&PrintLabels::to, "LblTo"},
+        {&PrintLabels::content, "LblContent"},
+        {&PrintLabels::chats, "LblChats"},
+    };
+    for (const auto& [field, key] : lines) {
+        take(labels.*field, page.text(key));
+    }
+    CallWords& words = labels.callWords;
+    const std::pair<std::string*, const char*> callWords[] = {
+        {&words.outgoing, "MSG1501"},     {&words.incoming, "MSG1502"},   {&words.missed, "MSG1503"},
+        {&words.canceled, "MSG1504"},     {&words.units.hour, "MSG1505"}, {&words.units.minute, "MSG1506"},
+        {&words.units.second, "MSG1507"},
+    };
+    for (const auto& [word, key] : callWords) {
+        take(*word, texts.message(key));
+    }
+    return labels;
+}
 
 } // namespace
 
@@ -49,6 +102,7 @@ void CPrintWnd::initialise()
         pages->selectItem(0);
     }
     m_page.loadTemplate(platform::joinPath(m_setup.programFolder, "template/Print.html"));
+    m_page.setLabels(printLabelsOf(texts()));
     applyLanguageSection("PrintWnd");
     auto* shortcut = new QShortcut(QKeySequence::Print, this);
     connect(shortcut, &QShortcut::activated, this, [this] { print(); });
@@ -149,9 +203,24 @@ void CPrintWnd::print()
     if (!m_pageShown) {
         return;
     }
-    if (auto* browser = find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"))) {
-        browser->print();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        printTo(printer);
     }
+}
+
+int CPrintWnd::printTo(QPrinter& printer) const
+{
+    const auto* browser = find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"));
+    if (!m_pageShown || browser == nullptr) {
+        return 0;
+    }
+    const std::string format = texts().section("PrintWnd").text("PageNumber");
+    return printNumberedPages(*browser->document(), printer, [&format](int page, int pages) {
+        return format.empty() ? QString::number(page)
+                              : QString::fromStdString(formatMessage(format, {page, pages}));
+    });
 }
 
 void CPrintWnd::cancel()

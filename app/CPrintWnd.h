@@ -1,7 +1,8 @@
 // The print window: a modal pop-up that builds the page of the ticked records of one category
 // on a worker thread (export/PrintPage), writes it into the "Print" folder beside the program
 // and shows it in the page view, from where the user prints it or saves it as a PDF file
-// through the print dialog (the page's print link, "BtnPrint" or Ctrl+P).
+// through the print dialog ("BtnPrint" or Ctrl+P), each page numbered at its foot. The page's
+// headings and labels are in the window's language.
 //
 // Closing while the page is built asks first (MSG0903). On OK the window closes at once: the
 // builder looks at the cancel flag before each record and ends on its own, writing nothing, so
@@ -18,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+class QPrinter;
 
 namespace lumidex::app {
 
@@ -46,6 +49,10 @@ public:
 
     // Runs on the worker as it starts to build (tests hold the worker there to close meanwhile).
     void setBeforeBuild(std::function<void()> hook) { m_beforeBuild = std::move(hook); }
+
+    // Prints the page on view to `printer` without asking, "Page n of m" (in the window's
+    // language) under each page. Returns the number of pages; 0 before the page is shown.
+    int printTo(QPrinter& printer) const;
 
 protected:
     void initialise() override;

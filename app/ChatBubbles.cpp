@@ -1,4 +1,4 @@
-// The chat bubbles: their headers, the height rule and the rows made on view.
+// The chat bubbles: their headers, their sizes and the rows made on view.
 #include "app/ChatBubbles.h"
 
 #include "app/PreviewColours.h"
@@ -31,24 +31,19 @@ QString headerOf(const std::string& date, bool fromMe, const std::string& name, 
     return QStringLiteral("%1 %2:").arg(fromUtf8(date), fromUtf8(name.empty() ? fallback : name));
 }
 
-int countOf(const QString& text, const QString& part)
-{
-    int count = 0;
-    for (qsizetype at = text.indexOf(part); at >= 0; at = text.indexOf(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
+// The share of a row's width that a bubble may take, in percent.
+constexpr int widestShare = 70;
+// Room kept for the list's scroll bar, which takes its part of the rows' width once it shows.
+constexpr int scrollBarAllowance = 10;
 
-// The title line, with as many of its dashes taken off both ends as a narrow list needs to show
-// it whole.
-QString fittedTitle(const toolkit::ListUI& list, int width)
+const std::string* firstReceivedName(const std::vector<WhatsAppMessage>& messages)
 {
-    QString title = QString::fromLatin1(ChatBubbles::titleText);
-    while (title.startsWith(QLatin1String("--")) && list.cellWidthFor(title) > width) {
-        title = title.mid(1, title.size() - 2);
+    for (const WhatsAppMessage& message : messages) {
+        if (message.isFromMe == 0) {
+            return message.senderName.empty() ? &message.pushName : &message.senderName;
+        }
     }
-    return title;
+    return nullptr;
 }
 
 } // namespace
@@ -65,25 +60,55 @@ ChatBubble bubbleOf(const WhatsAppMessage& message)
             fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0};
 }
 
-int blankLineCount(const QString& text)
+QString conversationTitle(const std::vector<MessageRecord>& messages)
 {
-    return countOf(text, QStringLiteral("\n\n")) + countOf(text, QStringLiteral("\r\n\r\n"));
+    if (messages.empty()) {
+        return {};
+    }
+    const MessageRecord& first = messages.front();
+    if (first.isGroup != 0) {
+        return fromUtf8(first.chatName);
+    }
+    return fromUtf8(first.contactName.empty() ? first.handle : first.contactName);
 }
 
-int bubbleRowHeight(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
-                    int listInnerWidth)
+QString conversationTitle(const std::vector<WhatsAppMessage>& messages)
 {
-    const int room = listInnerWidth - metrics.rowInset.left() - metrics.rowInset.right() - 10 -
-        metrics.textPadding.left() - metrics.textPadding.right();
+    if (messages.empty()) {
+        return {};
+    }
+    if (!messages.front().partnerName().empty()) {
+        return fromUtf8(messages.front().partnerName());
+    }
+    const std::string* sender = firstReceivedName(messages);
+    return sender != nullptr ? fromUtf8(*sender) : QString();
+}
+
+int widestBubble(const BubbleMetrics& metrics, int listInnerWidth)
+{
+    const int rowWidth =
+        listInnerWidth - scrollBarAllowance - metrics.rowInset.left() - metrics.rowInset.right();
+    const int narrowest = metrics.textPadding.left() + metrics.textPadding.right() + metrics.lineHeight;
+    return std::max(narrowest, rowWidth * widestShare / 100);
+}
+
+BubbleSize bubbleSize(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
+                      int listInnerWidth)
+{
+    const int horizontalPadding = metrics.textPadding.left() + metrics.textPadding.right();
+    const int widest = widestBubble(metrics, listInnerWidth);
+    const int room = std::max(1, widest - horizontalPadding);
     toolkit::TextStyle style;
     style.font = metrics.font;
     style.wrap = true;
     style.markup = false;
     style.align = Qt::AlignLeft | Qt::AlignTop;
-    const int measured = std::min(measureMarkupText(text, style, fonts, std::max(1, room)).height(), 9999);
+    const QSize measured = measureMarkupText(text, style, fonts, room);
+    const int narrowest = std::min(widest, horizontalPadding + metrics.lineHeight);
+    const int width = std::max(narrowest, std::min(measured.width(), room) + horizontalPadding);
     const int bubble =
-        measured + metrics.textPadding.top() + metrics.textPadding.bottom() + 20 + 30 * blankLineCount(text);
-    return metrics.headerHeight + bubble + 5;
+        std::min(measured.height(), 9999) + metrics.textPadding.top() + metrics.textPadding.bottom();
+    return {width, metrics.rowInset.top() + metrics.headerHeight + bubble + metrics.rowInset.bottom()};
 }
 
 namespace {
@@ -131,30 +156,34 @@ const BubbleMetrics& ChatBubbles::metricsOf(bool fromMe)
 int ChatBubbles::measuredHeight(std::size_t bubble)
 {
     const ChatBubble& shown = m_bubbles[bubble];
-    return bubbleRowHeight(shown.text, metricsOf(shown.fromMe), m_list.resources().fonts, m_innerWidth);
+    const BubbleSize size =
+        bubbleSize(shown.text, metricsOf(shown.fromMe), m_list.resources().fonts, m_innerWidth);
+    m_widths[bubble] = size.width;
+    return size.rowHeight;
 }
 
 int ChatBubbles::unmeasuredHeight(std::size_t bubble)
 {
     // One line of text; the measuring slices put the real height in place.
     const BubbleMetrics& metrics = metricsOf(m_bubbles[bubble].fromMe);
-    return metrics.headerHeight + metrics.lineHeight + metrics.textPadding.top() +
-        metrics.textPadding.bottom() + 20 + 5;
+    return metrics.rowInset.top() + metrics.headerHeight + metrics.lineHeight + metrics.textPadding.top() +
+        metrics.textPadding.bottom() + metrics.rowInset.bottom();
 }
 
-void ChatBubbles::show(std::vector<ChatBubble> bubbles)
+void ChatBubbles::show(const QString& title, std::vector<ChatBubble> bubbles)
 {
     m_measuring.stop();
     m_bubbles = std::move(bubbles);
+    m_widths.assign(m_bubbles.size(), 0);
     m_innerWidth = m_list.width() - m_list.inset().left() - m_list.inset().right();
     std::vector<toolkit::ListRow> rows;
     rows.reserve(m_bubbles.size() + 1);
-    toolkit::ListRow title;
-    title.cells = {toolkit::ListCell {fittedTitle(m_list, m_innerWidth), toolkit::CellStyle::Centre, {}}};
-    title.height = 20;
-    title.selectable = false;
-    title.textColor = previewColours::separator;
-    rows.push_back(std::move(title));
+    toolkit::ListRow titleRow;
+    titleRow.cells = {toolkit::ListCell {title, toolkit::CellStyle::Centre, {}}};
+    titleRow.height = 24;
+    titleRow.selectable = false;
+    titleRow.textColor = previewColours::label;
+    rows.push_back(std::move(titleRow));
     // The first screens are measured at once, the rest while the event loop runs.
     const int firstScreens = 3 * std::max(m_list.height(), 100);
     int measuredTop = 0;
@@ -201,6 +230,7 @@ void ChatBubbles::clear()
     m_measuring.stop();
     m_list.setRowMaker(nullptr);
     m_bubbles.clear();
+    m_widths.clear();
     m_measured = 0;
 }
 
@@ -209,7 +239,12 @@ toolkit::Control* ChatBubbles::makeRow(int index)
     if (index < 1 || index > static_cast<int>(m_bubbles.size())) {
         return nullptr;
     }
-    const ChatBubble& bubble = m_bubbles[static_cast<std::size_t>(index - 1)];
+    const auto bubbleIndex = static_cast<std::size_t>(index - 1);
+    if (m_widths[bubbleIndex] == 0) {
+        // On view before the slices came to it: its height follows once they do.
+        measuredHeight(bubbleIndex);
+    }
+    const ChatBubble& bubble = m_bubbles[bubbleIndex];
     toolkit::Control* row = m_list.buildTemplate(bubble.fromMe ? sendLayout : receiveLayout);
     // What a message holds is shown as it stands, whatever the skin says about markup.
     if (toolkit::Control* header = row->findControl(QStringLiteral("LblHeader"))) {
@@ -220,6 +255,7 @@ toolkit::Control* ChatBubbles::makeRow(int index)
         text->applyAttribute(QStringLiteral("markup"), QStringLiteral("false"));
         text->applyAttribute(QStringLiteral("wordwrap"), QStringLiteral("true"));
         text->setText(bubble.text);
+        text->hints().width = m_widths[bubbleIndex];
         if (bubble.deleted) {
             text->setTextColor(previewColours::deleted);
         }

@@ -1,11 +1,12 @@
 // The chat bubbles of the preview pane: a conversation of messages or of WhatsApp messages as a
-// column of bubbles in the list "MessagesList", under a title row. Sent messages are made from
-// "xml\MessagesElementSend.xml", received ones from "xml\MessagesElementRecv.xml" (a header
-// line and the bubble). Every row's height follows the bubble rule below. The first screens of
-// a conversation are measured when it is shown; the rest start with the height of one line and
-// are measured in short slices while the event loop runs, so a conversation of tens of
-// thousands of messages shows at once. A row's controls are made only while it is on view, so
-// it also scrolls as quickly as a short one.
+// column of bubbles in the list "MessagesList", under a plain title row with the conversation's
+// name. Sent messages are made from "xml\MessagesElementSend.xml" (their bubbles on the right),
+// received ones from "xml\MessagesElementRecv.xml" (on the left): a header line and the bubble.
+// A bubble is as wide as its text, at most 70% of the row, and as high as its text wrapped at
+// that width. The first screens of a conversation are measured when it is shown; the rest start
+// with the height of one line and are measured in short slices while the event loop runs, so a
+// conversation of tens of thousands of messages shows at once. A row's controls are made only
+// while it is on view, so it also scrolls as quickly as a short one.
 #pragma once
 
 #include "records/Records.h"
@@ -36,14 +37,17 @@ struct ChatBubble
 };
 
 // The bubble of a message: sent ones are headed "<date> Me:", received ones "<date> <name>:" with
-// the contact's name, or the handle when no name was matched ("Unknown" stays as it is).
+// the sender's contact name, or the sender's handle when no name was matched ("Unknown" stays as
+// it is); in a group chat that is the member who wrote it, never the group.
 ChatBubble bubbleOf(const MessageRecord& message);
 // WhatsApp: the sender's name, or the push name when there is none.
 ChatBubble bubbleOf(const WhatsAppMessage& message);
 
-// How often a blank line ("\n\n" or "\r\n\r\n") occurs in `text`, overlapping occurrences
-// counted: each adds 30 to a bubble's height.
-int blankLineCount(const QString& text);
+// The title row of a conversation: a group chat's name; else the other party's contact name, or
+// the handle when no name was matched. Empty for no messages.
+QString conversationTitle(const std::vector<MessageRecord>& messages);
+// WhatsApp: the chat's partner or group name; else a received message's sender or push name.
+QString conversationTitle(const std::vector<WhatsAppMessage>& messages);
 
 // What the bubble rule needs of a bubble template.
 struct BubbleMetrics
@@ -55,25 +59,34 @@ struct BubbleMetrics
     int lineHeight = 0;   // one line of the bubble's font
 };
 
-// The height of a bubble's row in a list whose width less its inset is `listInnerWidth`:
-// the text measured word-wrapped at the room the bubble leaves it (the width less the row's
-// padding, 10 and the bubble's text padding; 9999 high), plus the text padding, 20, and 30 for
-// each blank line; then the header line and 5.
-int bubbleRowHeight(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
-                    int listInnerWidth);
+// A bubble's width and its row's height.
+struct BubbleSize
+{
+    int width = 0;
+    int rowHeight = 0;
+};
+
+// The widest a bubble gets: 70% of the row's inner width (`listInnerWidth` less 10 for the scroll
+// bar and the row's own padding), and never narrower than its text padding and one line's height.
+int widestBubble(const BubbleMetrics& metrics, int listInnerWidth);
+
+// The size of a bubble in a list whose width less its inset is `listInnerWidth`: the text is
+// measured word-wrapped at the widest bubble less the text padding (9999 high at most); the
+// bubble is that text and its padding, and its row the row's padding, the header line and the
+// bubble. Every line counts, blank ones included.
+BubbleSize bubbleSize(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
+                      int listInnerWidth);
 
 class ChatBubbles
 {
 public:
-    static constexpr const char* titleText = "-------------------- Messages --------------------";
-
     explicit ChatBubbles(toolkit::ListUI& list);
     ~ChatBubbles();
     ChatBubbles(const ChatBubbles&) = delete;
     ChatBubbles& operator=(const ChatBubbles&) = delete;
 
     // Replaces the list's rows with the title row and one row per bubble, in order. GUI thread.
-    void show(std::vector<ChatBubble> bubbles);
+    void show(const QString& title, std::vector<ChatBubble> bubbles);
     // Forgets the bubbles; the list's rows stay until the list is emptied.
     void clear();
     // Whether every row has its measured height.
@@ -81,6 +94,7 @@ public:
 
 private:
     const BubbleMetrics& metricsOf(bool fromMe);
+    // Measures bubble `bubble`, keeps its width and returns its row's height.
     int measuredHeight(std::size_t bubble);
     int unmeasuredHeight(std::size_t bubble);
     void measureSlice();
@@ -88,6 +102,7 @@ private:
 
     toolkit::ListUI& m_list;
     std::vector<ChatBubble> m_bubbles;
+    std::vector<int> m_widths;  // by bubble; 0 until measured
     int m_innerWidth = 0;       // the list's width less its inset, when the bubbles were shown
     std::size_t m_measured = 0; // the bubbles measured so far, from the first on
     QTimer m_measuring;

@@ -58,7 +58,38 @@ int heightOfCard(toolkit::Control& card)
     return height;
 }
 
+// The first line of `value` that holds more than blanks, trimmed; empty when there is none.
+std::string firstLineOf(const std::string& value)
+{
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            end = value.size();
+        }
+        const std::size_t first = value.find_first_not_of(" \t", start);
+        if (first != std::string::npos && first < end) {
+            const std::size_t last = value.find_last_not_of(" \t", end - 1);
+            return value.substr(first, last - first + 1);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 } // namespace
+
+std::string contactTitle(const ContactRecord& contact, const std::string& noName)
+{
+    for (const std::string* value :
+         {&contact.name, &contact.organization, &contact.phone, &contact.email, &contact.homePage}) {
+        std::string line = firstLineOf(*value);
+        if (!line.empty()) {
+            return value == &contact.name || value == &contact.organization ? *value : line;
+        }
+    }
+    return noName;
+}
 
 int cardLineHeight(const toolkit::Control& valueControl, const QString& value)
 {
@@ -99,7 +130,7 @@ void showContactCard(toolkit::ListUI& list, const ContactRecord& contact, const 
         }
     }
     if (toolkit::Control* name = find(*card, "TxtUserName")) {
-        setPlainText(*name, contact.name);
+        setPlainText(*name, contactTitle(contact, texts.text("ContactNoName")));
     }
     for (const CardLine& line : cardLines) {
         toolkit::Control* row = find(*card, line.line);

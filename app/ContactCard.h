@@ -1,5 +1,5 @@
 // The contact card of the preview pane: one row of "MessagesList" made from
-// "xml\ContactInfo.xml" with the contact's name and six lines of a label and a value. A line
+// "xml\ContactInfo.xml" with the contact's title and six lines of a label and a value. A line
 // whose value is empty is hidden; the others are as high as their value needs at the value's
 // width. A deleted contact's texts are orange.
 #pragma once
@@ -7,6 +7,8 @@
 #include "records/Records.h"
 
 #include <QString>
+
+#include <string>
 
 namespace lumidex::toolkit {
 class Control;
@@ -16,6 +18,10 @@ class ListUI;
 namespace lumidex::app {
 
 class TextSection;
+
+// What heads a contact's card: its name; else its company; else its first phone number, email
+// address or home page; a contact with none of them is headed by `noName`.
+std::string contactTitle(const ContactRecord& contact, const std::string& noName);
 
 // The height of a card line for `value` shown word-wrapped in `valueControl` at its width:
 // 30 when the text is lower than 30, else its height + 10.

@@ -48,14 +48,57 @@ void appendValue(std::string& out, std::string_view text)
     }
 }
 
+// A space keeps the value apart from its label in every view, also in those without the
+// template's styles.
 void appendLine(std::string& out, std::string_view label, std::string_view value)
 {
     out += "<p><span>";
-    out += label;
-    out += "</span>";
+    appendValue(out, label);
+    out += "</span> ";
     appendValue(out, value);
     out += "</p>\r\n";
 }
+
+void appendHeading(std::string& out, std::string_view tag, std::string_view kind, std::string_view text)
+{
+    out += '<';
+    out += tag;
+    out += " class=\"";
+    out += kind;
+    out += "\">";
+    appendValue(out, text);
+    out += "</";
+    out += tag;
+    out += ">\r\n";
+}
+
+// The page's blocks with the category's heading before the first of them.
+class Blocks
+{
+public:
+    Blocks(std::string& out, const PrintLabels& labels, std::string_view heading)
+        : m_out(out)
+        , m_labels(labels)
+        , m_heading(heading)
+    { }
+
+    const PrintLabels& labels() const { return m_labels; }
+    // The string to append a block to, the heading already in it.
+    std::string& next()
+    {
+        if (!m_headed) {
+            appendHeading(m_out, "h2", "category", m_heading);
+            m_headed = true;
+        }
+        return m_out;
+    }
+
+private:
+    std::string& m_out;
+    const PrintLabels& m_labels;
+    std::string_view m_heading;
+    bool m_headed = false;
+};
 
 bool isTicked(const PrintChoice& choice, std::size_t index)
 {
@@ -74,13 +117,27 @@ bool isSet(const std::atomic<bool>& cancel)
     return cancel.load(std::memory_order_relaxed);
 }
 
-void appendMessage(std::string& out, const MessageRecord& message)
+bool isNamed(const MessageRecord& message)
 {
-    const bool named = !message.contactName.empty() && message.contactName != "Unknown";
-    out += "<div>\r\n<p><span>";
-    out += message.isFromMe != 0 ? "To:" : "From:";
-    out += "</span>";
-    if (named) {
+    return !message.contactName.empty() && message.contactName != "Unknown";
+}
+
+// A group chat by its name; anyone else by the name and the number, or the number alone.
+std::string conversationName(const MessageRecord& message)
+{
+    if (message.isGroup != 0 && !message.chatName.empty()) {
+        return message.chatName;
+    }
+    return isNamed(message) ? message.contactName + " (" + message.handle + ")" : message.handle;
+}
+
+void appendMessage(std::string& out, const PrintLabels& labels, const MessageRecord& message)
+{
+    const bool sent = message.isFromMe != 0;
+    out += sent ? "<div class=\"record sent\">\r\n<p><span>" : "<div class=\"record received\">\r\n<p><span>";
+    appendValue(out, sent ? labels.to : labels.from);
+    out += "</span> ";
+    if (isNamed(message)) {
         appendValue(out, message.contactName);
         out += '(';
         appendValue(out, message.handle);
@@ -89,52 +146,64 @@ void appendMessage(std::string& out, const MessageRecord& message)
         appendValue(out, message.handle);
     }
     out += "</p>\r\n";
-    appendLine(out, "Date:", message.dateText);
-    appendLine(out, "Content:", message.text);
+    appendLine(out, labels.date, message.dateText);
+    appendLine(out, labels.content, message.text);
     out += "</div>\r\n";
 }
 
-void appendContact(std::string& out, const ContactRecord& contact)
+void appendContact(std::string& out, const PrintLabels& labels, const ContactRecord& contact)
 {
-    out += "<div>\r\n";
-    appendLine(out, "Name:", contact.name);
-    appendLine(out, "Phone Number:", contact.phone);
-    appendLine(out, "Company:", contact.organization);
-    appendLine(out, "Email:", contact.email);
-    appendLine(out, "URL:", contact.homePage);
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.name, contact.name);
+    appendLine(out, labels.phoneNumber, contact.phone);
+    appendLine(out, labels.company, contact.organization);
+    appendLine(out, labels.email, contact.email);
+    appendLine(out, labels.url, contact.homePage);
     out += "</div>\r\n";
 }
 
-void appendCall(std::string& out, const CallRecord& call)
+void appendCall(std::string& out, const PrintLabels& labels, const CallRecord& call)
 {
     // Direction and length read as the call list shows them.
-    out += "<div>\r\n";
-    appendLine(out, "Name:", call.contactName);
-    appendLine(out, "Phone Number:", call.address);
-    appendLine(out, "Date:", call.dateText);
-    appendLine(out, "Type:", callDirectionText(call));
-    appendLine(out, "Duration:", callOutcomeText(call));
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.name, call.contactName);
+    appendLine(out, labels.phoneNumber, call.address);
+    appendLine(out, labels.date, call.dateText);
+    appendLine(out, labels.type, callDirectionText(call, labels.callWords));
+    appendLine(out, labels.duration, callOutcomeText(call, labels.callWords));
     out += "</div>\r\n";
 }
 
-void appendNote(std::string& out, const NoteRecord& note)
+void appendNote(std::string& out, const PrintLabels& labels, const NoteRecord& note)
 {
-    out += "<div>\r\n";
-    appendLine(out, "Title:", note.title);
-    appendLine(out, "Date:", note.dateText);
-    appendLine(out, "Notes:", note.body);
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, note.title);
+    appendLine(out, labels.date, note.dateText);
+    appendLine(out, labels.noteBody, note.body);
     out += "</div>\r\n";
 }
 
-void appendWhatsAppHead(std::string& out, const WhatsAppMessage& conversation)
+// The chat's partner or group name; for a chat without one, its member names or the sender's.
+std::string chatName(const WhatsAppMessage& conversation)
 {
-    out += "<div>\r\n";
-    appendLine(out, "Chats:", conversation.partnerName());
-    appendLine(out, "Name:",
+    if (!conversation.partnerName().empty()) {
+        return conversation.partnerName();
+    }
+    return conversation.memberNames().empty() ? conversation.senderName : conversation.memberNames();
+}
+
+void appendWhatsAppHead(std::string& out, const PrintLabels& labels, const WhatsAppMessage& conversation)
+{
+    appendHeading(out, "h3", "conversation", chatName(conversation));
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.chats, conversation.partnerName());
+    appendLine(out, labels.name,
                conversation.memberNames().empty() ? conversation.senderName : conversation.memberNames());
-    appendLine(out, "Phone Number:",
+    appendLine(out, labels.phoneNumber,
                conversation.memberJids().empty() ? conversation.pushName : conversation.memberJids());
-    out += "<p><span>Content:</span></p>\r\n";
+    out += "<p><span>";
+    appendValue(out, labels.content);
+    out += "</span></p>\r\n";
 }
 
 void appendWhatsAppMessage(std::string& out, const WhatsAppMessage& message)
@@ -151,42 +220,43 @@ void appendWhatsAppMessage(std::string& out, const WhatsAppMessage& message)
 // The blocks of a list with one block per record.
 template <typename Record, typename Append>
 std::int32_t buildList(const PrintChoice& choice, const std::vector<Record>& records,
-                       const std::atomic<bool>& cancel, std::string& out, Append append)
+                       const std::atomic<bool>& cancel, Blocks& out, Append append)
 {
     for (std::size_t index = 0; index < records.size(); ++index) {
         if (isSet(cancel)) {
             return PrintPage::cancelled;
         }
         if (isChosen(choice, index, records[index])) {
-            append(out, records[index]);
+            append(out.next(), out.labels(), records[index]);
         }
     }
     return 0;
 }
 
 std::int32_t buildMessages(const PrintChoice& choice, const ScanResults& results,
-                           const std::atomic<bool>& cancel, std::string& out)
+                           const std::atomic<bool>& cancel, Blocks& out)
 {
     for (std::size_t index = 0; index < results.messages.size(); ++index) {
         if (!isChosen(choice, index, results.messages[index])) {
             continue;
         }
         const auto found = results.conversations.find(results.messages[index].handleId);
-        if (found == results.conversations.end()) {
+        if (found == results.conversations.end() || found->second.empty()) {
             continue;
         }
+        appendHeading(out.next(), "h3", "conversation", conversationName(found->second.front()));
         for (const MessageRecord& message : found->second) {
             if (isSet(cancel)) {
                 return PrintPage::cancelled;
             }
-            appendMessage(out, message);
+            appendMessage(out.next(), out.labels(), message);
         }
     }
     return 0;
 }
 
 std::int32_t buildWhatsApp(const PrintChoice& choice, const ScanResults& results,
-                           const std::atomic<bool>& cancel, std::string& out)
+                           const std::atomic<bool>& cancel, Blocks& blocks)
 {
     for (std::size_t index = 0; index < results.whatsAppConversations.size(); ++index) {
         const WhatsAppMessage& conversation = results.whatsAppConversations[index];
@@ -197,7 +267,8 @@ std::int32_t buildWhatsApp(const PrintChoice& choice, const ScanResults& results
         if (found == results.whatsAppChats.end()) {
             continue;
         }
-        appendWhatsAppHead(out, conversation);
+        std::string& out = blocks.next();
+        appendWhatsAppHead(out, blocks.labels(), conversation);
         for (const WhatsAppMessage& message : found->second) {
             if (isSet(cancel)) {
                 return PrintPage::cancelled;
@@ -256,30 +327,40 @@ void PrintPage::loadTemplate(const std::string& path)
 std::int32_t PrintPage::build(const PrintChoice& choice, const ScanResults& results,
                               const std::atomic<bool>& cancel)
 {
-    std::string blocks;
+    std::string text;
     std::int32_t result = 0;
     switch (choice.kind) {
-    case ItemKind::Messages:
+    case ItemKind::Messages: {
+        Blocks blocks(text, m_labels, m_labels.messages);
         result = buildMessages(choice, results, cancel, blocks);
         break;
-    case ItemKind::Contacts:
+    }
+    case ItemKind::Contacts: {
+        Blocks blocks(text, m_labels, m_labels.contacts);
         result = buildList(choice, results.contacts, cancel, blocks, appendContact);
         break;
-    case ItemKind::CallHistory:
-        blocks.reserve(results.calls.size() * 256);
+    }
+    case ItemKind::CallHistory: {
+        text.reserve(results.calls.size() * 256);
+        Blocks blocks(text, m_labels, m_labels.callHistory);
         result = buildList(choice, results.calls, cancel, blocks, appendCall);
         break;
-    case ItemKind::Notes:
+    }
+    case ItemKind::Notes: {
+        Blocks blocks(text, m_labels, m_labels.notes);
         result = buildList(choice, results.notes, cancel, blocks, appendNote);
         break;
-    case ItemKind::WhatsApp:
+    }
+    case ItemKind::WhatsApp: {
+        Blocks blocks(text, m_labels, m_labels.whatsApp);
         result = buildWhatsApp(choice, results, cancel, blocks);
         break;
+    }
     default:
         break;
     }
     if (result == 0) {
-        m_content += blocks;
+        m_content += text;
     }
     return result;
 }

@@ -1,14 +1,18 @@
-// The page of the print window: the ticked records of one category as blocks of
-// "<p><span>Label:</span>value</p>" lines between the head and the tail of the print template.
-// It is built on the print window's worker thread; the window only shows the file it writes.
+// The page of the print window: the ticked records of one category under the category's heading,
+// as blocks of "<p><span>Label:</span> value</p>" lines between the head and the tail of the print
+// template; messages are grouped by conversation, each under a heading that names it. The words
+// are the window's language's. It is built on the print window's worker thread; the window only
+// shows the file it writes.
 #pragma once
 
+#include "export/CallStatus.h"
 #include "store/ItemKind.h"
 #include "store/ScanResults.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumidex {
@@ -28,6 +32,32 @@ struct PrintChoice
 // the map while the page is busy with it.
 PrintChoice printChoiceOf(const CStatisticsObj& statistics, ItemKind kind, bool deletedOnly);
 
+// The words of the page: the categories' headings and the lines' labels. English by default.
+struct PrintLabels
+{
+    std::string messages = "Messages";
+    std::string contacts = "Contacts";
+    std::string callHistory = "Call History";
+    std::string notes = "Notes";
+    std::string whatsApp = "WhatsApp";
+
+    std::string title = "Title:";
+    std::string date = "Date:";
+    std::string noteBody = "Notes:";
+    std::string name = "Name:";
+    std::string phoneNumber = "Phone Number:";
+    std::string company = "Company:";
+    std::string email = "Email:";
+    std::string url = "URL:";
+    std::string type = "Type:";
+    std::string duration = "Duration:";
+    std::string from = "From:";
+    std::string to = "To:";
+    std::string content = "Content:";
+    std::string chats = "Chats:";
+    CallWords callWords;
+};
+
 // A record value as it goes into a print line: &, <, > and " escaped so that no value can add
 // markup, and each line break (CR LF, LF or CR) as "<br>", so that a value of several lines shows
 // them in every HTML view.
@@ -43,7 +73,12 @@ public:
     // one without the mark is all head. Read once: a second call keeps the first template.
     void loadTemplate(const std::string& path);
 
-    // Appends the blocks of the chosen records, walking the category's list in its order and
+    // The words of the blocks that build() appends from now on; labels and headings are escaped
+    // like values.
+    void setLabels(PrintLabels labels) { m_labels = std::move(labels); }
+
+    // Appends the category's heading and the blocks of the chosen records (nothing at all when
+    // no record is chosen), walking the category's list in its order and
     // skipping what is not ticked and, with the filter on, rows that are not deleted (a ticked
     // conversation prints all its messages). Categories without records of their own (media)
     // add nothing. `cancel` is looked at before each record, and for the chats before each
@@ -61,6 +96,7 @@ public:
     std::int32_t write(const std::string& path) const;
 
 private:
+    PrintLabels m_labels;
     bool m_templateRead = false;
     std::string m_head;
     std::string m_content;

@@ -1,5 +1,5 @@
-// The preview pane in the real main window: notes as coloured text, conversations as chat
-// bubbles (headers, deleted colour, the height rule, rows made only on view), the contact card
+// The preview pane in the real main window: conversations as chat bubbles (headers, deleted
+// colour, rows made only on view; their look is in PreviewLookTests), the contact card
 // with its empty lines hidden, photos with their retries, the copy behind the progress window
 // above 64 KiB and its cancel, the players with the watcher's "%" and the "MSG1207" box, the
 // free-space message, and what the pane leaves behind when the program ends; calls as their
@@ -22,7 +22,6 @@
 #include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/RichEditUI.h"
-#include "toolkit/TextPainter.h"
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
@@ -137,31 +136,6 @@ protected:
     std::unique_ptr<CMainWnd> window;
 };
 
-TEST_F(PreviewPane, ANoteIsColouredTextAndItsValuesStayAsTyped)
-{
-    pane().setMode(true, true);
-    pane().showNote(NoteRecord {0, "2020-01-01 10:00:00", "<b>x</b>", "{b}body{/b} &amp;"});
-    const QString separator = QStringLiteral("  ---------------------------------------------------  ");
-    EXPECT_EQ(edit().toPlainText(),
-              separator + QStringLiteral("\nTitle:\n    <b>x</b>\nNote:\n     {b}body{/b} &amp;"));
-    EXPECT_FALSE(edit().toPlainText().contains(QStringLiteral("2020"))) << "the date is not shown";
-
-    const auto colourAt = [this](const QString& part) {
-        QTextCursor cursor(edit().document());
-        cursor.setPosition(static_cast<int>(edit().toPlainText().indexOf(part)) + 1);
-        return cursor.charFormat().foreground().color();
-    };
-    EXPECT_EQ(colourAt(QStringLiteral("---")), QColor(0xD7, 0xD7, 0xD7));
-    EXPECT_EQ(colourAt(QStringLiteral("Title")), QColor(0x40, 0x40, 0x40));
-    EXPECT_EQ(colourAt(QStringLiteral("<b>")), QColor(0x40, 0x40, 0x40));
-
-    edit().clearContent();
-    pane().showNote(NoteRecord {1, "", "Gone", "deleted body"});
-    EXPECT_EQ(colourAt(QStringLiteral("Title")), orange);
-    EXPECT_EQ(colourAt(QStringLiteral("deleted")), orange);
-    EXPECT_EQ(colourAt(QStringLiteral("---")), QColor(0xD7, 0xD7, 0xD7));
-}
-
 TEST_F(PreviewPane, BubbleHeadersFollowTheSenderRules)
 {
     struct Case
@@ -209,11 +183,7 @@ TEST_F(PreviewPane, AConversationShowsBubblesWithDeletedTextInOrangeAndValuesAsT
     EXPECT_TRUE(isShown(*window, "MessagesList"));
     EXPECT_FALSE(isShown(*window, "PreviewEdit"));
     ASSERT_EQ(list().rowCount(), 3);
-    const QString title = list().row(0).cells.at(0).text;
-    EXPECT_TRUE(QString::fromLatin1(ChatBubbles::titleText).contains(title)) << title.toStdString();
-    EXPECT_TRUE(title.contains(QStringLiteral("- Messages -"))) << "shortened only by its dashes";
-    EXPECT_LE(list().cellWidthFor(title), list().width() - 8) << "shown whole";
-    EXPECT_EQ(list().row(0).height, 20);
+    EXPECT_EQ(list().row(0).cells.at(0).text, QStringLiteral("<i>Ann</i>")) << "the name as it stands";
     EXPECT_FALSE(list().row(0).selectable);
 
     toolkit::Control* header = bubbleControl(1, "LblHeader");
@@ -228,38 +198,6 @@ TEST_F(PreviewPane, AConversationShowsBubblesWithDeletedTextInOrangeAndValuesAsT
     ASSERT_NE(bubbleControl(2, "LblBubble"), nullptr);
     EXPECT_EQ(bubbleControl(2, "LblBubble")->textColor(), orange);
     EXPECT_EQ(bubbleControl(2, "LblHeader")->text(), QStringLiteral("2020-01-01 10:01:00 Me:"));
-}
-
-TEST_F(PreviewPane, ABlankLineMakesABubbleThirtyHigherThanItsMeasuredText)
-{
-    struct Case
-    {
-        const char* text;
-        int blankLines;
-    };
-    for (const Case& c : {Case {"a", 0}, Case {"a\nb", 0}, Case {"a\n\nb", 1}, Case {"a\n\n\nb", 2},
-                          Case {"a\r\n\r\nb", 1}, Case {"a\r\n\r\n\r\nb", 2}, Case {"\n\n\n\n", 3}}) {
-        EXPECT_EQ(blankLineCount(QString::fromLatin1(c.text)), c.blankLines) << c.text;
-    }
-
-    pane().setMode(true, false);
-    pane().showConversation(std::vector<MessageRecord> {
-        MessageRecord {0, 0, 1, 7, "2020-01-01 10:00:00", "+1 555", "Ann", "a\n\nb"},
-        MessageRecord {0, 1, 2, 7, "2020-01-01 10:00:00", "+1 555", "Ann", std::string(400, 'w') + " end"},
-    });
-    runPendingEvents();
-    toolkit::Control* bubble = bubbleControl(1, "LblBubble");
-    ASSERT_NE(bubble, nullptr);
-    toolkit::TextStyle style;
-    style.font = bubble->font();
-    style.wrap = true;
-    style.markup = false;
-    // The list is 240 wide with an inset of 4; the row's padding is 4, the bubble's 10 and 7.
-    const int room = 240 - 8 - 8 - 10 - 20;
-    const int measured =
-        toolkit::measureMarkupText(QStringLiteral("a\n\nb"), style, bubble->resources().fonts, room).height();
-    EXPECT_EQ(list().row(1).height, 20 + (measured + 14 + 20 + 30) + 5);
-    EXPECT_GT(list().row(2).height, list().row(1).height) << "a long text wraps onto more lines";
 }
 
 TEST_F(PreviewPane, ALongConversationShowsAtOnceAndMakesOnlyTheRowsOnView)
@@ -721,7 +659,7 @@ TEST_F(PreviewPane, SelectingARowOfTheScanPagePreviewsIt)
     items.selectRow(1);
     runPendingEvents();
     EXPECT_TRUE(isShown(*window, "PreviewLayout"));
-    EXPECT_TRUE(edit().toPlainText().contains(QStringLiteral("    Two")));
+    EXPECT_TRUE(edit().toPlainText().contains(QStringLiteral("Two")));
 
     select(ItemKind::Messages);
     items.selectRow(0);

@@ -72,9 +72,12 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     pane().showNote(
         NoteRecord {0, "2024-01-02 03:04:05", "Shopping <b>list</b>",
                     "Milk, bread, {b}eggs{/b}\nand a very long line that wraps in the narrow pane"});
-    pane().showNote(NoteRecord {1, "2024-01-03 03:04:05", "Deleted note", "This note was deleted."});
     runPendingEvents();
     save(*window, "preview_note");
+    pane().emptyPane();
+    pane().showNote(NoteRecord {1, "2024-01-03 03:04:05", "Deleted note", "This note was deleted."});
+    runPendingEvents();
+    save(*window, "preview_note_deleted");
 
     pane().setMode(true, false);
     pane().showConversation(std::vector<MessageRecord> {
@@ -104,6 +107,21 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     runPendingEvents();
     save(*window, "preview_whatsapp");
 
+    MessageRecord fromBen {
+        0, 0, 5, 40, "2024-05-07 18:00:00", "+49 151 2345678", "Ben", "Who is in for Saturday?"};
+    fromBen.isGroup = 1;
+    fromBen.chatName = "Climbing group";
+    MessageRecord fromCara = fromBen;
+    fromCara.contactName.clear();
+    fromCara.handle = "cara@example.org";
+    fromCara.text = "Me!";
+    MessageRecord mine = fromBen;
+    mine.isFromMe = 1;
+    mine.text = "Count me in, I will bring the rope.";
+    pane().showConversation(std::vector<MessageRecord> {fromBen, fromCara, mine});
+    runPendingEvents();
+    save(*window, "preview_group_chat");
+
     ContactRecord contact;
     contact.name = "Anna Schmidt";
     contact.phone = "+49 170 1234567\n+49 30 7654321";
@@ -112,6 +130,12 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     pane().showContact(contact);
     runPendingEvents();
     save(*window, "preview_contact");
+    ContactRecord company;
+    company.organization = "Hillside Bakery";
+    company.phone = "+49 30 1234567";
+    pane().showContact(company);
+    runPendingEvents();
+    save(*window, "preview_contact_company");
 
     pane().setMode(true, true);
     pane().previewMedia(stored("photo", testJpeg(8000)), "IMG_0001.JPG");

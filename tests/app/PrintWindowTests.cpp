@@ -1,10 +1,12 @@
 // The print window in the real main window, on a fixture backup scanned through the scan page:
-// the page shows the ticked notes and not the unticked one, prints them to a PDF file (read back
-// with pdftotext), and Escape while the page is built asks, then closes without waiting for the
+// the page shows the ticked notes and not the unticked one under the category's heading, in the
+// window's language, prints them to a PDF file (read back with pdftotext) with the page numbers
+// at the foot of the pages, and Escape while the page is built asks, then closes without waiting for the
 // builder. Screenshots of the waiting and the shown page go into the build folder, in English
 // and in German.
 #include "app/CPrintWnd.h"
 #include "app/CScanVrtWnd.h"
+#include "app/MessageFormat.h"
 #include "platform/Folders.h"
 #include "store/ScanRun.h"
 #include "tests/app/PageFlowSupport.h"
@@ -106,6 +108,7 @@ TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
     const std::string pdf = program / "notes.pdf";
     std::string shownPage;
     QString printButton;
+    int printedPages = 0;
     ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
         auto& print = dynamic_cast<CPrintWnd&>(shown);
         auto* pages = print.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
@@ -120,7 +123,7 @@ TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
-        browser->printTo(printer);
+        printedPages = print.printTo(printer);
         click(print, "closebtn");
     });
     click(*window, "BtnPrint");
@@ -139,10 +142,19 @@ TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
     ASSERT_EQ(text.exitStatus, 0) << text.standardError;
     EXPECT_NE(text.standardOutput.find("Shopping"), std::string::npos) << text.standardOutput;
     EXPECT_EQ(text.standardOutput.find("Hike kit"), std::string::npos) << "not ticked";
-    EXPECT_NE(text.standardOutput.find("Title:"), std::string::npos);
+    const TextSection words = program.texts().section("PrintWnd");
+    EXPECT_NE(text.standardOutput.find(words.text("LblTitle")), std::string::npos) << text.standardOutput;
+    EXPECT_NE(text.standardOutput.find(program.texts().section("PageScan").text("TreeNotes")),
+              std::string::npos)
+        << "the category's heading";
+    ASSERT_GE(printedPages, 1);
+    EXPECT_NE(text.standardOutput.find(formatMessage(words.text("PageNumber"), {printedPages, printedPages})),
+              std::string::npos)
+        << text.standardOutput;
     EXPECT_EQ(text.standardOutput.find("Print\n"), std::string::npos)
         << "the page's print link is not printed";
     const std::string page = fixtures::readFile(shownPage);
+    EXPECT_EQ(page.find("print:"), std::string::npos) << "no raw print link at the top";
     EXPECT_NE(page.find("Shopping"), std::string::npos);
     EXPECT_EQ(page.find("Hike kit"), std::string::npos);
 }
@@ -240,6 +252,53 @@ TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
     EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none)
         << "the user's copy of the page is closed to others";
+}
+
+// A page longer than one sheet carries "Page n of m" at the foot of every sheet.
+TEST_P(PrintWindow, EveryPrintedPageCarriesItsNumber)
+{
+    ScanResults many;
+    for (int index = 0; index < 120; ++index) {
+        many.notes.push_back(NoteRecord {0, "2024-02-20 08:00:00", "Note " + std::to_string(index), "Body"});
+    }
+    CPrintWnd::Setup setup;
+    setup.programFolder = program.folder();
+    setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(many.notes.size(), true)};
+    CPrintWnd print(program.texts(), many, setup);
+    const std::string pdf = program / "many.pdf";
+    int pages = 0;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
+        auto* tabs = shown.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        ASSERT_TRUE(runEventsUntil([&] { return tabs->currentIndex() == 1 && print.isIdle(); }));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        pages = print.printTo(printer);
+        click(shown, "closebtn");
+    });
+    print.create(window.get(), 800, 600);
+    print.showModal();
+
+    ASSERT_GE(pages, 2);
+    const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdfToText.isEmpty());
+    const fixtures::ProcessResult text = fixtures::runProcess(pdfToText.toStdString(), {pdf, "-"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    const std::string format = program.texts().section("PrintWnd").text("PageNumber");
+    std::vector<std::string> sheets;
+    std::size_t start = 0;
+    for (std::size_t end = text.standardOutput.find('\f'); end != std::string::npos;
+         end = text.standardOutput.find('\f', start)) {
+        sheets.push_back(text.standardOutput.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(sheets.size(), static_cast<std::size_t>(pages));
+    for (int sheet = 1; sheet <= pages; ++sheet) {
+        EXPECT_NE(sheets[static_cast<std::size_t>(sheet - 1)].find(formatMessage(format, {sheet, pages})),
+                  std::string::npos)
+            << "sheet " << sheet;
+    }
+    EXPECT_NE(text.standardOutput.find("Note 119"), std::string::npos) << "nothing is cut off the last sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PrintWindow, ::testing::Values("English", "German"));

@@ -1,6 +1,7 @@
-// The print page: the blocks of each category byte for byte, which records the ticks and the
-// deleted-only filter let through, the template around them, values that try to add markup, and
-// a cancelled build.
+// The print page: the blocks of each category byte for byte under its heading, messages grouped
+// by conversation, the words of another language, which records the ticks and the deleted-only
+// filter let through, the template around them, values that try to add markup, and a cancelled
+// build.
 #include "export/PrintPage.h"
 #include "store/StatisticsObj.h"
 #include "tests/fixtures/TempFolder.h"
@@ -88,41 +89,50 @@ TEST_F(PrintPageTest, EachCategoryPrintsItsBlocksInListOrder)
     };
     const Case cases[] = {
         {ItemKind::Messages, 2,
-         // Conversations in list order; a name that is "Unknown" or empty shows the handle alone.
-         "<div>\r\n<p><span>From:</span>+496</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
-         "<p><span>Content:</span>Yo</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>From:</span>b@x.org</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
-         "<p><span>Content:</span>x</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>From:</span>Anna(+495)</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
-         "<p><span>Content:</span>Hi</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>To:</span>Anna(+495)</p>\r\n<p><span>Date:</span>2024-03-01 09:00:00</p>\r\n"
-         "<p><span>Content:</span>Hello</p>\r\n</div>\r\n"},
+         // Conversations in list order, each under its heading; a name that is "Unknown" or empty
+         // shows the handle alone.
+         "<h2 class=\"category\">Messages</h2>\r\n<h3 class=\"conversation\">+496</h3>\r\n"
+         "<div class=\"record received\">\r\n<p><span>From:</span> +496</p>\r\n"
+         "<p><span>Date:</span> 2024-03-01 09:00:00</p>\r\n<p><span>Content:</span> Yo</p>\r\n</div>\r\n"
+         "<div class=\"record received\">\r\n<p><span>From:</span> b@x.org</p>\r\n"
+         "<p><span>Date:</span> 2024-03-01 09:00:00</p>\r\n<p><span>Content:</span> x</p>\r\n</div>\r\n"
+         "<h3 class=\"conversation\">Anna (+495)</h3>\r\n"
+         "<div class=\"record received\">\r\n<p><span>From:</span> Anna(+495)</p>\r\n"
+         "<p><span>Date:</span> 2024-03-01 09:00:00</p>\r\n<p><span>Content:</span> Hi</p>\r\n</div>\r\n"
+         "<div class=\"record sent\">\r\n<p><span>To:</span> Anna(+495)</p>\r\n"
+         "<p><span>Date:</span> 2024-03-01 09:00:00</p>\r\n<p><span>Content:</span> Hello</p>\r\n</div>\r\n"},
         {ItemKind::Contacts, 1,
          // Two numbers stay in one paragraph, on two lines.
-         "<div>\r\n<p><span>Name:</span>Ann Lee</p>\r\n<p><span>Phone Number:</span>111<br>222</p>\r\n"
-         "<p><span>Company:</span>ACME</p>\r\n<p><span>Email:</span>a@x.org</p>\r\n"
-         "<p><span>URL:</span>https://x.org</p>\r\n</div>\r\n"},
+         "<h2 class=\"category\">Contacts</h2>\r\n"
+         "<div class=\"record\">\r\n<p><span>Name:</span> Ann Lee</p>\r\n<p><span>Phone Number:</span> "
+         "111<br>222</p>\r\n"
+         "<p><span>Company:</span> ACME</p>\r\n<p><span>Email:</span> a@x.org</p>\r\n"
+         "<p><span>URL:</span> https://x.org</p>\r\n</div>\r\n"},
         {ItemKind::CallHistory, 4,
          // Without a stored direction an answered call is incoming; the length as the list shows it.
-         "<div>\r\n<p><span>Name:</span>Bo</p>\r\n<p><span>Phone Number:</span>+1</p>\r\n"
-         "<p><span>Date:</span>2024-01-01 10:00:00</p>\r\n<p><span>Type:</span>Incoming</p>\r\n"
-         "<p><span>Duration:</span>1 Min 15 Sec</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+2</p>\r\n"
-         "<p><span>Date:</span>2024-01-01 09:00:00</p>\r\n<p><span>Type:</span>Outgoing</p>\r\n"
-         "<p><span>Duration:</span>Canceled</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+3</p>\r\n"
-         "<p><span>Date:</span>d</p>\r\n<p><span>Type:</span>Incoming</p>\r\n"
-         "<p><span>Duration:</span>0 Sec</p>\r\n</div>\r\n"
-         "<div>\r\n<p><span>Name:</span></p>\r\n<p><span>Phone Number:</span>+4</p>\r\n"
-         "<p><span>Date:</span>d</p>\r\n<p><span>Type:</span>Outgoing</p>\r\n"
-         "<p><span>Duration:</span>30 Sec</p>\r\n</div>\r\n"},
+         "<h2 class=\"category\">Call History</h2>\r\n"
+         "<div class=\"record\">\r\n<p><span>Name:</span> Bo</p>\r\n<p><span>Phone Number:</span> +1</p>\r\n"
+         "<p><span>Date:</span> 2024-01-01 10:00:00</p>\r\n<p><span>Type:</span> Incoming</p>\r\n"
+         "<p><span>Duration:</span> 1 Min 15 Sec</p>\r\n</div>\r\n"
+         "<div class=\"record\">\r\n<p><span>Name:</span> </p>\r\n<p><span>Phone Number:</span> +2</p>\r\n"
+         "<p><span>Date:</span> 2024-01-01 09:00:00</p>\r\n<p><span>Type:</span> Outgoing</p>\r\n"
+         "<p><span>Duration:</span> Canceled</p>\r\n</div>\r\n"
+         "<div class=\"record\">\r\n<p><span>Name:</span> </p>\r\n<p><span>Phone Number:</span> +3</p>\r\n"
+         "<p><span>Date:</span> d</p>\r\n<p><span>Type:</span> Incoming</p>\r\n"
+         "<p><span>Duration:</span> 0 Sec</p>\r\n</div>\r\n"
+         "<div class=\"record\">\r\n<p><span>Name:</span> </p>\r\n<p><span>Phone Number:</span> +4</p>\r\n"
+         "<p><span>Date:</span> d</p>\r\n<p><span>Type:</span> Outgoing</p>\r\n"
+         "<p><span>Duration:</span> 30 Sec</p>\r\n</div>\r\n"},
         {ItemKind::Notes, 1,
-         "<div>\r\n<p><span>Title:</span>Shopping</p>\r\n<p><span>Date:</span>2024-02-01 08:00:00</p>\r\n"
-         "<p><span>Notes:</span>Milk<br>Eggs</p>\r\n</div>\r\n"},
+         "<h2 class=\"category\">Notes</h2>\r\n"
+         "<div class=\"record\">\r\n<p><span>Title:</span> Shopping</p>\r\n<p><span>Date:</span> 2024-02-01 "
+         "08:00:00</p>\r\n"
+         "<p><span>Notes:</span> Milk<br>Eggs</p>\r\n</div>\r\n"},
         {ItemKind::WhatsApp, 1,
          // Without member names and JIDs the header takes the record's sender and push name.
-         "<div>\r\n<p><span>Chats:</span>Carl</p>\r\n<p><span>Name:</span>Me</p>\r\n"
-         "<p><span>Phone Number:</span></p>\r\n<p><span>Content:</span></p>\r\n"
+         "<h2 class=\"category\">WhatsApp</h2>\r\n<h3 class=\"conversation\">Carl</h3>\r\n"
+         "<div class=\"record\">\r\n<p><span>Chats:</span> Carl</p>\r\n<p><span>Name:</span> Me</p>\r\n"
+         "<p><span>Phone Number:</span> </p>\r\n<p><span>Content:</span></p>\r\n"
          "<p>Carl (2024-03-02 10:00:00): Hey</p><p>Me (2024-03-02 10:00:00): Ho</p></div>\r\n"},
     };
     for (const Case& item : cases) {
@@ -140,10 +150,72 @@ TEST_F(PrintPageTest, AWhatsAppHeaderTakesTheChatsMembersWhenItHasThem)
         std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Ann,Bo", "1@s,2@s", "Friends"});
     results.whatsAppChats[3] = {whatsApp(0, "Hey", "Ann", group)};
     results.whatsAppConversations = results.whatsAppChats[3];
-    EXPECT_EQ(build(allTicked(ItemKind::WhatsApp, 1)),
-              "<div>\r\n<p><span>Chats:</span>Friends</p>\r\n<p><span>Name:</span>Ann,Bo</p>\r\n"
-              "<p><span>Phone Number:</span>1@s,2@s</p>\r\n<p><span>Content:</span></p>\r\n"
-              "<p>Ann (2024-03-02 10:00:00): Hey</p></div>\r\n");
+    EXPECT_EQ(
+        build(allTicked(ItemKind::WhatsApp, 1)),
+        "<h2 class=\"category\">WhatsApp</h2>\r\n<h3 class=\"conversation\">Friends</h3>\r\n"
+        "<div class=\"record\">\r\n<p><span>Chats:</span> Friends</p>\r\n<p><span>Name:</span> Ann,Bo</p>\r\n"
+        "<p><span>Phone Number:</span> 1@s,2@s</p>\r\n<p><span>Content:</span></p>\r\n"
+        "<p>Ann (2024-03-02 10:00:00): Hey</p></div>\r\n");
+}
+
+TEST_F(PrintPageTest, MessagesGoUnderOneHeadingPerConversationNamedForItsContactOrGroup)
+{
+    MessageRecord fromBo = message(0, "Climb?", "Bo", "+497", 30);
+    fromBo.isGroup = 1;
+    fromBo.chatName = "Climbers";
+    MessageRecord fromCy = message(0, "Yes", "", "cy@x.org", 30);
+    fromCy.isGroup = 1;
+    fromCy.chatName = "Climbers";
+    results.conversations[30] = {fromBo, fromCy};
+    results.conversations[7] = {message(0, "Hi", "Anna", "+495", 7)};
+    results.messages = {results.conversations[30].back(), results.conversations[7].back()};
+    const std::string blocks = build(allTicked(ItemKind::Messages, 2));
+
+    const auto count = [&blocks](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = blocks.find(part); at != std::string::npos; at = blocks.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("<h2 class=\"category\">Messages</h2>"), 1U) << blocks;
+    EXPECT_EQ(count("<h3 "), 2U) << "one heading per conversation, not per message";
+    const std::size_t group = blocks.find("<h3 class=\"conversation\">Climbers</h3>");
+    const std::size_t anna = blocks.find("<h3 class=\"conversation\">Anna (+495)</h3>");
+    ASSERT_NE(group, std::string::npos) << blocks;
+    ASSERT_NE(anna, std::string::npos) << blocks;
+    EXPECT_LT(group, blocks.find("Climb?"));
+    EXPECT_LT(blocks.find("cy@x.org"), anna) << "the group's messages stay together under its heading";
+    EXPECT_NE(blocks.find("<p><span>From:</span> Bo(+497)</p>"), std::string::npos)
+        << "a group's message names its sender";
+}
+
+TEST_F(PrintPageTest, TheWordsOfAnotherLanguageHeadAndLabelTheBlocks)
+{
+    results.notes = {{0, "2024-02-01 08:00:00", "Einkauf", "Milch"}};
+    results.calls = {{0, 1, 75, "2024-01-01 10:00:00", "+1", "Bo"}};
+    PrintLabels german;
+    german.notes = "Notizen";
+    german.callHistory = "Anrufliste";
+    german.title = "Titel:";
+    german.date = "Datum:";
+    german.noteBody = "Notiz:";
+    german.type = "Art:";
+    german.duration = "Dauer:";
+    german.callWords.incoming = "Eingehend";
+    german.callWords.units.minute = "Min.";
+    german.callWords.units.second = "Sek.";
+    german.phoneNumber = "<Nummer>";
+    page.setLabels(german);
+    EXPECT_EQ(build(allTicked(ItemKind::Notes, 1)),
+              "<h2 class=\"category\">Notizen</h2>\r\n<div class=\"record\">\r\n"
+              "<p><span>Titel:</span> Einkauf</p>\r\n<p><span>Datum:</span> 2024-02-01 08:00:00</p>\r\n"
+              "<p><span>Notiz:</span> Milch</p>\r\n</div>\r\n");
+    const std::string calls = build(allTicked(ItemKind::CallHistory, 1));
+    EXPECT_NE(calls.find("<h2 class=\"category\">Anrufliste</h2>"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("<p><span>Art:</span> Eingehend</p>"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("<p><span>Dauer:</span> 1 Min. 15 Sek.</p>"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("<p><span>&lt;Nummer&gt;</span> +1</p>"), std::string::npos) << "labels are escaped";
 }
 
 TEST_F(PrintPageTest, OnlyTickedRowsAndWithTheFilterOnlyDeletedRowsArePrinted)
@@ -155,7 +227,7 @@ TEST_F(PrintPageTest, OnlyTickedRowsAndWithTheFilterOnlyDeletedRowsArePrinted)
     filtered.loadTemplate(temp / "Print.html");
     ASSERT_EQ(filtered.build({ItemKind::Notes, true, {false, true, true}}, results, noCancel), 0);
     EXPECT_EQ(filtered.content().find("Kept"), std::string::npos) << "not deleted";
-    EXPECT_EQ(filtered.content().find("<p><span>Title:</span>Gone</p>"), std::string::npos) << "not ticked";
+    EXPECT_EQ(filtered.content().find("<p><span>Title:</span> Gone</p>"), std::string::npos) << "not ticked";
     EXPECT_NE(filtered.content().find("Also gone"), std::string::npos);
 
     // The filter on and no deleted record ticked: head and tail only.
@@ -173,8 +245,8 @@ TEST_F(PrintPageTest, ATickedConversationPrintsAllItsMessagesWithTheFilterOn)
     // The list marks a conversation deleted when any of its messages is.
     results.messages = {results.conversations[7].back(), results.conversations[9].back()};
     const std::string blocks = build(allTicked(ItemKind::Messages, 2, true));
-    EXPECT_NE(blocks.find("<p><span>Content:</span>kept</p>"), std::string::npos);
-    EXPECT_NE(blocks.find("<p><span>Content:</span>removed</p>"), std::string::npos);
+    EXPECT_NE(blocks.find("<p><span>Content:</span> kept</p>"), std::string::npos);
+    EXPECT_NE(blocks.find("<p><span>Content:</span> removed</p>"), std::string::npos);
     EXPECT_EQ(blocks.find("other"), std::string::npos) << "a conversation with nothing deleted is filtered";
 }
 

@@ -1,0 +1,102 @@
+// The note is laid out as blocks of its own, each with the side margins, so a photo shown in the
+// same box later keeps the whole width.
+#include "app/NoteView.h"
+
+#include "app/PreviewColours.h"
+#include "app/TextSection.h"
+#include "toolkit/RichEditUI.h"
+
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace lumidex::app {
+
+namespace {
+
+constexpr qreal sideMargin = 12;   // between the text and the box's edges
+constexpr qreal titleScale = 1.35; // the title's size against the box's own font
+const QColor dateColour(0x8A, 0x96, 0xA6);
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A stored line break of any kind as one paragraph break: QTextCursor makes a CR a break of its
+// own, so a CR LF would leave an empty paragraph between the lines.
+QString withPlainBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QTextBlockFormat blockWithMargins(qreal top, qreal bottom)
+{
+    QTextBlockFormat block;
+    block.setLeftMargin(sideMargin);
+    block.setRightMargin(sideMargin);
+    block.setTopMargin(top);
+    block.setBottomMargin(bottom);
+    return block;
+}
+
+class NoteWriter
+{
+public:
+    explicit NoteWriter(toolkit::RichEditUI& box)
+        : m_cursor(box.document())
+        , m_firstBlock(box.document()->isEmpty())
+    {
+        m_cursor.movePosition(QTextCursor::End);
+    }
+
+    void add(const QString& text, const QTextBlockFormat& block, const QTextCharFormat& characters)
+    {
+        if (m_firstBlock) {
+            m_cursor.setBlockFormat(block);
+            m_cursor.setBlockCharFormat(characters);
+            m_firstBlock = false;
+        } else {
+            m_cursor.insertBlock(block, characters);
+        }
+        m_cursor.insertText(text, characters);
+    }
+
+private:
+    QTextCursor m_cursor;
+    bool m_firstBlock;
+};
+
+} // namespace
+
+void showNoteView(toolkit::RichEditUI& box, const NoteRecord& note, const TextSection& labels)
+{
+    const bool deleted = note.isDeleted != 0;
+    const QFont font = box.QTextEdit::font();
+    NoteWriter writer(box);
+
+    if (!note.title.empty()) {
+        QTextCharFormat title;
+        title.setFontWeight(QFont::Bold);
+        title.setFontPointSize((font.pointSizeF() > 0 ? font.pointSizeF() : 9) * titleScale);
+        title.setForeground(deleted ? previewColours::deleted : previewColours::label);
+        writer.add(withPlainBreaks(fromUtf8(note.title)), blockWithMargins(10, 2), title);
+    }
+    if (!note.dateText.empty()) {
+        QTextCharFormat date;
+        date.setForeground(deleted ? previewColours::deleted : dateColour);
+        const std::string label = labels.text("LblNoteDate");
+        const QString line = label.empty() ? fromUtf8(note.dateText)
+                                           : fromUtf8(label) + QLatin1Char(' ') + fromUtf8(note.dateText);
+        writer.add(line, blockWithMargins(2, 12), date);
+    }
+    QTextCharFormat body;
+    body.setForeground(deleted ? previewColours::deleted : previewColours::value);
+    // Each paragraph of the body takes the block's margins; only the sides are set.
+    writer.add(withPlainBreaks(fromUtf8(note.body)), blockWithMargins(0, 0), body);
+}
+
+} // namespace lumidex::app
