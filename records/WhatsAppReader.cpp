@@ -501,7 +501,10 @@ void joinMediaIntoMessages(MessageRows& messages, const std::vector<WhatsAppMedi
     }
     for (auto& [chatSession, chat] : messages.byChat) {
         for (WhatsAppMessage& message : chat) {
-            if (message.pk == 0) {
+            // A text message (type 0, or no type column) has no media of its own; only one
+            // without text may take an item's title. Most messages are such texts.
+            const bool textMessage = messages.types.empty() || !messages.types.contains(message.pk);
+            if (message.pk == 0 || (textMessage && !message.text.empty())) {
                 continue;
             }
             const auto found = firstMediaByMessage.find(message.pk);

@@ -16,7 +16,8 @@ namespace lumidex {
 // A message's media item is its attachment: a picture, video, sound or other file (its
 // ZMEDIALOCALPATH found through `locateAttachment`), a place (type 5, with its coordinates) or a
 // contact card (type 4, or a vCard in ZVCARDSTRING). The items of stickers, link previews, group
-// events, notices and deleted messages are no attachments.
+// events, notices and deleted messages are no attachments, nor is an item of a text message
+// (type 0) that has its text.
 // A store of another app version whose tables lack a field's column (ZPUSHNAME, ZTITLE,
 // ZCONTACTNAME, ZMESSAGETYPE, the media item's file, card and place columns) is read with that
 // field empty.

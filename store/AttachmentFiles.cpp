@@ -56,6 +56,8 @@ public:
         }
     }
 
+    bool empty() const { return m_entries.empty(); }
+
     void locate(MessageAttachment& attachment, const std::string& domainPath) const
     {
         if (domainPath.empty()) {
@@ -119,7 +121,9 @@ AttachmentLocator messagesAttachmentLocator(const std::vector<ManifestEntry>& ma
 {
     auto index = std::make_shared<const ManifestFolderIndex>(manifest, files, messagesAttachmentFolder);
     return [index](MessageAttachment& attachment) {
-        index->locate(attachment, messagesAttachmentDomainPath(attachment.devicePath));
+        if (!index->empty()) {
+            index->locate(attachment, messagesAttachmentDomainPath(attachment.devicePath));
+        }
     };
 }
 
@@ -129,7 +133,9 @@ AttachmentLocator whatsAppMediaLocator(const std::vector<ManifestEntry>& manifes
     const std::string folder = std::string(whatsAppGroupOf(chatDatabaseDomainPath)) + "Message/";
     auto index = std::make_shared<const ManifestFolderIndex>(manifest, files, folder);
     return [index, database = std::string(chatDatabaseDomainPath)](MessageAttachment& attachment) {
-        index->locate(attachment, whatsAppMediaDomainPath(attachment.devicePath, database));
+        if (!index->empty()) {
+            index->locate(attachment, whatsAppMediaDomainPath(attachment.devicePath, database));
+        }
     };
 }
 
