@@ -4,6 +4,7 @@
 #include "records/MessageStatement.h"
 #include "records/NoteStoreStatement.h"
 #include "records/ReaderStatements.h"
+#include "records/SmsAttachments.h"
 #include "records/TableColumns.h"
 
 namespace lumidex::bench {
@@ -15,6 +16,13 @@ std::string messageStatementFor(const std::string& path)
         return statements::messages;
     }
     return messageQuery(database).statement;
+}
+
+std::string smsAttachmentStatementFor(const std::string& path)
+{
+    BackupDatabase database;
+    const std::string statement = database.open(path) == 0 ? smsAttachmentStatement(database) : std::string();
+    return statement.empty() ? "SELECT 1;" : statement;
 }
 
 std::string callStatementFor(const std::string& path)

@@ -7,6 +7,8 @@
 namespace lumidex::bench {
 
 std::string messageStatementFor(const std::string& path);
+// The statement that reads the messages' attachments; "SELECT 1;" for a database without them.
+std::string smsAttachmentStatementFor(const std::string& path);
 std::string callStatementFor(const std::string& path);
 std::string noteStoreStatementFor(const std::string& path);
 

@@ -122,10 +122,12 @@ void registerReaders()
         const std::string messages = databasePath(smsDb);
         const std::string book = databasePath(addressBook);
         const std::string statement = lumidex::bench::messageStatementFor(messages);
+        const std::string attachments = lumidex::bench::smsAttachmentStatementFor(messages);
         lumidex::ConversationMap conversations;
         measure(
             state,
             {{messages, statements::groupChatMembers},
+             {messages, attachments.c_str()},
              {messages, statement.c_str()},
              {book, statements::addressBookNewer}},
             [&] {

@@ -127,9 +127,11 @@ int main(int argc, char** argv)
     const std::string whatsApp = findWhatsAppChatDatabase(reader.manifest(), files);
     const std::string messages = wellKnownDatabasePath(files, WellKnownDatabase::Messages);
     const std::string messageStatement = messageStatementFor(messages);
+    const std::string attachmentStatement = smsAttachmentStatementFor(messages);
     const std::string callStatement = callStatementFor(callHistoryDatabasePath(files));
     const double shell = shellSecondsFor({
         {messages, statements::groupChatMembers},
+        {messages, attachmentStatement.c_str()},
         {messages, messageStatement.c_str()},
         {addressBook, statements::addressBookNewer},
         {addressBook, statements::addressBookNewer},
