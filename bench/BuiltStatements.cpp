@@ -21,7 +21,10 @@ std::string messageStatementFor(const std::string& path)
 std::string smsAttachmentStatementFor(const std::string& path)
 {
     BackupDatabase database;
-    const std::string statement = database.open(path) == 0 ? smsAttachmentStatement(database) : std::string();
+    std::string statement;
+    if (database.open(path) == 0) {
+        smsAttachmentStatement(database, statement);
+    }
     return statement.empty() ? "SELECT 1;" : statement;
 }
 

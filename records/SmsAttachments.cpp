@@ -68,34 +68,36 @@ MessageAttachment attachmentOfRow(char** values)
 
 } // namespace
 
-std::string smsAttachmentStatement(BackupDatabase& database)
+std::int32_t smsAttachmentStatement(BackupDatabase& database, std::string& statement)
 {
+    statement.clear();
     // Only the columns asked about come back, so the look counts for little against the read
     // limits (the message table alone has some fifty columns).
     std::set<std::string> present;
-    if (database.exec("SELECT t || '.' || lower(name) FROM (SELECT 'join' AS t, name FROM "
-                      "pragma_table_info('message_attachment_join') UNION ALL SELECT 'attachment', name FROM "
-                      "pragma_table_info('attachment') UNION ALL SELECT 'message', name FROM "
-                      "pragma_table_info('message')) "
-                      "WHERE lower(name) IN ('message_id', 'attachment_id', 'filename', 'transfer_name', "
-                      "'mime_type', 'uti', "
-                      "'total_bytes', 'is_sticker', 'associated_message_type');",
-                      [&present](int columnCount, char** values, char**) {
-                          if (columnCount > 0 && values[0]) {
-                              present.insert(values[0]);
-                          }
-                          return 0;
-                      }) != 0) {
-        return {};
+    const std::int32_t looked = database.exec(
+        "SELECT t || '.' || lower(name) FROM (SELECT 'join' AS t, name FROM "
+        "pragma_table_info('message_attachment_join') UNION ALL SELECT 'attachment', name FROM "
+        "pragma_table_info('attachment') UNION ALL SELECT 'message', name FROM pragma_table_info('message')) "
+        "WHERE lower(name) IN ('message_id', 'attachment_id', 'filename', 'transfer_name', 'mime_type', "
+        "'uti', "
+        "'total_bytes', 'is_sticker', 'associated_message_type');",
+        [&present](int columnCount, char** values, char**) {
+            if (columnCount > 0 && values[0]) {
+                present.insert(values[0]);
+            }
+            return 0;
+        });
+    if (looked != 0) {
+        return statementResult(looked);
     }
     const auto has = [&present](const char* column) { return present.contains(column); };
     if (!has("join.message_id") || !has("join.attachment_id") || !has("attachment.filename")) {
-        return {};
+        return 0;
     }
     const auto column = [&has](const char* name) {
         return has(name) ? std::string(name) : std::string("NULL");
     };
-    std::string statement = "SELECT message.ROWID, attachment.ROWID, attachment.filename, " +
+    statement = "SELECT message.ROWID, attachment.ROWID, attachment.filename, " +
         column("attachment.transfer_name") + ", " + column("attachment.mime_type") + ", " +
         column("attachment.uti") + ", " + column("attachment.total_bytes") +
         " FROM message_attachment_join CROSS JOIN attachment ON attachment.ROWID = "
@@ -108,16 +110,18 @@ std::string smsAttachmentStatement(BackupDatabase& database)
     if (has("message.associated_message_type")) {
         statement += " AND coalesce(message.associated_message_type, 0) = 0";
     }
-    return statement + ";";
+    statement += ";";
+    return 0;
 }
 
 std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
                                 AttachmentsByMessage& attachments)
 {
     attachments.clear();
-    const std::string statement = smsAttachmentStatement(database);
-    if (statement.empty()) {
-        return 0;
+    std::string statement;
+    if (const std::int32_t looked = smsAttachmentStatement(database, statement);
+        looked != 0 || statement.empty()) {
+        return looked;
     }
     std::unordered_map<std::int32_t, std::vector<MessageAttachment>> lists;
     std::unordered_set<std::pair<std::int64_t, std::int64_t>, PairHash> seen;

@@ -19,7 +19,9 @@ using AttachmentsByMessage = std::unordered_map<std::int32_t, AttachmentList>;
 // filename, transfer_name, mime_type, uti, total_bytes, in the join table's row order. Pairs
 // whose message or attachment row is missing, stickers and the rows of tapbacks and stickers
 // placed on a message are left out. Empty when either table lacks the columns that pair them.
-std::string smsAttachmentStatement(BackupDatabase& database);
+// Returns 0, or the result of looking at the columns (1006 when the schema cannot be read, a stop,
+// a reached limit); `statement` is then empty.
+std::int32_t smsAttachmentStatement(BackupDatabase& database, std::string& statement);
 
 // Reads every message's attachments into `attachments` (replacing what it held), each pair of
 // message and attachment once however often the join repeats it, in the order of the join's
@@ -27,7 +29,8 @@ std::string smsAttachmentStatement(BackupDatabase& database);
 // file name (transfer_name), else the last part of filename; the kind comes from the MIME type,
 // else the uniform type identifier, else the name's extension. `locate`, when given, finds each
 // attachment's stored file. Returns 0 (also for a database without attachment tables), or the
-// statement's result (1006, a stop, a reached limit); the rows read before a failure are kept.
+// result of the look at the columns or of the statement (1006, a stop, a reached limit); the rows
+// read before a failure are kept.
 std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
                                 AttachmentsByMessage& attachments);
 

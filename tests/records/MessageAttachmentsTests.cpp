@@ -193,6 +193,24 @@ TEST(MessageAttachments, RepeatedAndDanglingJoinsGiveEachAttachmentOnce)
     EXPECT_EQ(read.messages[2].text, replacementMark) << "without attachments the text stays as stored";
 }
 
+// An attachment table that cannot be read (here a view over a table that is gone) leaves the
+// messages to read, but is not taken for a database without attachments.
+TEST(MessageAttachments, UnreadableAttachmentsAreAFailureAndTheMessagesAreStillRead)
+{
+    TempFolder folder;
+    writeMessagesDatabase(folder / "sms.db", withAttachments(AttachmentSchema::Current));
+    changeDatabase(
+        folder / "sms.db",
+        "DROP TABLE attachment; CREATE TABLE gone (x); CREATE VIEW attachment AS SELECT x AS filename, "
+        "x AS ROWID FROM gone; DROP TABLE gone;",
+        false);
+    const ReadMessages read = readAll(folder);
+    EXPECT_EQ(read.result, result::SqlFailed);
+    ASSERT_EQ(read.messages.size(), 3u) << "the messages with text";
+    EXPECT_EQ(read.messages[0].text, "Look");
+    EXPECT_EQ(read.messages[0].attachments, nullptr);
+}
+
 // Ten thousand attachments on one message, and the message in two chats: read in one statement,
 // and both copies of the message share one list.
 TEST(MessageAttachments, ManyAttachmentsAreReadOnceAndShared)
