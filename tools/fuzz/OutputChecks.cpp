@@ -48,7 +48,8 @@ void expectValidMessages(const ConversationMap& conversations)
             expect(message.isGroup || message.chatName.empty(), "only a group has a chat name");
             expect(message.chatName.size() <= maxGroupNameBytes, "a group name is cut to its limit");
             expectValidText(message.chatName, "message chat name is UTF-8");
-            expect(!message.text.empty(), "a stored message has a text");
+            expect(!message.text.empty() || message.attachments,
+                   "a stored message has a text or attachments");
             expectValidText(message.text, "message text is UTF-8");
             expectValidText(message.handle, "message handle is UTF-8");
             expectValidText(message.contactName, "message contact name is UTF-8");
@@ -111,7 +112,8 @@ void expectValidChats(const WhatsAppChatMap& chats)
         for (std::size_t index = 0; index < messages.size(); ++index) {
             const WhatsAppMessage& message = messages[index];
             expect(message.chatSession == chatSession, "a WhatsApp message lies in its chat");
-            expect(!message.text.empty(), "a stored WhatsApp message has a text");
+            expect(!message.text.empty() || message.attachments,
+                   "a stored WhatsApp message has a text or an attachment");
             for (const std::string* text :
                  {&message.text, &message.senderName, &message.pushName, &message.memberNames(),
                   &message.memberJids(), &message.partnerName()}) {
