@@ -51,6 +51,9 @@ TEST(DemoDatabases, ModernSetFillsEveryCategory)
     EXPECT_EQ(conversations.at(1).front().contactName, "Ben Carter");
     EXPECT_EQ(conversations.at(1).front().dateText, "2024-02-20 08:55:00") << "nanosecond dates";
     EXPECT_EQ(conversations.at(4).front().contactName, "") << "a conversation with no contact";
+    ASSERT_EQ(attachmentsOf(conversations.at(3).front().attachments).size(), 2u) << "Chloé's photos of Lyon";
+    EXPECT_EQ(attachmentsOf(conversations.at(3).front().attachments)[1].name, "beach.gif");
+    EXPECT_EQ(attachmentsOf(conversations.at(-6)[1].attachments).front().kind, AttachmentKind::Sound);
 
     std::vector<ContactRecord> contacts;
     EXPECT_EQ(readContacts(demo.stored(addressBook), contacts), result::Success);
