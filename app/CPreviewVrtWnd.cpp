@@ -6,13 +6,16 @@
 #include "app/CPreviewProcessWnd.h"
 #include "app/ChatBubbles.h"
 #include "app/ContactCard.h"
+#include "app/FrameSurface.h"
 #include "app/LanguageSettings.h"
+#include "app/ListWords.h"
 #include "app/MainMessages.h"
 #include "app/NoteView.h"
 #include "app/PlayerProcesses.h"
 #include "app/PreviewColours.h"
 #include "app/SectionTexts.h"
 #include "app/TextSection.h"
+#include "app/VideoPanel.h"
 #include "export/CallStatus.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -25,7 +28,9 @@
 #include "toolkit/RichEditUI.h"
 #include "toolkit/WindowImplBase.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -68,12 +73,26 @@ CPreviewVrtWnd::PreviewKind kindOfCopy(const std::string& path)
     return CPreviewVrtWnd::PreviewKind::Nothing;
 }
 
-// The video player's command line after the program: its options as they are given to every
-// player, then the file.
-std::vector<std::string> videoArguments(const std::string& path)
+// The video player's command line after the program (the frame buffer is added by the player's
+// starter): it is driven over its standard input; the picture keeps the file's own aspect.
+QStringList videoArguments(const std::string& path)
 {
-    return {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4", "-geometry",
-            "845:260", "-x",   "326", "-y",       "189",       path};
+    return {QStringLiteral("-control"), QStringLiteral("-lavdopts"), QStringLiteral("threads=4"),
+            QString::fromStdString(path)};
+}
+
+// Room for one picture as large as the largest screen, so that the full screen is drawn sharp.
+// The memory is only used as far as the surface is large.
+std::size_t frameCapacity()
+{
+    constexpr qint64 fullHdPixels = 1920 * 1080;
+    constexpr qint64 mostPixels = 8192 * 8192;
+    qint64 pixels = fullHdPixels;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        pixels = std::max(pixels, static_cast<qint64>(size.width()) * size.height());
+    }
+    return static_cast<std::size_t>(std::min(pixels, mostPixels)) * 4;
 }
 
 template <typename Item>
@@ -133,7 +152,7 @@ CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSe
         });
 }
 
-// The player is ended and its watcher joined (m_player) before the bubbles and the window go.
+// The player is ended and reaped (m_player) before the bubbles and the window go.
 CPreviewVrtWnd::~CPreviewVrtWnd() = default;
 
 void CPreviewVrtWnd::initialise()
@@ -143,13 +162,44 @@ void CPreviewVrtWnd::initialise()
     if (m_list != nullptr) {
         m_bubbles = std::make_unique<ChatBubbles>(*m_list);
     }
+    if (m_edit != nullptr) {
+        m_videoPanel = new VideoPanel(*m_edit);
+        wirePlayer();
+    }
     applyTexts();
+}
+
+void CPreviewVrtWnd::wirePlayer()
+{
+    m_videoPanel->setRequests(VideoPanel::Requests {
+        [this] { m_player.setPaused(!m_player.isPaused()); },
+        [this](double seconds) { m_player.seek(seconds); },
+        [this](int percent) { m_player.setVolume(percent); },
+    });
+    m_videoPanel->surface().setSizeReport(
+        [this](int width, int height) { m_player.setFrameSize(width, height); });
+    m_player.setReports(PanePlayer::Reports {
+        [this](double position, double duration) { m_videoPanel->setTime(position, duration); },
+        [this](bool paused) { m_videoPanel->setPaused(paused); },
+        nullptr,
+        [this](const QImage& picture) { m_videoPanel->surface().showPicture(picture); },
+        [this](bool played) {
+            if (!played) {
+                showCannotPlay();
+            }
+        },
+    });
 }
 
 void CPreviewVrtWnd::applyTexts()
 {
     if (toolkit::Control* pane = m_window.findControl(QStringLiteral("PreviewLayout"))) {
         applySectionTexts(*pane, m_texts.section(sectionName));
+    }
+    if (m_videoPanel != nullptr) {
+        const auto message = [this](const char* key) { return QString::fromStdString(m_texts.message(key)); };
+        m_videoPanel->setTexts(
+            {message("MSG1511"), message("MSG1512"), message("MSG1513"), message("MSG1514")});
     }
 }
 
@@ -228,6 +278,7 @@ void CPreviewVrtWnd::emptyPane()
     m_pictures->cancel();
     m_pictureShown = false;
     m_pictureFinished = false;
+    stopPlayer();
     // A preview-ready message or a decoded picture still on its way belongs to the item before.
     ++m_previewNumber;
     forgetLivePhoto();
@@ -337,7 +388,7 @@ std::int32_t CPreviewVrtWnd::copyForPreview(const std::string& source, const std
 
 void CPreviewVrtWnd::copyStep()
 {
-    m_player.stop();
+    stopPlayer();
     endPlayerProcesses(m_playerFolder);
     std::string path;
     const std::int32_t result = copyForPreview(m_currentSource, m_itemName, path);
@@ -357,8 +408,8 @@ void CPreviewVrtWnd::copyStep()
     }
     m_temporaryPath = path;
     m_kind = kindOfCopy(path);
-    // A player is given a moment after the one before it has gone.
-    postPrepared(m_kind == PreviewKind::Audio || m_kind == PreviewKind::Video ? 1000 : 0);
+    // The player before has been ended and reaped: the next may start at once.
+    postPrepared(0);
     m_currentSource.clear();
 }
 
@@ -384,6 +435,7 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
     m_pictureShown = false;
     m_pictureFinished = false;
     m_pictures->cancel();
+    stopPlayer();
     switch (m_kind) {
     case PreviewKind::Photo:
         showLiveButton(!m_motionPath.empty());
@@ -404,8 +456,7 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
         }
         break;
     case PreviewKind::Audio:
-        // The sound player shows its own window; a missing one is not reported.
-        m_player.start(platform::joinPath(m_playerFolder, "Player1"), {m_temporaryPath}, nullptr);
+        startSoundPlayer(m_temporaryPath);
         break;
     case PreviewKind::Video:
         startVideoPlayer(m_temporaryPath);
@@ -503,7 +554,7 @@ void CPreviewVrtWnd::playMotion()
     if (m_motionPath.empty() || m_kind != PreviewKind::Photo) {
         return;
     }
-    m_player.stop();
+    stopPlayer();
     endPlayerProcesses(m_playerFolder);
     std::string path;
     const std::int32_t result = copyForPreview(m_motionPath, m_motionName, path);
@@ -524,21 +575,39 @@ void CPreviewVrtWnd::playMotion()
 
 void CPreviewVrtWnd::startVideoPlayer(const std::string& path)
 {
-    toolkit::WindowImplBase* window = &m_window;
-    const std::int32_t started =
-        m_player.start(platform::joinPath(m_playerFolder, "Player"), videoArguments(path), [this, window] {
-            // On the watcher thread: the box belongs to the GUI thread and the main window.
-            toolkit::queueToGuiThread(*window, [this] { showCannotPlay(); });
-        });
-    if (started != 0) {
-        showCannotPlay();
+    if (m_videoPanel == nullptr) {
+        return;
+    }
+    m_videoPanel->showFor(true);
+    const QSize pixels = m_videoPanel->surface().pixelSize();
+    m_player.setFrameSize(pixels.width(), pixels.height());
+    m_player.start(QString::fromStdString(platform::joinPath(m_playerFolder, "Player")), videoArguments(path),
+                   true, frameCapacity());
+}
+
+void CPreviewVrtWnd::startSoundPlayer(const std::string& path)
+{
+    if (m_videoPanel == nullptr) {
+        return;
+    }
+    m_videoPanel->showFor(false, fromUtf8(m_itemName));
+    m_player.start(QString::fromStdString(platform::joinPath(m_playerFolder, "Player1")),
+                   {QStringLiteral("-control"), QString::fromStdString(path)});
+}
+
+void CPreviewVrtWnd::stopPlayer()
+{
+    m_player.stop();
+    if (m_videoPanel != nullptr) {
+        m_videoPanel->hidePanel();
     }
 }
 
 void CPreviewVrtWnd::showCannotPlay()
 {
-    showMessageBox(m_texts, MessageBoxKind::Information, &m_window, std::nullopt,
-                   QString::fromStdString(m_texts.message("MSG1207")), 550, 200);
+    if (m_videoPanel != nullptr) {
+        m_videoPanel->showProblem(QString::fromStdString(m_texts.message("MSG1207")));
+    }
 }
 
 void CPreviewVrtWnd::showNote(const NoteRecord& note)
@@ -596,6 +665,7 @@ void CPreviewVrtWnd::showCall(const CallRecord& call)
         return;
     }
     const TextSection& labels = m_texts.section(sectionName);
+    const CallWords words = listWordsOf(m_texts).call;
     const QColor& colour = call.isDeleted != 0 ? previewColours::deleted : previewColours::label;
     const QColor& valueColour = call.isDeleted != 0 ? previewColours::deleted : previewColours::value;
     m_edit->appendText(QStringLiteral("  ---------------------------------------------------  \n"),
@@ -604,8 +674,8 @@ void CPreviewVrtWnd::showCall(const CallRecord& call)
         {"LblCallName", call.contactName},
         {"LblCallNumber", call.address},
         {"LblCallDate", call.dateText},
-        {"LblCallType", callDirectionText(call)},
-        {"LblCallDuration", callOutcomeText(call)},
+        {"LblCallType", callDirectionText(call, words)},
+        {"LblCallDuration", callOutcomeText(call, words)},
     };
     for (const auto& [label, value] : lines) {
         m_edit->appendText(fromUtf8(labels.text(label)) + QStringLiteral("\n"), colour);

@@ -6,15 +6,17 @@
 // window's preview-ready message: a photo in "PreviewEdit" (a HEIC or AVIF one decoded on a
 // thread of its own, its thumbnail first; any other tried again every 100 ms, six times, while
 // its file is not there; one that is there but cannot be decoded says so at once), a sound
-// through "Player1" and a video through "Player", both beside the program. A Live Photo shows
-// its still, and "BtnPlayLive" plays its movie. A video player that ends without printing "%"
-// gives the "MSG1207" box. A call shows its fields as text. The pane follows the selection: what
-// it showed goes before anything else is shown, so no earlier item stays on view.
+// through "Player1" and a video through "Player", both beside the program and both inside the
+// pane (a video's pictures on a surface of the pane, with play/pause, position, time and volume
+// below it). A Live Photo shows its still, and "BtnPlayLive" plays its movie. A player that
+// fails (missing, crashed, or ending without having played) puts "MSG1207" in the pane. A call
+// shows its fields as text. The pane follows the selection: what it showed goes before anything
+// else is shown, so no earlier item stays on view.
 #pragma once
 
 #include "app/PageHandler.h"
+#include "app/PanePlayer.h"
 #include "app/PictureLoader.h"
-#include "app/PreviewPlayer.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
 #include "store/ItemKind.h"
@@ -39,6 +41,7 @@ namespace lumidex::app {
 
 class ChatBubbles;
 class LanguageSettings;
+class VideoPanel;
 
 // Where a category's preview goes.
 enum class PaneMode
@@ -118,7 +121,9 @@ public:
     bool pictureShown() const { return m_pictureShown; }
     bool pictureFinished() const { return m_pictureFinished; }
     const std::string& temporaryPath() const { return m_temporaryPath; }
-    const PreviewPlayer& player() const { return m_player; }
+    const PanePlayer& player() const { return m_player; }
+    // The player's panel over the text box; null before initialise().
+    VideoPanel* videoPanel() const { return m_videoPanel; }
     // Whether every bubble of the conversation on view has its measured height.
     bool conversationMeasured() const;
 
@@ -144,6 +149,9 @@ private:
     void showCannotShowPicture();
     void showLiveButton(bool shown);
     void startVideoPlayer(const std::string& path);
+    void startSoundPlayer(const std::string& path);
+    void wirePlayer();
+    void stopPlayer();
     void showCannotPlay();
 
     toolkit::WindowImplBase& m_window;
@@ -165,7 +173,8 @@ private:
     PreviewKind m_kind = PreviewKind::Nothing;
     int m_retryCount = 0;
     long long m_previewNumber = 0;
-    PreviewPlayer m_player;
+    PanePlayer m_player;
+    VideoPanel* m_videoPanel = nullptr; // a child of the text box
     // A decoded picture queued to the window checks this before it touches the pane.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<PictureLoader> m_pictures;

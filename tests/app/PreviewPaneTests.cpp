@@ -1,13 +1,16 @@
 // The preview pane in the real main window: conversations as chat bubbles (headers, deleted
 // colour, rows made only on view; their look is in PreviewLookTests), the contact card
 // with its empty lines hidden, photos with their retries, the copy behind the progress window
-// above 64 KiB and its cancel, the players with the watcher's "%" and the "MSG1207" box, the
+// above 64 KiB and its cancel, the players inside the pane (the picture in a window of the pane,
+// the controls and the time, the full screen, a failed player's message, reaping), the
 // free-space message, and what the pane leaves behind when the program ends; calls as their
 // fields; the pane follows the selection and nothing of an earlier item stays; the strip beside
 // the pane resizes it. Record values are always shown as they stand.
 #include "app/CPreviewVrtWnd.h"
 #include "app/ChatBubbles.h"
 #include "app/ContactCard.h"
+#include "app/FrameSurface.h"
+#include "app/VideoPanel.h"
 #include "store/FileCopy.h"
 #include "store/ScanResults.h"
 #include "store/ScanRun.h"
@@ -26,12 +29,15 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -420,10 +426,10 @@ TEST_F(PreviewPane, VoiceMessagesAndVoiceNotesGoToTheSoundPlayer)
         previewAndWait(stored(name, bytes), name);
         EXPECT_EQ(pane().previewKind(), CPreviewVrtWnd::PreviewKind::Audio) << name;
         ASSERT_TRUE(runEventsUntil([this] {
-            return readArguments(program / "players", "Player1").size() == 1;
+            return readArguments(program / "players", "Player1").size() == 2;
         })) << name;
         EXPECT_EQ(readArguments(program / "players", "Player1"),
-                  std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
+                  (std::vector<std::string> {"-control", window->backupReader().workFolder() + "tmp.wav"}));
     }
 }
 
@@ -528,7 +534,9 @@ TEST_F(PreviewPane, AFileLargerThanTheFreeSpaceGivesAMessageAndNoFile)
     EXPECT_FALSE(std::filesystem::exists(window->backupReader().workFolder() + "tmp.jpg"));
 }
 
-TEST_F(PreviewPane, AVideoPlayerThatPrintsPercentIsWatchedWithoutABox)
+// The player is started with its frame buffer and driven over its input; nothing of it is a
+// window at screen coordinates of its own.
+TEST_F(PreviewPane, AVideoPlaysInsideThePaneWithoutABox)
 {
     ModalTestHook::setNextAnswer(1);
     useTestPlayer(program / "players", TestPlayer::Playing);
@@ -536,10 +544,26 @@ TEST_F(PreviewPane, AVideoPlayerThatPrintsPercentIsWatchedWithoutABox)
     ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
     const int player = pane().player().processId();
     EXPECT_GT(player, 0);
-    EXPECT_EQ(readArguments(program / "players"),
-              (std::vector<std::string> {"-aspect", "16:9", "-vo", "direct3d", "-lavdopts", "threads=4",
-                                         "-geometry", "845:260", "-x", "326", "-y", "189",
+    VideoPanel& panel = *pane().videoPanel();
+    QWidget& surface = panel.surface();
+    const std::vector<std::string> arguments = readArguments(program / "players");
+    ASSERT_EQ(arguments.size(), 6U);
+    EXPECT_EQ(arguments[0], "-frames");
+    EXPECT_GT(std::stoi(arguments[1]), 2) << "a descriptor of its own, not a standard stream";
+    EXPECT_EQ(std::vector<std::string>(arguments.begin() + 2, arguments.end()),
+              (std::vector<std::string> {"-control", "-lavdopts", "threads=4",
                                          window->backupReader().workFolder() + "tmp.avi"}));
+    EXPECT_FALSE(surface.isWindow());
+    EXPECT_FALSE(panel.isWindow());
+    EXPECT_FALSE(surface.testAttribute(Qt::WA_NativeWindow));
+    EXPECT_TRUE(edit().isAncestorOf(&surface));
+    EXPECT_TRUE(surface.isVisible());
+    EXPECT_EQ(panel.geometry(), edit().rect()) << "the panel covers the text box, nothing more";
+    const QSize pixels = panel.surface().pixelSize();
+    ASSERT_TRUE(runEventsUntil([&] { return !readCommands(program / "players").empty(); }));
+    EXPECT_EQ(readCommands(program / "players").front(),
+              "size " + std::to_string(pixels.width()) + " " + std::to_string(pixels.height()))
+        << "the pictures are drawn at the surface's size";
     for (int round = 0; round < 10; ++round) {
         runPendingEvents();
     }
@@ -549,22 +573,160 @@ TEST_F(PreviewPane, AVideoPlayerThatPrintsPercentIsWatchedWithoutABox)
     previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
     EXPECT_FALSE(pane().player().isRunning());
     EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
+    EXPECT_FALSE(panel.isVisible());
 }
 
-TEST_F(PreviewPane, AVideoPlayerThatEndsOrCrashesWithoutPercentOrIsMissingGivesTheBox)
+TEST_F(PreviewPane, TheControlsDriveThePlayerAndShowTheTimeItReports)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    VideoPanel& panel = *pane().videoPanel();
+    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:00 / 0:12"); }));
+    EXPECT_EQ(panel.positionSlider().maximum(), 125);
+    EXPECT_EQ(panel.playButton().toolTip(), message("MSG1512"));
+
+    panel.playButton().click();
+    ASSERT_TRUE(runEventsUntil([&] { return panel.playButton().toolTip() == message("MSG1511"); }))
+        << "the button follows the pause the player reports";
+    panel.playButton().click();
+    ASSERT_TRUE(runEventsUntil([&] { return panel.playButton().toolTip() == message("MSG1512"); }));
+
+    panel.positionSlider().setSliderPosition(64);
+    panel.positionSlider().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:07 / 0:12"); }));
+    EXPECT_EQ(panel.positionSlider().value(), 74);
+    panel.volumeSlider().setValue(40);
+    ASSERT_TRUE(runEventsUntil([this] { return readCommands(program / "players").size() == 5; }));
+    const std::vector<std::string> commands = readCommands(program / "players");
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end()),
+              (std::vector<std::string> {"pause yes", "pause no", "seek 7.4", "volume 40"}));
+
+    // A sound gets the same controls, with its name in place of a picture.
+    previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice memo.wav");
+    ASSERT_TRUE(runEventsUntil([&] { return panel.timeLabel().text() == QStringLiteral("0:00 / 0:12"); }));
+    EXPECT_FALSE(panel.surface().isVisible());
+    EXPECT_EQ(panel.problemLabel().text(), QStringLiteral("voice memo.wav"));
+    panel.playButton().click();
+    ASSERT_TRUE(runEventsUntil([this] { return readCommands(program / "players", "Player1").size() == 1; }));
+    EXPECT_EQ(readCommands(program / "players", "Player1"), std::vector<std::string> {"pause yes"});
+}
+
+TEST_F(PreviewPane, ADoubleClickShowsTheVideoOnTheWholeScreenAndEscapeBringsItBack)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
+    VideoPanel& panel = *pane().videoPanel();
+
+    QWidget& mainWindow = *edit().window();
+    QTest::mouseDClick(&panel.surface(), Qt::LeftButton);
+    runPendingEvents();
+    EXPECT_TRUE(mainWindow.isFullScreen());
+    EXPECT_EQ(panel.parentWidget(), &mainWindow);
+    EXPECT_EQ(panel.geometry(), mainWindow.rect()) << "the picture and its controls cover the screen";
+    EXPECT_FALSE(panel.isWindow());
+    const QSize full = panel.surface().pixelSize();
+    ASSERT_TRUE(runEventsUntil([&] {
+        const std::vector<std::string> commands = readCommands(program / "players");
+        return !commands.empty() &&
+            commands.back() == "size " + std::to_string(full.width()) + " " + std::to_string(full.height());
+    })) << "the pictures are drawn at the whole screen's size";
+
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    runPendingEvents();
+    EXPECT_FALSE(mainWindow.isFullScreen());
+    EXPECT_EQ(panel.parentWidget(), &edit());
+    EXPECT_EQ(panel.geometry(), edit().rect());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(pane().player().isRunning());
+
+    // Full screen, then another item: the pane takes the panel back and hides it.
+    QTest::mouseDClick(&panel.surface(), Qt::LeftButton);
+    runPendingEvents();
+    ASSERT_TRUE(mainWindow.isFullScreen());
+    pane().emptyPane();
+    EXPECT_FALSE(mainWindow.isFullScreen());
+    EXPECT_EQ(panel.parentWidget(), &edit());
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(pane().player().isRunning());
+}
+
+TEST_F(PreviewPane, APlayerThatEndsByItselfIsReapedAtOnce)
+{
+    useTestPlayer(program / "players", TestPlayer::Ending);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().processId() > 0; }));
+    const int player = pane().player().processId();
+    // A zombie still answers kill(); only a reaped process is gone.
+    ASSERT_TRUE(runEventsUntil([player] { return ::kill(player, 0) != 0; }));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(player)));
+    EXPECT_FALSE(pane().player().isRunning());
+    EXPECT_FALSE(pane().videoPanel()->problemLabel().isVisible()) << "it played: nothing to report";
+}
+
+// A decoder that crashes on a hostile file takes only the player with it: the window goes on and
+// the pane says the file cannot be played.
+TEST_F(PreviewPane, AVideoPlayerThatCrashesEndsWithoutPercentOrIsMissingSaysSoInThePane)
 {
     for (const TestPlayer kind : {TestPlayer::Silent, TestPlayer::Crashing, TestPlayer::Missing}) {
-        ModalTestHook::reset();
-        ModalTestHook::setNextAnswer(1);
         useTestPlayer(program / "players", kind);
         // Another file each round, so that each is copied and played anew.
         const std::string name = "clip" + std::to_string(static_cast<int>(kind)) + ".mov";
         previewAndWait(stored(name, fixtures::sampleOfType("mov")), name);
-        ASSERT_TRUE(runEventsUntil([] { return !ModalTestHook::records().empty(); }))
+        VideoPanel& panel = *pane().videoPanel();
+        ASSERT_TRUE(runEventsUntil([&] { return panel.problemLabel().isVisible(); }))
             << static_cast<int>(kind);
-        EXPECT_TRUE(boxShown(QStringLiteral("MessageBox_Information"), message("MSG1207")));
-        EXPECT_FALSE(pane().player().isPlaying());
+        EXPECT_EQ(panel.problemLabel().text(), message("MSG1207"));
+        EXPECT_FALSE(panel.surface().isVisible());
+        EXPECT_FALSE(panel.playButton().isEnabled());
+        EXPECT_FALSE(pane().player().isRunning());
+        EXPECT_TRUE(ModalTestHook::records().empty()) << "no box in the way";
+        EXPECT_TRUE(window->isVisible());
     }
+    // The next item shows as ever.
+    previewAndWait(stored("photo", testJpeg(4000)), "IMG_0001.JPG");
+    ASSERT_TRUE(runEventsUntil([this] { return pane().pictureShown(); }));
+    EXPECT_FALSE(pane().videoPanel()->isVisible());
+}
+
+// The real player over a real movie: its pictures arrive in the pane at the surface's size,
+// in colour, and the time moves on.
+TEST_F(PreviewPane, TheRealPlayerDrawsTheMoviesPicturesIntoThePane)
+{
+    if (!fixtures::haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg makes the movie";
+    }
+    useBuiltPlayers(program / "players");
+    const ScopedEnvironment headless("LUMIDEX_PLAYER_NULL_OUTPUT", "1");
+    previewAndWait(stored("bars", fixtures::makeQuickTimeMovie(3.0, 160, 120)), "bars.mov");
+    VideoPanel& panel = *pane().videoPanel();
+    ASSERT_TRUE(runEventsUntil([&] { return hasColour(panel.surface().picture()); }));
+    EXPECT_EQ(panel.surface().picture().size(), panel.surface().pixelSize());
+    // Opaque as stored, so it shows on the window's translucent surface too.
+    const QImage& picture = panel.surface().picture();
+    bool opaque = true;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        opaque = opaque &&
+            std::all_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+    }
+    EXPECT_TRUE(opaque);
+    const QPoint middle = panel.surface().mapTo(window.get(), panel.surface().rect().center());
+    EXPECT_TRUE(hasColour(window->grab(QRect(middle - QPoint(20, 20), QSize(40, 40))).toImage()));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return panel.timeLabel().text().startsWith(QStringLiteral("0:01 / 0:03")); }));
+    EXPECT_FALSE(panel.problemLabel().isVisible());
+
+    // A larger surface gets pictures of its size.
+    QWidget& mainWindow = *edit().window();
+    QTest::mouseDClick(&panel.surface(), Qt::LeftButton);
+    ASSERT_TRUE(mainWindow.isFullScreen());
+    ASSERT_TRUE(
+        runEventsUntil([&] { return panel.surface().picture().size() == panel.surface().pixelSize(); }));
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    const int player = pane().player().processId();
+    pane().emptyPane();
+    EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
 }
 
 TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
@@ -573,9 +735,9 @@ TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
     previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice memo.wav");
     ASSERT_TRUE(
         runEventsUntil([this] { return std::filesystem::exists(program / "players/Player1.arguments"); }));
-    ASSERT_TRUE(runEventsUntil([this] { return readArguments(program / "players", "Player1").size() == 1; }));
+    ASSERT_TRUE(runEventsUntil([this] { return readArguments(program / "players", "Player1").size() == 2; }));
     EXPECT_EQ(readArguments(program / "players", "Player1"),
-              std::vector<std::string> {window->backupReader().workFolder() + "tmp.wav"});
+              (std::vector<std::string> {"-control", window->backupReader().workFolder() + "tmp.wav"}));
     EXPECT_TRUE(ModalTestHook::records().empty());
 }
 
@@ -764,6 +926,44 @@ TEST_F(PreviewPane, ThePaneShowsOnlyWhatIsSelectedNow)
             break;
         }
     }
+}
+
+// A video of the demo backup plays in the pane; another category empties the pane, and the
+// player goes with it, ended and reaped.
+TEST_F(PreviewPane, AnotherCategoryStopsAndReapsThePlayingVideo)
+{
+    useTestPlayer(program / "players", TestPlayer::Playing);
+    const std::string folder =
+        writeBackup(program.backupRoot() + "/demo", backupNamed("Demo iPhone", "2021-01-01T10:00:00Z"),
+                    BackupContent::Demo);
+    BackupSummary summary;
+    ASSERT_EQ(window->backupReader().readBackupSummary(summary, folder), 0);
+    window->scanPage().setChosenBackup(summary);
+    window->postMessage(1031, 1);
+    ASSERT_TRUE(waitForScanEnd(*window));
+    auto& tree = *window->find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
+    auto& items = *window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+    const ScanResults& results = window->scanPage().run()->results();
+    tree.selectNode(categoryNode(*window, ItemKind::CameraRoll));
+    runPendingEvents();
+    int videoRow = -1;
+    for (int row = 0; row < items.rowCount() && videoRow < 0; ++row) {
+        if (results.cameraRoll.at(items.row(row).tag).name == "IMG_0005.MOV") {
+            videoRow = row;
+        }
+    }
+    ASSERT_GE(videoRow, 0);
+    ModalTestHook::setNextAnswer([](toolkit::WindowImplBase&) {}); // a large copy closes by itself
+    items.selectRow(videoRow);
+    ASSERT_TRUE(runEventsUntil([this] { return pane().player().isPlaying(); }));
+    const int player = pane().player().processId();
+    EXPECT_TRUE(pane().videoPanel()->isVisible());
+
+    tree.selectNode(categoryNode(*window, ItemKind::Notes));
+    runPendingEvents();
+    EXPECT_FALSE(pane().player().isRunning());
+    EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
+    EXPECT_FALSE(pane().videoPanel()->isVisible());
 }
 
 // The strip between the list and the pane resizes the pane when dragged, within the room the

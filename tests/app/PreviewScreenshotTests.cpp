@@ -3,6 +3,8 @@
 // the progress window of a large copy, and the boxes of a video that cannot be played and of a
 // file too large for the free space. They are written into the build folder (screenshots/).
 #include "app/CPreviewVrtWnd.h"
+#include "app/FrameSurface.h"
+#include "app/VideoPanel.h"
 #include "tests/app/PageFlowSupport.h"
 #include "tests/app/PreviewTestSupport.h"
 #include "tests/fixtures/RealMedia.h"
@@ -13,6 +15,8 @@
 #include "toolkit/RichEditUI.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -162,6 +166,24 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     save(*window, "preview_picture_cannot_be_shown");
 }
 
+// A movie playing in the pane under its controls, drawn by the real player.
+TEST_P(PreviewScreenshots, AMoviePlayingInThePane)
+{
+    if (!fixtures::haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg makes the movie";
+    }
+    useBuiltPlayers(program / "players");
+    const ScopedEnvironment headless("LUMIDEX_PLAYER_NULL_OUTPUT", "1");
+    pane().setMode(true, true);
+    pane().previewMedia(stored("movie", fixtures::makeQuickTimeMovie(4.0, 320, 240)), "IMG_0005.MOV");
+    VideoPanel& panel = *pane().videoPanel();
+    ASSERT_TRUE(runEventsUntil([&] { return hasColour(panel.surface().picture()); }));
+    panel.playButton().click();
+    ASSERT_TRUE(runEventsUntil([&] { return pane().player().isPaused(); }));
+    runPendingEvents();
+    save(*window, "preview_movie");
+}
+
 TEST_P(PreviewScreenshots, TheProgressWindowAndTheBoxes)
 {
     // The copy waits until the progress window has been taken.
@@ -179,14 +201,14 @@ TEST_P(PreviewScreenshots, TheProgressWindowAndTheBoxes)
     std::string video = fixtures::sampleOfType("mov");
     video.resize(300000, 'v');
     useTestPlayer(program / "players", TestPlayer::Silent);
-    ModalTestHook::setNextAnswer([this](toolkit::WindowImplBase& box) {
-        save(box, "preview_cannot_play");
-        box.requestClose(1);
-    });
     pane().setMode(true, true);
     pane().previewMedia(stored("clip.mov", video), "clip.mov");
-    ASSERT_TRUE(runEventsUntil([] { return ModalTestHook::pendingAnswers() == 0; }));
+    ASSERT_TRUE(runEventsUntil([this] {
+        return ModalTestHook::pendingAnswers() == 0 && pane().videoPanel()->problemLabel().isVisible();
+    }));
     runPendingEvents();
+    // A file that cannot be played says so in the pane, not in a box.
+    save(*window, "preview_cannot_play");
 
     window->backupReader().setFreeSpaceQuery(
         [](const std::string&) { return std::optional<std::uint64_t>(10); });

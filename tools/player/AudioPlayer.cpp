@@ -1,13 +1,15 @@
 // Player1: plays a sound of the preview in a small window of its own, titled with the file's name.
 //
-//   Player1 FILE
+//   Player1 [-control] FILE
 //
-// The preview hands the path over as one parameter string without quotes, so the words of a path
-// with blanks may arrive as several arguments: they are joined again. See Playback.h for the
-// output and exit status.
+// The path may arrive as one parameter string without quotes, so the words of a path with blanks
+// may come as several arguments: they are joined again. With "-control" it opens no window at all
+// (the preview pane shows the controls, a cover picture is not shown) and is driven over its
+// standard input. See Playback.h for the output and exit status.
 #include "tools/player/Playback.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,15 +21,21 @@ constexpr const char* audioWindowGeometry = "420x120";
 int main(int argumentCount, char** arguments)
 {
     using namespace lumidex::player;
-    if (argumentCount < 2) {
-        printNote("Player1", "usage: Player1 FILE");
+    const bool controlled = argumentCount > 2 && std::string_view(arguments[1]) == "-control";
+    const int firstWord = controlled ? 2 : 1;
+    if (argumentCount <= firstWord) {
+        printNote("Player1", "usage: Player1 [-control] FILE");
         printError("no file to play");
         return exitUsage;
     }
     PlaybackRequest request;
-    request.file = arguments[1];
-    for (int index = 2; index < argumentCount; ++index) {
+    request.file = arguments[firstWord];
+    for (int index = firstWord + 1; index < argumentCount; ++index) {
         request.file += std::string(" ") + arguments[index];
+    }
+    if (controlled) {
+        request.controlled = true;
+        return play(request);
     }
     request.wantsWindow = true;
     request.options.emplace_back("geometry", audioWindowGeometry);

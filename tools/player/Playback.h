@@ -25,6 +25,12 @@ struct PlaybackRequest
     // Library options for this player (window size, aspect, ...), set after the common ones.
     std::vector<std::pair<std::string, std::string>> options;
     bool wantsWindow = false; // keep a window open even for a file without pictures
+    // Commands on standard input and state on standard output (see ControlChannel.h); the player
+    // then shows no controls of its own, takes no keys or clicks and stays open at the end.
+    bool controlled = false;
+    // With `controlled`: the shared frame buffer's descriptor that the pictures go into (see
+    // FrameOutput.h); -1 for a sound.
+    int frameDescriptor = -1;
 };
 
 // Plays `request.file` to its end, the closing of the window, or a termination request

@@ -11,6 +11,9 @@ namespace {
 // Window coordinates and sizes beyond this are no screen's; a larger value is a typo.
 constexpr int largestWindowNumber = 65535;
 constexpr int mostDecoderThreads = 64;
+// Descriptors 0 to 2 are the standard streams, never the frame buffer.
+constexpr int firstFrameDescriptor = 3;
+constexpr int largestDescriptor = 1 << 20;
 
 std::optional<int> numberIn(std::string_view text, int least, int most)
 {
@@ -116,6 +119,17 @@ VideoPlayerOptions parseVideoPlayerArguments(const std::vector<std::string>& arg
             const auto point = hasValue ? pointIn(value) : std::nullopt;
             if (point) {
                 options.position = point;
+            } else {
+                badValue();
+            }
+            skipValue();
+        } else if (option == "-control") {
+            options.controlled = true;
+        } else if (option == "-frames") {
+            const auto descriptor =
+                hasValue ? numberIn(value, firstFrameDescriptor, largestDescriptor) : std::nullopt;
+            if (descriptor) {
+                options.frameDescriptor = *descriptor;
             } else {
                 badValue();
             }

@@ -24,6 +24,10 @@ struct VideoPlayerOptions
     std::optional<WindowPoint> position; // left, top of the window
     std::optional<int> width;
     std::optional<int> height;
+    // "-frames N" (with "-control"): the pictures go into the shared frame buffer open as
+    // descriptor N instead of a window (FrameOutput.h).
+    std::optional<int> frameDescriptor;
+    bool controlled = false;        // "-control": see ControlChannel.h
     std::vector<std::string> notes; // one line per option or value that was skipped
 };
 
