@@ -4,6 +4,7 @@
 #include "export/ChatWriters.h"
 
 #include "export/BufferedWriter.h"
+#include "export/ChatAttachments.h"
 #include "export/PageText.h"
 #include "export/RecoverNames.h"
 #include "platform/Files.h"
@@ -73,20 +74,31 @@ std::string transcriptParty(const MessageRecord& message)
     return transcriptParty<MessageRecord>(message);
 }
 
+// The message's text and, after it, the files of its attachments.
 template <typename Message>
-std::string transcriptBlock(const Message& message)
+std::string contentText(const Message& message, const AttachmentCopies& copies)
+{
+    std::string content = message.text + attachmentsTranscriptText(message.attachments, copies);
+    if (message.text.empty() && !content.empty()) {
+        content.erase(0, 1); // the blank before the first attachment
+    }
+    return content;
+}
+
+template <typename Message>
+std::string transcriptBlock(const Message& message, const AttachmentCopies& copies)
 {
     const std::string sender = transcriptParty(message);
     return withCrLf(transcriptLine(message.isFromMe ? "To" : "From", sender) +
-                    transcriptLine("Data", message.dateText) + transcriptLine("Content", message.text) +
-                    "\n");
+                    transcriptLine("Data", message.dateText) +
+                    transcriptLine("Content", contentText(message, copies)) + "\n");
 }
 
-std::string csvRow(const WhatsAppMessage& message)
+std::string csvRow(const WhatsAppMessage& message, const AttachmentCopies& copies)
 {
     return withCrLf(csvField(message.senderName) + "," + csvField(message.pushName) + "," +
                     csvField(message.dateText) + "," + (message.isFromMe ? "Send" : "Received") + "," +
-                    csvField(message.text) + "\n");
+                    csvField(contentText(message, copies)) + "\n");
 }
 
 // Creates a new file for `wanted` and writes `start`, then `line(message)` for every message,
@@ -120,7 +132,7 @@ void reportFailure(const CopyProgressCallback& report, std::int32_t error, const
 }
 
 template <typename Message>
-std::string bubble(const Message& message)
+std::string bubble(const Message& message, const AttachmentCopies& copies)
 {
     std::string sender =
         std::string(isNamed(partyName(message)) ? partyName(message) : partyAddress(message));
@@ -134,7 +146,7 @@ std::string bubble(const Message& message)
         bubbleClass = message.isDeleted ? "del_recv_msg" : "recv_msg";
     }
     fragment += ":</div>\r\n<div class=\"" + std::string(bubbleClass) + "\">" + htmlEscape(message.text) +
-        "</div>\r\n";
+        attachmentsHtml(message.attachments, copies) + "</div>\r\n";
     return fragment;
 }
 
@@ -143,14 +155,15 @@ std::string bubble(const Message& message)
 // non-zero answer that ended the loop.
 template <typename Message>
 std::int32_t writePage(platform::OutputFile& page, const std::string& path,
-                       const std::vector<Message>& messages, const std::string& head, const std::string& tail,
-                       const CopyProgressCallback& report, std::int32_t& answer)
+                       const std::vector<Message>& messages, const AttachmentCopies& copies,
+                       const std::string& head, const std::string& tail, const CopyProgressCallback& report,
+                       std::int32_t& answer)
 {
     std::string content;
     const std::uint64_t count = messages.size();
     std::uint64_t done = 0;
     for (const Message& message : messages) {
-        content += bubble(message);
+        content += bubble(message, copies);
         ++done;
         if (done < count && report) {
             answer = report(static_cast<std::int32_t>(done * 100 / count), 0, path);
@@ -175,14 +188,15 @@ std::int32_t writePage(platform::OutputFile& page, const std::string& path,
 // written fine, and no percent reports for a page that could not be created.
 template <typename Message>
 void writeChatPage(OutputNames& names, const std::string& wanted, const std::vector<Message>& messages,
-                   const std::string& head, const std::string& tail, const CopyProgressCallback& report)
+                   const AttachmentCopies& copies, const std::string& head, const std::string& tail,
+                   const CopyProgressCallback& report)
 {
     platform::OutputFile page;
     std::string path;
     std::int32_t answer = 0;
     std::int32_t error = names.createFile(wanted, page, path);
     if (error == 0) {
-        error = writePage(page, path, messages, head, tail, report, answer);
+        error = writePage(page, path, messages, copies, head, tail, report, answer);
     }
     const std::int32_t outcome = answer != 0 ? answer : error;
     if (report && (outcome != 0 || !messages.empty())) {
@@ -221,7 +235,7 @@ std::string whatsAppChatFileLabel(const WhatsAppMessage& conversation)
 
 void writeMessageConversation(const MessageRecord& conversation, const std::vector<MessageRecord>& messages,
                               const std::string& folder, const HtmlTemplate& pageTemplate, OutputNames& names,
-                              const CopyProgressCallback& report)
+                              const CopyProgressCallback& report, const AttachmentCopies& copies)
 {
     const std::string label = messageChatLabel(conversation);
     const auto wanted = [&](std::string_view extension) {
@@ -231,21 +245,23 @@ void writeMessageConversation(const MessageRecord& conversation, const std::vect
         return;
     }
     std::string path;
-    reportFailure(
-        report,
-        writeLines(names, wanted(".txt"), byteOrderMark, messages, transcriptBlock<MessageRecord>, path),
-        path);
+    reportFailure(report,
+                  writeLines(
+                      names, wanted(".txt"), byteOrderMark, messages,
+                      [&copies](const MessageRecord& message) { return transcriptBlock(message, copies); },
+                      path),
+                  path);
     const std::string person =
         "Name: " + htmlEscape(conversation.contactName.empty() ? "Unknown" : conversation.contactName) +
         ", Phone: " + htmlEscape(conversation.handle);
-    writeChatPage(names, wanted(".html"), messages, pageTemplate.chatHead(person), pageTemplate.tail(),
-                  report);
+    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate.chatHead(person),
+                  pageTemplate.tail(), report);
 }
 
 void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                                const std::vector<WhatsAppMessage>& messages, const std::string& folder,
                                const HtmlTemplate& pageTemplate, OutputNames& names,
-                               const CopyProgressCallback& report)
+                               const CopyProgressCallback& report, const AttachmentCopies& copies)
 {
     const std::string label = whatsAppChatFileLabel(conversation);
     const auto wanted = [&](std::string_view extension) {
@@ -255,19 +271,22 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
         return;
     }
     std::string path;
-    reportFailure(
-        report,
-        writeLines(names, wanted(".txt"), byteOrderMark, messages, transcriptBlock<WhatsAppMessage>, path),
-        path);
     reportFailure(report,
-                  writeLines(names, wanted(".csv"),
-                             std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
-                             csvRow, path),
+                  writeLines(
+                      names, wanted(".txt"), byteOrderMark, messages,
+                      [&copies](const WhatsAppMessage& message) { return transcriptBlock(message, copies); },
+                      path),
+                  path);
+    reportFailure(report,
+                  writeLines(
+                      names, wanted(".csv"),
+                      std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
+                      [&copies](const WhatsAppMessage& message) { return csvRow(message, copies); }, path),
                   path);
     const std::string person = "Name: " + htmlEscape(conversation.memberNames()) +
         ", Phone: " + htmlEscape(conversation.memberJids());
-    writeChatPage(names, wanted(".html"), messages, pageTemplate.chatHead(person), pageTemplate.tail(),
-                  report);
+    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate.chatHead(person),
+                  pageTemplate.tail(), report);
 }
 
 } // namespace lumidex

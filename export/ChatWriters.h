@@ -2,6 +2,7 @@
 // HTML page made from the chat template, each under a name that replaces nothing.
 #pragma once
 
+#include "export/ChatAttachments.h"
 #include "export/HtmlTemplate.h"
 #include "export/OutputNames.h"
 #include "records/Progress.h"
@@ -19,16 +20,19 @@ namespace lumidex {
 // not be; a non-zero answer ends the page with the messages so far. The transcript reports only
 // a failure (100 with the error and its path): one that cannot be created or is cut short by a
 // failed write. A folder that cannot be created gives each file a failure with its error.
+// Attachments show in the page and on the transcript's content line as `copies` says: linked to
+// their copies in the folder's "attachments/", or named as missing or not copied.
 void writeMessageConversation(const MessageRecord& conversation, const std::vector<MessageRecord>& messages,
                               const std::string& folder, const HtmlTemplate& pageTemplate, OutputNames& names,
-                              const CopyProgressCallback& report);
+                              const CopyProgressCallback& report, const AttachmentCopies& copies = {});
 
 // The same for a WhatsApp conversation, with "<label>.csv" between transcript and page; the CSV
-// reports as the transcript does.
+// reports as the transcript does, and its content field carries the attachments as the
+// transcript's line does.
 void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                                const std::vector<WhatsAppMessage>& messages, const std::string& folder,
                                const HtmlTemplate& pageTemplate, OutputNames& names,
-                               const CopyProgressCallback& report);
+                               const CopyProgressCallback& report, const AttachmentCopies& copies = {});
 
 // The chat files' base name (label) of a conversation, safe as a file name and short enough to
 // take an extension and a counter.

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace lumidex {
@@ -43,12 +44,98 @@ std::string jpegNameBeside(const std::string& path)
     return path.substr(0, dot) + (lower ? ".jpg" : ".JPG");
 }
 
+const std::vector<MessageRecord> noMessages;
+const std::vector<WhatsAppMessage> noWhatsAppMessages;
+
+// The messages of the conversation an item stands for; none for an item that is no conversation.
+const std::vector<MessageRecord>& messagesOf(const ScanResults& results, std::size_t index)
+{
+    if (index >= results.messages.size()) {
+        return noMessages;
+    }
+    const auto found = results.conversations.find(results.messages[index].handleId);
+    return found != results.conversations.end() ? found->second : noMessages;
+}
+
+const std::vector<WhatsAppMessage>& whatsAppMessagesOf(const ScanResults& results, std::size_t index)
+{
+    if (index >= results.whatsAppConversations.size()) {
+        return noWhatsAppMessages;
+    }
+    const auto found = results.whatsAppChats.find(results.whatsAppConversations[index].chatSession);
+    return found != results.whatsAppChats.end() ? found->second : noWhatsAppMessages;
+}
+
+// Calls `visit` for every attachment of a conversation that gets a file in its folder, each
+// once: the messages of one conversation may share an attachment list.
+template <typename Message, typename Visit>
+void forEachAttachmentFile(const std::vector<Message>& messages, Visit visit)
+{
+    std::unordered_set<const void*> seen;
+    for (const Message& message : messages) {
+        if (!message.attachments || !seen.insert(message.attachments.get()).second) {
+            continue;
+        }
+        for (const MessageAttachment& attachment : *message.attachments) {
+            if (hasAttachmentFile(attachment)) {
+                visit(attachment);
+            }
+        }
+    }
+}
+
+template <typename Message>
+std::int32_t attachmentFileCount(const std::vector<Message>& messages)
+{
+    std::int32_t count = 0;
+    forEachAttachmentFile(messages, [&count](const MessageAttachment&) { ++count; });
+    return count;
+}
+
+// The attachment files a run writes with its ticked conversations: they are counted and
+// listed like items.
+std::int32_t chatAttachmentFiles(const std::vector<ItemEntry>& entries, const ScanResults& results)
+{
+    std::int32_t count = 0;
+    for (const ItemEntry& entry : entries) {
+        if (entry.isGroup || !entry.ticked || entry.filtered) {
+            continue;
+        }
+        if (entry.kind == ItemKind::Messages) {
+            count += attachmentFileCount(messagesOf(results, entry.index));
+        } else if (entry.kind == ItemKind::WhatsApp) {
+            count += attachmentFileCount(whatsAppMessagesOf(results, entry.index));
+        }
+    }
+    return count;
+}
+
+// "Anna Example" gives "Anna Example.vcf"; a name that has the extension keeps it.
+std::string contactCardName(const MessageAttachment& attachment)
+{
+    std::string name = attachment.name.empty() ? "Contact" : attachment.name;
+    const std::string_view extension = ".vcf";
+    const bool hasExtension = name.size() >= extension.size() &&
+        std::equal(extension.begin(), extension.end(),
+                   name.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return hasExtension ? name : name + std::string(extension);
+}
+
+// `path` below `folder`, as a page in `folder` links it.
+std::string relativeTo(const std::string& folder, const std::string& path)
+{
+    const std::string prefix = folder + platform::pathSeparator;
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
 } // namespace
 
 RecoverRun::RecoverRun(const CStatisticsObj& statistics, const ScanResults& results,
                        IPhoneRecoveryParse& source, RecoverSetup setup, RecoverEvents events)
     : m_entries(statistics.entries())
-    , m_tickedTotal(static_cast<std::int32_t>(statistics.root().ticked))
+    , m_tickedTotal(static_cast<std::int32_t>(statistics.root().ticked) +
+                    chatAttachmentFiles(m_entries, results))
     , m_results(results)
     , m_source(source)
     , m_setup(std::move(setup))
@@ -276,7 +363,7 @@ void RecoverRun::copyCompanion(const std::string& source, const std::string& fol
     }
 }
 
-void RecoverRun::saveJpegBeside(const std::string& source, const std::string& written)
+std::string RecoverRun::saveJpegBeside(const std::string& source, const std::string& written)
 {
     std::string jpeg;
     std::string path = jpegNameBeside(written);
@@ -296,7 +383,108 @@ void RecoverRun::saveJpegBeside(const std::string& source, const std::string& wr
     }
     if (error != 0) {
         addFailureRow(path, error);
+        return {};
     }
+    return path;
+}
+
+template <typename Message>
+AttachmentCopies RecoverRun::copyChatAttachments(const std::vector<Message>& messages,
+                                                 const std::string& folder)
+{
+    AttachmentCopies copies;
+    const std::string attachments = under(folder, attachmentFolderName);
+    forEachAttachmentFile(messages, [&](const MessageAttachment& attachment) {
+        AttachmentCopy copy = attachment.kind == AttachmentKind::Contact && !attachment.contactCard.empty()
+            ? writeContactCard(attachment, attachments)
+            : copyAttachment(attachment, attachments);
+        for (std::string* path : {&copy.file, &copy.shown}) {
+            if (!path->empty()) {
+                *path = relativeTo(folder, *path);
+            }
+        }
+        copies.emplace(&attachment, std::move(copy));
+    });
+    return copies;
+}
+
+AttachmentCopy RecoverRun::copyAttachment(const MessageAttachment& attachment, const std::string& folder)
+{
+    AttachmentCopy copy;
+    const std::string wanted = under(folder, fitFileName(safeName(attachment.name)));
+    if (!attachment.inBackup()) {
+        // Counted as a failure like any file that could not be written; cancelled, not at all.
+        copy.state = report(100, ENOENT, wanted) == 0 ? AttachmentCopy::State::NotInBackup
+                                                      : AttachmentCopy::State::NotCopied;
+        return copy;
+    }
+    if (!m_gate.pass()) {
+        return copy;
+    }
+    // The source reports the last chunk of a whole copy as its row and a failure at its end; an
+    // empty file it copies without a word.
+    bool ended = false;
+    const CopyProgressCallback progress = [&](std::int32_t percent, std::int32_t error,
+                                              const std::string& path) {
+        ended = ended || percent == 100;
+        return report(percent, error, path);
+    };
+    const auto copyStored = [&](const std::string& destination, const CopyProgressCallback& passOn) {
+        return m_source.copyFile(attachment.path, destination, passOn);
+    };
+    std::string written;
+    std::int32_t error = platform::createFolderWithParents(folder);
+    if (error == 0) {
+        error = copyToFreeName(wanted, copyStored, progress, written);
+    } else {
+        written = wanted;
+    }
+    if (error != 0 && !ended && m_gate.isCancelled()) {
+        return copy; // stopped part way
+    }
+    if (!ended) {
+        report(100, error, written);
+    }
+    if (error != 0) {
+        copy.state = AttachmentCopy::State::Failed;
+        return copy;
+    }
+    copy.state = AttachmentCopy::State::Copied;
+    copy.file = written;
+    // Browsers do not show HEIF pictures: the page shows a JPEG made from it.
+    if (attachment.kind == AttachmentKind::Picture && media::isHeifFile(attachment.path)) {
+        copy.shown = saveJpegBeside(attachment.path, written);
+    }
+    return copy;
+}
+
+AttachmentCopy RecoverRun::writeContactCard(const MessageAttachment& attachment, const std::string& folder)
+{
+    AttachmentCopy copy;
+    if (!m_gate.pass()) {
+        return copy;
+    }
+    std::string path = under(folder, fitFileName(safeName(contactCardName(attachment))));
+    std::int32_t error = platform::createFolderWithParents(folder);
+    if (error == 0) {
+        platform::OutputFile file;
+        error = m_names.createFile(path, file, path);
+        if (error == 0) {
+            error = file.write(attachment.contactCard.data(), attachment.contactCard.size());
+            if (const std::int32_t closed = file.close(); error == 0) {
+                error = closed;
+            }
+            if (error != 0) {
+                platform::deleteFile(path); // a card cut short is never left as if it were whole
+            }
+        }
+    }
+    report(100, error, path);
+    copy.state = error == 0 ? AttachmentCopy::State::Copied : AttachmentCopy::State::Failed;
+    if (error == 0) {
+        copy.file = path;
+    }
+    return copy;
 }
 
 void RecoverRun::copyDatabase(const std::string& wanted,
@@ -385,10 +573,11 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
             chatFolderName(
                 safeName(messageChatNames(conversation.contactName, conversation.handle).folder, "Unknown"),
                 m_runStamp));
-        const auto found = r.conversations.find(conversation.handleId);
-        writeMessageConversation(
-            conversation, found != r.conversations.end() ? found->second : std::vector<MessageRecord> {},
-            folder, m_templates.messages, m_names, m_report);
+        const std::vector<MessageRecord>& messages = messagesOf(r, index);
+        // The copies come first: the transcript and the page name them.
+        const AttachmentCopies copies = copyChatAttachments(messages, folder);
+        writeMessageConversation(conversation, messages, folder, m_templates.messages, m_names, m_report,
+                                 copies);
         break;
     }
     case ItemKind::WhatsApp: {
@@ -398,10 +587,10 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
         const WhatsAppMessage& conversation = r.whatsAppConversations[index];
         const std::string folder = under(under(root, recoverFolder::whatsAppMessages),
                                          chatFolderName(whatsAppChatFileLabel(conversation), m_runStamp));
-        const auto found = r.whatsAppChats.find(conversation.chatSession);
-        writeWhatsAppConversation(
-            conversation, found != r.whatsAppChats.end() ? found->second : std::vector<WhatsAppMessage> {},
-            folder, m_templates.whatsApp, m_names, m_report);
+        const std::vector<WhatsAppMessage>& messages = whatsAppMessagesOf(r, index);
+        const AttachmentCopies copies = copyChatAttachments(messages, folder);
+        writeWhatsAppConversation(conversation, messages, folder, m_templates.whatsApp, m_names, m_report,
+                                  copies);
         break;
     }
     case ItemKind::Contacts:

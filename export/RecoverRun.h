@@ -6,6 +6,7 @@
 // only display what it reports.
 #pragma once
 
+#include "export/ChatAttachments.h"
 #include "export/HtmlTemplate.h"
 #include "export/OutputNames.h"
 #include "platform/Files.h"
@@ -31,9 +32,10 @@ struct RecoverRow
     bool failed = false;
 };
 
-// `total` is the number of ticked items. `done` counts the details rows: one per finished item,
-// plus one per failed file that is no item of its own (a transcript, a CSV file, a database
-// copy), so it passes `total` only when something failed.
+// `total` is the number of ticked items and the attachment files of the ticked conversations.
+// `done` counts the details rows: one per finished item or attachment copy, plus one per failed
+// file that is no item of its own (a transcript, a CSV file, a database copy, a picture's JPEG),
+// so it passes `total` only when something failed.
 struct RecoverCounts
 {
     std::int32_t done = 0;
@@ -129,7 +131,16 @@ private:
     // `folder`; only a failure adds a row, since it is no item of its own.
     void copyCompanion(const std::string& source, const std::string& folder, const std::string& name);
     // The JPEG of the HEIF picture `source` beside `written`, its copy; only a failure adds a row.
-    void saveJpegBeside(const std::string& source, const std::string& written);
+    // Returns the JPEG's path, empty when it failed.
+    std::string saveJpegBeside(const std::string& source, const std::string& written);
+    // Puts the attachment files of a conversation's messages into `folder`'s "attachments/":
+    // copies of the stored files (with a JPEG beside a HEIF picture, for the page), .vcf files
+    // of contact cards. Each file is a details row; one the backup lacks is a failure row. After
+    // a cancel nothing more is copied.
+    template <typename Message>
+    AttachmentCopies copyChatAttachments(const std::vector<Message>& messages, const std::string& folder);
+    AttachmentCopy copyAttachment(const MessageAttachment& attachment, const std::string& folder);
+    AttachmentCopy writeContactCard(const MessageAttachment& attachment, const std::string& folder);
     // Copies through the data source to the first free name for `wanted`, passing over names
     // the source finds taken when it creates them. Returns the copy's result, or EEXIST when no
     // free name is left; `path` names the last destination.

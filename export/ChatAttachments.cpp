@@ -1,0 +1,294 @@
+// Names and texts from the backup go into the markup HTML-escaped, and into an href only as the
+// percent-encoded relative path of a copy the run made; coordinates are written with to_chars,
+// which no locale changes, so a map link holds nothing but digits, signs and dots.
+#include "export/ChatAttachments.h"
+
+#include "export/PageText.h"
+#include "export/RecoverNames.h"
+#include "platform/Text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace lumidex {
+
+namespace {
+
+std::string_view kindWord(AttachmentKind kind)
+{
+    switch (kind) {
+    case AttachmentKind::Picture:
+        return "Picture";
+    case AttachmentKind::Video:
+        return "Video";
+    case AttachmentKind::Sound:
+        return "Sound";
+    case AttachmentKind::Location:
+        return "Location";
+    case AttachmentKind::Contact:
+        return "Contact";
+    case AttachmentKind::Other:
+        break;
+    }
+    return "File";
+}
+
+// The name to show, without control or bidirectional formatting characters (a name must not
+// show itself reversed); an attachment without one is called by its kind.
+std::string shownName(const MessageAttachment& attachment)
+{
+    return attachment.name.empty() ? std::string(kindWord(attachment.kind))
+                                   : platform::replaceControlCharacters(attachment.name, "_");
+}
+
+std::string coordinate(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+}
+
+bool isPlace(const MessageAttachment& attachment)
+{
+    return attachment.latitude && attachment.longitude && std::isfinite(*attachment.latitude) &&
+        std::isfinite(*attachment.longitude) && std::fabs(*attachment.latitude) <= 90.0 &&
+        std::fabs(*attachment.longitude) <= 180.0;
+}
+
+const AttachmentCopy* copyOf(const MessageAttachment& attachment, const AttachmentCopies& copies)
+{
+    const auto found = copies.find(&attachment);
+    return found == copies.end() ? nullptr : &found->second;
+}
+
+// What the page and the transcript say where no copy is linked.
+std::string_view absenceText(const MessageAttachment& attachment, const AttachmentCopy* copy)
+{
+    if (!attachment.inBackup() && attachment.contactCard.empty()) {
+        return "not in the backup";
+    }
+    if (copy != nullptr && copy->state == AttachmentCopy::State::Failed) {
+        return "could not be copied";
+    }
+    return "not copied";
+}
+
+void appendLink(std::string& out, std::string_view relativePath, std::string_view text)
+{
+    out += "<a href=\"";
+    out += htmlEscape(relativeHref(relativePath));
+    out += "\">";
+    out += htmlEscape(text);
+    out += "</a>";
+}
+
+// The name (linked to the copy when there is one) and the size, as one caption line.
+void appendFileLine(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+{
+    out += "<span class=\"file-line\">";
+    if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
+        appendLink(out, copy->file, shownName(attachment));
+    } else {
+        out += "<span class=\"file-name\">";
+        out += htmlEscape(shownName(attachment));
+        out += "</span>";
+    }
+    if (attachment.size != 0) {
+        out += " <span class=\"file-size\">";
+        out += byteSizeText(attachment.size);
+        out += "</span>";
+    }
+    if (copy == nullptr || copy->state != AttachmentCopy::State::Copied) {
+        out += " <em class=\"absent\">";
+        out += absenceText(attachment, copy);
+        out += "</em>";
+    }
+    out += "</span>";
+}
+
+void appendPlace(std::string& out, const MessageAttachment& attachment)
+{
+    if (!attachment.name.empty()) {
+        out += "<span class=\"place-name\">";
+        out += htmlEscape(shownName(attachment));
+        out += "</span> ";
+    }
+    if (!isPlace(attachment)) {
+        out += "<em class=\"absent\">no coordinates</em>";
+        return;
+    }
+    const std::string text = coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude);
+    out += "<a href=\"";
+    out += htmlEscape(openStreetMapLink(*attachment.latitude, *attachment.longitude));
+    out += "\">";
+    out += text;
+    out += "</a>";
+}
+
+void appendContact(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+{
+    if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
+        appendLink(out, copy->file, shownName(attachment));
+        return;
+    }
+    out += "<span class=\"file-name\">";
+    out += htmlEscape(shownName(attachment));
+    out += "</span>";
+    if (copy != nullptr) {
+        out += " <em class=\"absent\">";
+        out += absenceText(attachment, copy);
+        out += "</em>";
+    }
+}
+
+void appendMedia(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+{
+    const bool copied = copy != nullptr && copy->state == AttachmentCopy::State::Copied;
+    if (copied && attachment.kind == AttachmentKind::Picture) {
+        // A HEIF picture shows through its JPEG; the caption links the original.
+        const std::string& shown = copy->shown.empty() ? copy->file : copy->shown;
+        const std::string href = htmlEscape(relativeHref(shown));
+        out += "<a class=\"picture\" href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" +
+            htmlEscape(shownName(attachment)) + "\" loading=\"lazy\"></a>";
+    } else if (copied && attachment.kind == AttachmentKind::Sound) {
+        out +=
+            "<audio controls preload=\"none\" src=\"" + htmlEscape(relativeHref(copy->file)) + "\"></audio>";
+    } else if (copied && attachment.kind == AttachmentKind::Video) {
+        out += "<video controls preload=\"metadata\" src=\"" + htmlEscape(relativeHref(copy->file)) +
+            "\"></video>";
+    }
+    appendFileLine(out, attachment, copy);
+}
+
+std::string_view kindClass(AttachmentKind kind)
+{
+    switch (kind) {
+    case AttachmentKind::Picture:
+        return "picture";
+    case AttachmentKind::Video:
+        return "video";
+    case AttachmentKind::Sound:
+        return "sound";
+    case AttachmentKind::Location:
+        return "location";
+    case AttachmentKind::Contact:
+        return "contact";
+    case AttachmentKind::Other:
+        break;
+    }
+    return "file";
+}
+
+} // namespace
+
+bool hasAttachmentFile(const MessageAttachment& attachment)
+{
+    if (attachment.kind == AttachmentKind::Location) {
+        return false;
+    }
+    if (attachment.kind == AttachmentKind::Contact) {
+        return !attachment.contactCard.empty() || attachment.inBackup() || !attachment.devicePath.empty();
+    }
+    return true;
+}
+
+std::string attachmentsHtml(const AttachmentList& attachments, const AttachmentCopies& copies)
+{
+    std::string out;
+    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
+        const AttachmentCopy* copy = copyOf(attachment, copies);
+        out += "<div class=\"attachment ";
+        out += kindClass(attachment.kind);
+        out += "\">";
+        switch (attachment.kind) {
+        case AttachmentKind::Location:
+            appendPlace(out, attachment);
+            break;
+        case AttachmentKind::Contact:
+            appendContact(out, attachment, copy);
+            break;
+        default:
+            appendMedia(out, attachment, copy);
+            break;
+        }
+        out += "</div>";
+    }
+    return out;
+}
+
+std::string attachmentsTranscriptText(const AttachmentList& attachments, const AttachmentCopies& copies)
+{
+    std::string out;
+    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
+        const AttachmentCopy* copy = copyOf(attachment, copies);
+        out.append(" [").append(kindWord(attachment.kind)).append(": ");
+        if (attachment.kind == AttachmentKind::Location) {
+            if (!attachment.name.empty()) {
+                out.append(safeName(attachment.name)).append(", ");
+            }
+            out += isPlace(attachment)
+                ? coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude)
+                : std::string("no coordinates");
+        } else if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
+            out += copy->file;
+        } else {
+            out += safeName(shownName(attachment));
+            if (copy != nullptr || attachment.kind != AttachmentKind::Contact) {
+                out.append(", ").append(absenceText(attachment, copy));
+            }
+        }
+        out += "]";
+    }
+    return out;
+}
+
+std::string relativeHref(std::string_view relativePath)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string href;
+    href.reserve(relativePath.size());
+    for (const char character : relativePath) {
+        const auto byte = static_cast<unsigned char>(character);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
+            href += character;
+        } else {
+            href += '%';
+            href += hexDigits[byte >> 4];
+            href += hexDigits[byte & 0x0F];
+        }
+    }
+    return href;
+}
+
+std::string openStreetMapLink(double latitude, double longitude)
+{
+    MessageAttachment place;
+    place.latitude = latitude;
+    place.longitude = longitude;
+    if (!isPlace(place)) {
+        return {};
+    }
+    const std::string lat = coordinate(latitude);
+    const std::string lon = coordinate(longitude);
+    return "https://www.openstreetmap.org/?mlat=" + lat + "&mlon=" + lon + "#map=16/" + lat + "/" + lon;
+}
+
+std::string byteSizeText(std::uint64_t bytes)
+{
+    if (bytes < 1024) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return std::string(text, written.ptr) + " " + units[unit];
+}
+
+} // namespace lumidex
