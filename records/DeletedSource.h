@@ -13,7 +13,8 @@ enum class DeletedSource : std::uint8_t
     Wal,             // an older frame of the write-ahead log
     Freelist,        // a page on the database's free list
     Freeblock,       // a freed cell inside a table page
-    Unallocated      // the gap between a page's cell pointers and its cells
+    Unallocated,     // the gap between a page's cell pointers and its cells
+    Trash            // an app's own deleted folder or deletion mark, kept until the app purges the row
 };
 
 // The name the scan JSON gives the source; empty for a live row.
@@ -30,6 +31,8 @@ constexpr const char* deletedSourceName(DeletedSource source)
         return "freeblock";
     case DeletedSource::Unallocated:
         return "unallocated";
+    case DeletedSource::Trash:
+        return "trash";
     case DeletedSource::None:
         break;
     }
