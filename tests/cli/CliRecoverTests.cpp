@@ -53,8 +53,10 @@ protected:
 
 TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
 {
+    // The demo's conversations name attachments the backup lacks: those are the failures, and
+    // exit status 1 says the recovered data is not whole.
     const ProcessResult result = cli({"recover", backup.folder(), temp / "out", "--json"});
-    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    ASSERT_EQ(result.exitStatus, 1) << result.standardError;
     EXPECT_EQ(reprinted(result.standardOutput), result.standardOutput);
     const json report = json::parse(result.standardOutput);
     std::set<std::string> keys;
@@ -62,14 +64,13 @@ TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
         keys.insert(key);
     }
     EXPECT_EQ(keys, (std::set<std::string> {"done", "total", "succeeded", "failed", "runStamp", "rows"}));
-    EXPECT_EQ(report["failed"], 0);
+    EXPECT_GT(report["failed"], 0);
+    EXPECT_EQ(failuresBesideMissingAttachments(report), std::vector<std::string> {});
     EXPECT_EQ(report["done"], report["total"]);
-    EXPECT_EQ(report["succeeded"], report["done"]);
     const std::string stamp = report["runStamp"];
     ASSERT_EQ(stamp.size(), 14u);
     for (const json& row : report["rows"]) {
-        EXPECT_EQ(row["status"], "Success");
-        EXPECT_TRUE(fs::exists(row["path"].get<std::string>())) << row["path"];
+        EXPECT_EQ(row["status"] == "Success", fs::exists(row["path"].get<std::string>())) << row["path"];
     }
 
     const std::set<std::string> files = filesBelow(temp / "out");
@@ -90,6 +91,9 @@ TEST_F(CliRecoverTest, RecoversEveryCategoryIntoItsFolder)
     EXPECT_EQ(count("Message/", ".html"), count("Message/", ".txt"));
     EXPECT_EQ(count("WhatsApp Message/", ".csv"), 2);
     EXPECT_GT(count("WhatsApp Attachments/", ""), 0);
+    // The conversations' own copies sit beside their pages, as the pages link them.
+    EXPECT_GT(count("Message/", "/attachments/beach.gif"), 0);
+    EXPECT_GT(count("WhatsApp Message/", ".opus"), 0);
 
     // A page shows the device's name in its title, from the shipped template.
     const std::string notes = readFile(temp / ("out/Notes/Notes_" + stamp + ".html"));

@@ -51,6 +51,23 @@ inline std::string reprinted(const std::string& output)
     return nlohmann::json::parse(output).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+// The failure rows of a recover report that are not attachments the backup lacks: the demo
+// backups hold conversations with such attachments, each a failure row of its own
+// (".../attachments/NAME: No such file or directory").
+inline std::vector<std::string> failuresBesideMissingAttachments(const nlohmann::json& report)
+{
+    std::vector<std::string> others;
+    for (const nlohmann::json& row : report["rows"]) {
+        const std::string path = row["path"];
+        if (row["status"] != "Success" &&
+            (path.find("/attachments/") == std::string::npos ||
+             row["status"] != "No such file or directory")) {
+            others.push_back(path);
+        }
+    }
+    return others;
+}
+
 // Whether the output holds nothing that a terminal would act on rather than show: no control
 // character but the line feeds that end lines, no DEL, no C1 control (U+0080 to U+009F) and no
 // bidirectional formatting mark.
