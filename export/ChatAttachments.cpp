@@ -117,7 +117,7 @@ void appendPlace(std::string& out, const MessageAttachment& attachment)
         out += "<em class=\"absent\">no coordinates</em>";
         return;
     }
-    const std::string text = coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude);
+    const std::string text = coordinatesText(attachment);
     out += "<a href=\"";
     out += htmlEscape(openStreetMapLink(*attachment.latitude, *attachment.longitude));
     out += "\">";
@@ -226,9 +226,7 @@ std::string attachmentsTranscriptText(const AttachmentList& attachments, const A
             if (!attachment.name.empty()) {
                 out.append(safeName(attachment.name)).append(", ");
             }
-            out += isPlace(attachment)
-                ? coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude)
-                : std::string("no coordinates");
+            out += isPlace(attachment) ? coordinatesText(attachment) : std::string("no coordinates");
         } else if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
             out += copy->file;
         } else {
@@ -272,6 +270,12 @@ std::string openStreetMapLink(double latitude, double longitude)
     const std::string lat = coordinate(latitude);
     const std::string lon = coordinate(longitude);
     return "https://www.openstreetmap.org/?mlat=" + lat + "&mlon=" + lon + "#map=16/" + lat + "/" + lon;
+}
+
+std::string coordinatesText(const MessageAttachment& attachment)
+{
+    return isPlace(attachment) ? coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude)
+                               : std::string();
 }
 
 std::string byteSizeText(std::uint64_t bytes)

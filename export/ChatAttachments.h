@@ -51,6 +51,10 @@ std::string relativeHref(std::string_view relativePath);
 // place (not finite, or out of range).
 std::string openStreetMapLink(double latitude, double longitude);
 
+// A place's coordinates as "52.520000, 13.405000" (six decimals, the same in every locale);
+// empty when it has none that are a place.
+std::string coordinatesText(const MessageAttachment& attachment);
+
 // "512 bytes", "34.5 KB", "1.2 MB", "4.0 GB" (units of 1024).
 std::string byteSizeText(std::uint64_t bytes);
 

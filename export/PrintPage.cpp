@@ -3,6 +3,7 @@
 #include "export/PrintPage.h"
 
 #include "export/CallStatus.h"
+#include "export/ChatAttachments.h"
 #include "platform/Files.h"
 #include "store/StatisticsObj.h"
 
@@ -131,6 +132,51 @@ std::string conversationName(const MessageRecord& message)
     return isNamed(message) ? message.contactName + " (" + message.handle + ")" : message.handle;
 }
 
+std::string_view kindLabel(const PrintLabels& labels, AttachmentKind kind)
+{
+    switch (kind) {
+    case AttachmentKind::Picture:
+        return labels.picture;
+    case AttachmentKind::Video:
+        return labels.video;
+    case AttachmentKind::Sound:
+        return labels.sound;
+    case AttachmentKind::Location:
+        return labels.location;
+    case AttachmentKind::Contact:
+        return labels.contact;
+    case AttachmentKind::Other:
+        break;
+    }
+    return labels.file;
+}
+
+// One line per attachment: its kind, its name and size (a place's coordinates), and whether the
+// backup lacks its file.
+void appendAttachments(std::string& out, const PrintLabels& labels, const AttachmentList& attachments)
+{
+    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
+        out += "<p class=\"attachment\"><span>";
+        appendValue(out, kindLabel(labels, attachment.kind));
+        out += "</span> ";
+        appendValue(out, attachment.name);
+        if (attachment.kind == AttachmentKind::Location) {
+            const std::string coordinates = coordinatesText(attachment);
+            out += attachment.name.empty() || coordinates.empty() ? "" : " ";
+            out += coordinates;
+        } else if (hasAttachmentFile(attachment) && attachment.contactCard.empty()) {
+            if (attachment.size != 0) {
+                out += " (" + byteSizeText(attachment.size) + ")";
+            }
+            if (!attachment.inBackup()) {
+                out += " \xE2\x80\x94 ";
+                appendValue(out, labels.notInBackup);
+            }
+        }
+        out += "</p>\r\n";
+    }
+}
+
 void appendMessage(std::string& out, const PrintLabels& labels, const MessageRecord& message)
 {
     const bool sent = message.isFromMe != 0;
@@ -148,6 +194,7 @@ void appendMessage(std::string& out, const PrintLabels& labels, const MessageRec
     out += "</p>\r\n";
     appendLine(out, labels.date, message.dateText);
     appendLine(out, labels.content, message.text);
+    appendAttachments(out, labels, message.attachments);
     out += "</div>\r\n";
 }
 
@@ -206,7 +253,7 @@ void appendWhatsAppHead(std::string& out, const PrintLabels& labels, const Whats
     out += "</span></p>\r\n";
 }
 
-void appendWhatsAppMessage(std::string& out, const WhatsAppMessage& message)
+void appendWhatsAppMessage(std::string& out, const PrintLabels& labels, const WhatsAppMessage& message)
 {
     out += "<p>";
     appendValue(out, message.isFromMe != 0 ? std::string_view("Me") : std::string_view(message.senderName));
@@ -215,6 +262,7 @@ void appendWhatsAppMessage(std::string& out, const WhatsAppMessage& message)
     out += "): ";
     appendValue(out, message.text);
     out += "</p>";
+    appendAttachments(out, labels, message.attachments);
 }
 
 // The blocks of a list with one block per record.
@@ -273,7 +321,7 @@ std::int32_t buildWhatsApp(const PrintChoice& choice, const ScanResults& results
             if (isSet(cancel)) {
                 return PrintPage::cancelled;
             }
-            appendWhatsAppMessage(out, message);
+            appendWhatsAppMessage(out, blocks.labels(), message);
         }
         out += "</div>\r\n";
     }

@@ -55,6 +55,14 @@ struct PrintLabels
     std::string to = "To:";
     std::string content = "Content:";
     std::string chats = "Chats:";
+    // The attachments' lines: a kind word, then the name and size.
+    std::string picture = "Picture:";
+    std::string video = "Video:";
+    std::string sound = "Sound:";
+    std::string file = "File:";
+    std::string location = "Location:";
+    std::string contact = "Contact:";
+    std::string notInBackup = "not in the backup";
     CallWords callWords;
 };
 

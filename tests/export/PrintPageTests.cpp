@@ -303,6 +303,45 @@ TEST_F(PrintPageTest, ValuesCannotAddMarkup)
     EXPECT_EQ(printValue("a\r\nb\nc\rd"), "a<br>b<br>c<br>d");
 }
 
+// Attachments print as lines under their message: sound messages with name and size, files
+// the backup lacks said to be missing, places by their coordinates; names stay escaped.
+TEST_F(PrintPageTest, AttachmentsPrintAsLinesUnderTheirMessage)
+{
+    MessageAttachment voice {
+        "Audio Message.caf", AttachmentKind::Sound, 5120, "", std::string(40, 'a'), "/b/1"};
+    MessageAttachment lacking {"<b>IMG.HEIC", AttachmentKind::Picture, 0, "~/IMG.HEIC"};
+    MessageAttachment home {"Home", AttachmentKind::Location};
+    home.latitude = 52.52;
+    home.longitude = 13.405;
+    MessageRecord withFiles = message(0, "", "Anna", "+495", 7);
+    withFiles.attachments = std::make_shared<const std::vector<MessageAttachment>>(
+        std::vector<MessageAttachment> {voice, lacking});
+    results.conversations[7] = {withFiles};
+    results.messages = {withFiles};
+    EXPECT_NE(
+        build(allTicked(ItemKind::Messages, 1))
+            .find("<p><span>Content:</span> </p>\r\n"
+                  "<p class=\"attachment\"><span>Sound:</span> Audio Message.caf (5.0 KB)</p>\r\n"
+                  "<p class=\"attachment\"><span>Picture:</span> &lt;b&gt;IMG.HEIC \xE2\x80\x94 not in the "
+                  "backup</p>\r\n</div>"),
+        std::string::npos)
+        << page.content();
+
+    auto chat = std::make_shared<WhatsAppChatNames>(WhatsAppChatNames {"Bo", "4917@s.whatsapp.net", "Bo"});
+    WhatsAppMessage shared = whatsApp(0, "here", "Bo", chat);
+    shared.attachments =
+        std::make_shared<const std::vector<MessageAttachment>>(std::vector<MessageAttachment> {home});
+    results.whatsAppConversations = {shared};
+    results.whatsAppChats[3] = {shared};
+    PrintPage whatsAppPage;
+    ASSERT_EQ(whatsAppPage.build(allTicked(ItemKind::WhatsApp, 1), results, noCancel), 0);
+    EXPECT_NE(whatsAppPage.content().find(
+                  "<p>Bo (2024-03-02 10:00:00): here</p><p class=\"attachment\"><span>Location:</span> Home "
+                  "52.520000, 13.405000</p>\r\n"),
+              std::string::npos)
+        << whatsAppPage.content();
+}
+
 TEST_F(PrintPageTest, ACancelledBuildReturnsTwoAndAppendsNothing)
 {
     results.notes = {{0, "d", "First", "b"}};
