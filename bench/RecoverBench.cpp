@@ -1,11 +1,15 @@
 // Recovering a large benchmark backup: the media copies in files and MB per second next to cp
 // copying the same files in the same run (target: at least 0.8 of cp's throughput); a whole
 // media recover with its scan next to `cp -r` of a folder of the same files; the message
-// conversations in conversations per second; and 8,000 small files that all carry one name next
-// to 8,000 of distinct names (target: at most 1.2 times the time of the distinct names).
+// conversations in conversations per second; the conversations' attachment copies against cp of
+// the same files (target: at least 0.8 of cp's throughput) and the page writer's time per message
+// with an attachment against a plain one (target: at most 1.5 times); and 8,000 small files that
+// all carry one name next to 8,000 of distinct names (target: at most 1.2 times the time of the
+// distinct names).
 //
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
 #include "bench/BenchSupport.h"
+#include "export/ChatWriters.h"
 #include "export/RecoverRun.h"
 #include "platform/Paths.h"
 #include "store/BackupReader.h"
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +69,95 @@ double timedRecover(ScanRun& scan, const std::string& root, const std::string& d
     run->waitUntilFinished();
     counts = run->counts();
     return wallSeconds() - started;
+}
+
+// A recover of the ticked categories from `results` in place of the scan's own; returns its wall
+// seconds.
+double recoverFromSeconds(ScanRun& scan, const ScanResults& results, const std::string& root,
+                          RecoverCounts& counts)
+{
+    RecoverSetup setup;
+    setup.recoverRoot = root;
+    setup.templateFolder = platform::programFolder() + "template";
+    std::optional<RecoverRun> run;
+    scan.withStatistics([&](const CStatisticsObj& statistics) {
+        run.emplace(statistics, results, scan.source(), setup, RecoverEvents {});
+        return 0;
+    });
+    if (run->loadTemplates() != 0) {
+        return -1;
+    }
+    ::sync();
+    const double started = wallSeconds();
+    run->start();
+    run->waitUntilFinished();
+    counts = run->counts();
+    return wallSeconds() - started;
+}
+
+// The stored files of the conversations' attachments, each list once.
+void collectAttachmentSources(const ScanResults& results, std::vector<std::string>& paths,
+                              std::uint64_t& bytes)
+{
+    std::set<const void*> seen;
+    for (const auto& [handle, messages] : results.conversations) {
+        for (const MessageRecord& message : messages) {
+            if (!message.attachments || !seen.insert(message.attachments.get()).second) {
+                continue;
+            }
+            for (const MessageAttachment& attachment : *message.attachments) {
+                if (attachment.inBackup()) {
+                    paths.push_back(attachment.path);
+                    bytes += fs::file_size(attachment.path);
+                }
+            }
+        }
+    }
+}
+
+// The page writer alone: `count` messages, plain or each with a copied picture, best of three.
+double pageSecondsPerMessage(const std::string& folder, std::size_t count, bool withAttachments)
+{
+    HtmlTemplate pageTemplate;
+    if (pageTemplate.load(platform::programFolder() + "template/Sms.html", "iPhone's Messages of Bench") !=
+        0) {
+        return -1;
+    }
+    std::vector<MessageRecord> messages;
+    AttachmentCopies copies;
+    messages.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        MessageRecord message {0,
+                               static_cast<std::int32_t>(index % 2),
+                               static_cast<std::int32_t>(index),
+                               1,
+                               "2024-03-02 18:41:07",
+                               "+44 7700 900123",
+                               "Anna Weber",
+                               "See you at the station at seven, I'll bring the tickets."};
+        if (withAttachments) {
+            MessageAttachment picture;
+            picture.name = "IMG_" + std::to_string(index) + ".jpeg";
+            picture.kind = AttachmentKind::Picture;
+            picture.size = 32768;
+            picture.fileId = std::string(40, 'a');
+            picture.path = "/stored";
+            message.attachments = std::make_shared<const std::vector<MessageAttachment>>(1, picture);
+            copies.emplace(&message.attachments->front(),
+                           AttachmentCopy {AttachmentCopy::State::Copied, "attachments/" + picture.name, {}});
+        }
+        messages.push_back(std::move(message));
+    }
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        OutputNames names;
+        const double started = wallSeconds();
+        writeMessageConversation(messages.front(), messages, folder, pageTemplate, names, nullptr, copies);
+        const double seconds = wallSeconds() - started;
+        best = best < 0 ? seconds : std::min(best, seconds);
+        fs::remove_all(folder);
+    }
+    return best / static_cast<double>(count);
 }
 
 // Sources for the name benchmark: `count` small files below `folder`, listed once under one
@@ -223,6 +317,55 @@ int main(int argc, char** argv)
                 results.messages.size(), messages, conversations * 1000,
                 results.messages.size() / conversations, messages / conversations);
     fs::remove_all(output + "/messages");
+
+    // The attachment copies: the same conversations with and without their attachments, the
+    // difference against cp of the attachments' files. Two rounds each, the better one counts.
+    std::vector<std::string> attachmentFiles;
+    std::uint64_t attachmentBytes = 0;
+    collectAttachmentSources(results, attachmentFiles, attachmentBytes);
+    ScanResults withoutAttachments = results;
+    for (auto& [handle, list] : withoutAttachments.conversations) {
+        for (MessageRecord& message : list) {
+            message.attachments = nullptr;
+        }
+    }
+    double withCopies = -1;
+    double pagesOnly = -1;
+    double cpAttachments = -1;
+    RecoverCounts attachmentCounts;
+    for (int round = 0; round < 2; ++round) {
+        fs::create_directories(output + "/cp");
+        ::sync();
+        const double cpRound = copyProgramSeconds(attachmentFiles, output + "/cp");
+        fs::remove_all(output + "/cp");
+        cpAttachments = cpAttachments < 0 ? cpRound : std::min(cpAttachments, cpRound);
+        const double withRound = recoverFromSeconds(scan, results, output + "/messages", attachmentCounts);
+        fs::remove_all(output + "/messages");
+        withCopies = withCopies < 0 ? withRound : std::min(withCopies, withRound);
+        RecoverCounts plainCounts;
+        const double plainRound =
+            recoverFromSeconds(scan, withoutAttachments, output + "/messages", plainCounts);
+        fs::remove_all(output + "/messages");
+        pagesOnly = pagesOnly < 0 ? plainRound : std::min(pagesOnly, plainRound);
+    }
+    const double copySeconds = withCopies - pagesOnly;
+    const double attachmentMegabytes = static_cast<double>(attachmentBytes) / (1024.0 * 1024.0);
+    std::printf("conversation attachments: %zu files, %.1f MB, %d rows, %d failed\n", attachmentFiles.size(),
+                attachmentMegabytes, attachmentCounts.done, attachmentCounts.failed);
+    std::printf("  conversations with attachments %.1f ms, without %.1f ms: copies %.1f ms  %8.1f MB/s\n",
+                withCopies * 1000, pagesOnly * 1000, copySeconds * 1000, attachmentMegabytes / copySeconds);
+    if (cpAttachments > 0) {
+        std::printf("  cp of the same files %.1f ms  %8.1f MB/s\n", cpAttachments * 1000,
+                    attachmentMegabytes / cpAttachments);
+        std::printf("  copy throughput / cp throughput = %.2f (target at least 0.8)\n",
+                    cpAttachments / copySeconds);
+    }
+    constexpr std::size_t pageMessages = 30000;
+    const double plainPage = pageSecondsPerMessage(output + "/page", pageMessages, false);
+    const double attachmentPage = pageSecondsPerMessage(output + "/page", pageMessages, true);
+    std::printf("page writer, %zu messages: %.2f us a plain message, %.2f us one with a picture; ratio %.2f "
+                "(target at most 1.5)\n",
+                pageMessages, plainPage * 1e6, attachmentPage * 1e6, attachmentPage / plainPage);
 
     // Three rounds, the two kinds taking turns so that both meet the same load; the best counts.
     constexpr int sameNameCount = 8000;
