@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <vector>
+
 namespace lumidex::app {
 
 namespace {
@@ -85,13 +87,22 @@ void showNoteView(toolkit::RichEditUI& box, const NoteRecord& note, const TextSe
         title.setForeground(deleted ? previewColours::deleted : previewColours::label);
         writer.add(withPlainBreaks(fromUtf8(note.title)), blockWithMargins(10, 2), title);
     }
+    // The date it was made and its folder, each on a small grey line of its own.
+    QTextCharFormat detail;
+    detail.setForeground(deleted ? previewColours::deleted : dateColour);
+    const auto labelled = [&labels](const char* key, const std::string& value) {
+        const std::string label = labels.text(key);
+        return label.empty() ? fromUtf8(value) : fromUtf8(label) + QLatin1Char(' ') + fromUtf8(value);
+    };
+    std::vector<QString> details;
     if (!note.dateText.empty()) {
-        QTextCharFormat date;
-        date.setForeground(deleted ? previewColours::deleted : dateColour);
-        const std::string label = labels.text("LblNoteDate");
-        const QString line = label.empty() ? fromUtf8(note.dateText)
-                                           : fromUtf8(label) + QLatin1Char(' ') + fromUtf8(note.dateText);
-        writer.add(line, blockWithMargins(2, 12), date);
+        details.push_back(labelled("LblNoteDate", note.dateText));
+    }
+    if (!note.folder.empty()) {
+        details.push_back(labelled("LblNoteFolder", note.folder));
+    }
+    for (std::size_t index = 0; index < details.size(); ++index) {
+        writer.add(details[index], blockWithMargins(2, index + 1 == details.size() ? 12 : 0), detail);
     }
     QTextCharFormat body;
     body.setForeground(deleted ? previewColours::deleted : previewColours::value);

@@ -1,7 +1,8 @@
 // Older store columns: 0 ZCREATIONDATE (converted here, local time), 1 ZTITLE, 2 ZCONTENT.
 // Newer store columns: 0 ZTITLE1, 1 ZSNIPPET, 2 UTC creation date text (made local here), then
 // either 3 an ordering date only (the plain statement) or 3 hex(ZDATA), 4 the locked mark, 5 the
-// deleted mark, 6 whether the row has note data (the extended one, see NoteStoreStatement.h).
+// deleted mark, 6 whether the row has note data, 7 the folder's name (the extended one, see
+// NoteStoreStatement.h).
 #include "records/NoteReader.h"
 
 #include "platform/ResultCodes.h"
@@ -80,6 +81,7 @@ void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRe
             }
         }
         note.isDeleted = columnInteger(column(5)) == 1 ? 1 : 0;
+        note.folder = columnText(column(7));
     }
     keepNote(note, bodyIsStoredMarkup, notes);
 }

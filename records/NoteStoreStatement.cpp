@@ -182,6 +182,24 @@ std::string deletedMark(const ColumnSet& notes, const std::optional<FolderJoin>&
     return anyOf(marks, "0");
 }
 
+// The name of the note's folder: through ZFOLDER on the note (iOS 11 and later) or the folder
+// join table (iOS 9 and 10). A folder row carries its name in ZTITLE2.
+std::string folderName(const ColumnSet& notes, const std::optional<FolderJoin>& join)
+{
+    if (!notes.count("ZTITLE2")) {
+        return "NULL";
+    }
+    if (notes.count("ZFOLDER")) {
+        return "(SELECT f.ZTITLE2 FROM ZICCLOUDSYNCINGOBJECT AS f WHERE f.Z_PK = n.ZFOLDER)";
+    }
+    if (join && notes.count("Z_PK")) {
+        return "(SELECT f.ZTITLE2 FROM " + join->table +
+            " AS j JOIN ZICCLOUDSYNCINGOBJECT AS f ON f.Z_PK = j." + join->folderColumn + " WHERE j." +
+            join->noteColumn + " = n.Z_PK LIMIT 1)";
+    }
+    return "NULL";
+}
+
 } // namespace
 
 NoteStoreStatement noteStoreStatement(BackupDatabase& database)
@@ -195,9 +213,10 @@ NoteStoreStatement noteStoreStatement(BackupDatabase& database)
         return {statements::noteStore, false};
     }
     const std::string hasNoteData = notes->count("ZNOTEDATA") ? "(n.ZNOTEDATA IS NOT NULL)" : "0";
+    const std::optional<FolderJoin> join = folderJoin(database);
     std::string text = "SELECT n.ZTITLE1, n.ZSNIPPET, " + creationDate(*notes) +
         " AS XFORMATTEDDATESTRING, " + bodyData(*notes, *noteData) + ", " + lockedMark(*notes) + ", " +
-        deletedMark(*notes, folderJoin(database)) + ", " + hasNoteData +
+        deletedMark(*notes, join) + ", " + hasNoteData + ", " + folderName(*notes, join) +
         " FROM ZICCLOUDSYNCINGOBJECT AS n order by XFORMATTEDDATESTRING desc;";
     return {std::move(text), true};
 }

@@ -18,7 +18,8 @@ struct NoteStoreStatement
     // False: statements::noteStore as it stands (title, snippet, UTC date text, ordering date).
     // True: title, snippet, UTC creation date text, hex(ZDATA) of the full text (NULL for a
     // locked note, a missing body, a body that is no blob, or one beyond noteBodyStoredLimit),
-    // the locked mark, the deleted mark, and whether the row points to note data.
+    // the locked mark, the deleted mark, whether the row points to note data, and the name of
+    // the note's folder (NULL when the store keeps no folder names).
     bool extended = false;
 };
 

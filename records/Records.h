@@ -84,6 +84,7 @@ struct NoteRecord
     std::string title;
     std::string body;
     DeletedSource deletedSource = DeletedSource::None;
+    std::string folder {}; // the folder's name in a note store; empty when the store does not say
 };
 
 } // namespace lumidex

@@ -72,13 +72,18 @@ protected:
 TEST_F(PreviewLook, ANoteShowsItsTitleDateAndBodySetInFromTheEdges)
 {
     pane().setMode(true, true);
-    pane().showNote(NoteRecord {0, "2020-01-01 10:00:00", "<b>Shopping</b>", "{b}Milk{/b}\r\nEggs &amp;"});
+    NoteRecord shopping {0, "2020-01-01 10:00:00", "<b>Shopping</b>", "{b}Milk{/b}\r\nEggs &amp;"};
+    shopping.folder = "Groceries";
+    pane().showNote(shopping);
     const QString label =
         QString::fromStdString(program.texts().section("PreviewProcessWnd").text("LblNoteDate"));
+    const QString folderLabel =
+        QString::fromStdString(program.texts().section("PreviewProcessWnd").text("LblNoteFolder"));
     ASSERT_FALSE(label.isEmpty());
+    ASSERT_FALSE(folderLabel.isEmpty());
     EXPECT_EQ(edit().toPlainText(),
-              QStringLiteral("<b>Shopping</b>\n") + label +
-                  QStringLiteral(" 2020-01-01 10:00:00\n{b}Milk{/b}\nEggs &amp;"))
+              QStringLiteral("<b>Shopping</b>\n") + label + QStringLiteral(" 2020-01-01 10:00:00\n") +
+                  folderLabel + QStringLiteral(" Groceries\n{b}Milk{/b}\nEggs &amp;"))
         << "values as they stand; a CR LF is one line break";
 
     const QTextBlock title = blockOf(QStringLiteral("Shopping"));
@@ -89,7 +94,8 @@ TEST_F(PreviewLook, ANoteShowsItsTitleDateAndBodySetInFromTheEdges)
                                                     : edit().QTextEdit::font().pointSizeF());
     EXPECT_GE(title.charFormat().fontWeight(), QFont::Bold);
     for (const QTextBlock& block :
-         {title, blockOf(QStringLiteral("2020")), blockOf(QStringLiteral("Milk")), body}) {
+         {title, blockOf(QStringLiteral("2020")), blockOf(QStringLiteral("Groceries")),
+          blockOf(QStringLiteral("Milk")), body}) {
         EXPECT_GE(block.blockFormat().leftMargin(), 8) << block.text().toStdString();
         EXPECT_GE(block.blockFormat().rightMargin(), 8) << block.text().toStdString();
         EXPECT_NE(block.charFormat().foreground().color(), orange);

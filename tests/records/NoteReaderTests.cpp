@@ -163,6 +163,22 @@ TEST(NoteReader, NoteStoreOfEachLayoutGivesCreationDatesAndFullTextNewestFirst)
     }
 }
 
+// Each note names its folder, through ZFOLDER or, in iOS 9 and 10 stores, the folder join table.
+TEST(NoteReader, EachNoteNamesItsFolder)
+{
+    for (const LayoutCase& item : layouts) {
+        TempFolder folder;
+        writeLayoutNoteStore(folder / "NoteStore.sqlite", item.layout,
+                             {{.title = "Kept", .creationDate = 600000000},
+                              {.title = "Thrown away", .creationDate = 500000000, .inTrash = true}});
+        std::vector<NoteRecord> notes;
+        ASSERT_EQ(readNoteStore(folder / "NoteStore.sqlite", notes), result::Success) << item.name;
+        ASSERT_EQ(titles(notes), (std::vector<std::string> {"Kept", "Thrown away"})) << item.name;
+        EXPECT_EQ(notes[0].folder, "Notes") << item.name;
+        EXPECT_EQ(notes[1].folder, "Recently Deleted") << item.name;
+    }
+}
+
 TEST(NoteReader, NoteStoreDatesAreInTheLocalTimeOfTheirMoment)
 {
     const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
