@@ -655,8 +655,11 @@ TEST_F(PreviewPane, APlayerThatEndsByItselfIsReapedAtOnce)
 {
     useTestPlayer(program / "players", TestPlayer::Ending);
     previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
-    ASSERT_TRUE(runEventsUntil([this] { return pane().player().processId() > 0; }));
-    const int player = pane().player().processId();
+    // The stand-in may have ended before the first look, so it tells its process id itself.
+    const std::string pidFile = program / "players/Player.pid";
+    ASSERT_TRUE(runEventsUntil([&] { return std::filesystem::exists(pidFile); }));
+    const int player = std::stoi(fixtures::readFile(pidFile));
+    ASSERT_GT(player, 0);
     // A zombie still answers kill(); only a reaped process is gone.
     ASSERT_TRUE(runEventsUntil([player] { return ::kill(player, 0) != 0; }));
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(player)));

@@ -95,7 +95,10 @@ void useTestPlayer(const std::string& folder, TestPlayer kind)
         writeProgram(path, playerScript(controlledPlayer));
         break;
     case TestPlayer::Ending:
-        writeProgram(path, playerScript("echo 'Playing: 100%'\nexit 0\n"));
+        std::filesystem::remove(path + ".pid");
+        writeProgram(path,
+                     playerScript("echo $$ > \"$0.pid.part\"\nmv \"$0.pid.part\" \"$0.pid\"\n"
+                                  "echo 'Playing: 100%'\nexit 0\n"));
         break;
     case TestPlayer::Silent:
         writeProgram(path, playerScript("echo 'Cannot open the file'\nexit 1\n"));

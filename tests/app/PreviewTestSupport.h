@@ -19,7 +19,7 @@ std::string testJpeg(std::size_t size);
 enum class TestPlayer
 {
     Playing,  // reports a 12.5 s file playing, answers commands, plays on until it is ended
-    Ending,   // prints a line with "%" and exits by itself
+    Ending,   // writes its process id to "<its path>.pid", prints a line with "%" and exits by itself
     Silent,   // prints a line without "%" and exits
     Crashing, // ends by a crash before it prints anything
     Missing   // not there at all
