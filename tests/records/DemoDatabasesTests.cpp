@@ -76,7 +76,7 @@ TEST(DemoDatabases, ModernSetFillsEveryCategory)
     EXPECT_EQ(readWhatsAppChats(demo.stored("7c7fba66680ef796b916b067077cc246adacf01d"), chats),
               result::Success);
     ASSERT_EQ(chats.size(), 2u);
-    EXPECT_EQ(chats.at(1).size(), 3u);
+    EXPECT_EQ(chats.at(1).size(), 5u);
     EXPECT_EQ(chats.at(2).size(), 4u);
     EXPECT_EQ(chats.at(2)[1].text, "Ridge route");
     EXPECT_EQ(chats.at(2)[1].senderName, "Chloé Martin");
