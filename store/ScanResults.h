@@ -3,6 +3,7 @@
 
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
+#include "store/AttachmentOwners.h"
 #include "store/MediaItems.h"
 
 #include <vector>
@@ -19,12 +20,14 @@ struct ScanResults
     ConversationMap conversations;
     std::vector<MessageRecord> messages; // one record per conversation: its newest message
     std::vector<AttachmentItem> messageAttachments;
+    std::vector<AttachmentOwner> messageAttachmentOwners; // by attachment; empty where none is known
     std::vector<ContactRecord> contacts;
     std::vector<CallRecord> calls;
     std::vector<NoteRecord> notes;
     WhatsAppChatMap whatsAppChats;
     std::vector<WhatsAppMessage> whatsAppConversations; // one record per chat: its newest message
     std::vector<MediaFileItem> whatsAppAttachments;
+    std::vector<AttachmentOwner> whatsAppAttachmentOwners; // by attachment; empty where none is known
 };
 
 } // namespace lumidex

@@ -209,8 +209,11 @@ std::int32_t ScanRun::runStep(ScanStep step)
         m_recoveredDeletedMessages = m_source->recoveredDeletedMessages();
         return read;
     }
-    case ScanStep::MessageAttachments:
-        return m_source->scanMessageAttachments(r.messageAttachments);
+    case ScanStep::MessageAttachments: {
+        const std::int32_t read = m_source->scanMessageAttachments(r.messageAttachments);
+        r.messageAttachmentOwners = attachmentOwners(r.messageAttachments, r.conversations);
+        return read;
+    }
     case ScanStep::Contacts: {
         const std::int32_t read = m_source->scanContacts(r.contacts);
         orderContacts(r.contacts);
@@ -236,8 +239,11 @@ std::int32_t ScanRun::runStep(ScanStep step)
         r.whatsAppConversations = conversationList(r.whatsAppChats);
         return read;
     }
-    case ScanStep::WhatsAppAttachments:
-        return m_source->getWhatsAppAttachments(r.whatsAppAttachments);
+    case ScanStep::WhatsAppAttachments: {
+        const std::int32_t read = m_source->getWhatsAppAttachments(r.whatsAppAttachments);
+        r.whatsAppAttachmentOwners = attachmentOwners(r.whatsAppAttachments, r.whatsAppChats);
+        return read;
+    }
     }
     return result::Success;
 }

@@ -8,6 +8,7 @@
 #include "tests/fixtures/CallHistoryDatabase.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/DemoDatabases.h"
+#include "tests/fixtures/DemoMedia.h"
 #include "tests/fixtures/ManifestWriters.h"
 #include "tests/fixtures/MessagesDatabase.h"
 #include "tests/fixtures/SampleMedia.h"
@@ -108,6 +109,41 @@ TEST_F(LocalBackupRecoveryTest, EveryMediaCategoryIsFilledInBothFormats)
         EXPECT_EQ(results.whatsAppAttachments.size(), 1u) << name;
         EXPECT_TRUE(results.messages.empty()) << "no messages database: an empty category";
     }
+}
+
+TEST_F(LocalBackupRecoveryTest, AttachmentFilesKnowTheConversationAndDateOfTheirMessage)
+{
+    BackupBuilder backup(temp / "root/demo", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+    auto run = scan(backup.folder());
+    const ScanResults& results = run->results();
+    const auto ownerOf = [](const auto& files, const std::vector<AttachmentOwner>& owners,
+                            const std::string& name) {
+        EXPECT_EQ(owners.size(), files.size());
+        for (std::size_t index = 0; index < files.size() && index < owners.size(); ++index) {
+            if (files[index].name == name) {
+                return owners[index];
+            }
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return AttachmentOwner {};
+    };
+    const AttachmentOwner voice =
+        ownerOf(results.messageAttachments, results.messageAttachmentOwners, "Audio Message.CAF");
+    EXPECT_FALSE(voice.conversation.empty());
+    EXPECT_EQ(voice.dateText.size(), 19u);
+    const AttachmentOwner unnamed =
+        ownerOf(results.messageAttachments, results.messageAttachmentOwners, "IMG_0420.JPG");
+    EXPECT_TRUE(unnamed.conversation.empty() && unnamed.dateText.empty()) << "no message names it";
+    const AttachmentOwner photo =
+        ownerOf(results.whatsAppAttachments, results.whatsAppAttachmentOwners, "31c7e2a0.JPG");
+    EXPECT_EQ(photo.conversation, "Ben Carter");
+    EXPECT_EQ(photo.dateText.size(), 19u);
+    EXPECT_TRUE(ownerOf(results.whatsAppAttachments, results.whatsAppAttachmentOwners, "4e2b.JPG")
+                    .conversation.empty())
+        << "a file where the chat database does not look for it";
 }
 
 TEST_F(LocalBackupRecoveryTest, AStopDuringAWalkEndsTheScan)
