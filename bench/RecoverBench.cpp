@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -318,15 +319,23 @@ int main(int argc, char** argv)
                 results.messages.size() / conversations, messages / conversations);
     fs::remove_all(output + "/messages");
 
-    // The attachment copies: the same conversations with and without their attachments, the
-    // difference against cp of the attachments' files. Two rounds each, the better one counts.
+    // The attachment copies: the same conversations with and without the attachments that are in
+    // the backup (those it lacks, failure rows, are in both), the difference against cp of the
+    // attachments' files. Two rounds each, the better one counts.
     std::vector<std::string> attachmentFiles;
     std::uint64_t attachmentBytes = 0;
     collectAttachmentSources(results, attachmentFiles, attachmentBytes);
     ScanResults withoutAttachments = results;
     for (auto& [handle, list] : withoutAttachments.conversations) {
         for (MessageRecord& message : list) {
-            message.attachments = nullptr;
+            if (!message.attachments) {
+                continue;
+            }
+            std::vector<MessageAttachment> lacking;
+            std::copy_if(message.attachments->begin(), message.attachments->end(),
+                         std::back_inserter(lacking),
+                         [](const MessageAttachment& attachment) { return !attachment.inBackup(); });
+            message.attachments = std::make_shared<const std::vector<MessageAttachment>>(std::move(lacking));
         }
     }
     double withCopies = -1;
@@ -352,8 +361,10 @@ int main(int argc, char** argv)
     const double attachmentMegabytes = static_cast<double>(attachmentBytes) / (1024.0 * 1024.0);
     std::printf("conversation attachments: %zu files, %.1f MB, %d rows, %d failed\n", attachmentFiles.size(),
                 attachmentMegabytes, attachmentCounts.done, attachmentCounts.failed);
-    std::printf("  conversations with attachments %.1f ms, without %.1f ms: copies %.1f ms  %8.1f MB/s\n",
-                withCopies * 1000, pagesOnly * 1000, copySeconds * 1000, attachmentMegabytes / copySeconds);
+    std::printf(
+        "  conversations with attachments %.1f ms, without those in the backup %.1f ms: copies %.1f ms  "
+        "%8.1f MB/s\n",
+        withCopies * 1000, pagesOnly * 1000, copySeconds * 1000, attachmentMegabytes / copySeconds);
     if (cpAttachments > 0) {
         std::printf("  cp of the same files %.1f ms  %8.1f MB/s\n", cpAttachments * 1000,
                     attachmentMegabytes / cpAttachments);

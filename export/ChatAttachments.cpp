@@ -7,6 +7,7 @@
 #include "export/RecoverNames.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -41,6 +42,96 @@ std::string shownName(const MessageAttachment& attachment)
                                    : platform::replaceControlCharacters(attachment.name, "_");
 }
 
+// The text HTML-escaped as htmlEscape does, appended without a string of its own: a page of
+// thousands of attachments is written in about the time of its plain messages.
+void appendEscaped(std::string& out, std::string_view text)
+{
+    // Runs without a character to escape go in whole.
+    while (!text.empty()) {
+        const std::size_t special = std::min(text.find_first_of("&<>\""), text.size());
+        out.append(text.substr(0, special));
+        if (special == text.size()) {
+            return;
+        }
+        switch (text[special]) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += "&quot;";
+            break;
+        }
+        text.remove_prefix(special + 1);
+    }
+}
+
+bool isHrefSafe(unsigned char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+        byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+}
+
+// A relative path percent-encoded; what it appends needs no escaping in an attribute.
+void appendHref(std::string& out, std::string_view relativePath)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::size_t runStart = 0;
+    for (std::size_t index = 0; index < relativePath.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(relativePath[index]);
+        if (isHrefSafe(byte)) {
+            continue;
+        }
+        out.append(relativePath.substr(runStart, index - runStart));
+        const char encoded[] = {'%', hexDigits[byte >> 4], hexDigits[byte & 0x0F]};
+        out.append(encoded, sizeof encoded);
+        runStart = index + 1;
+    }
+    out.append(relativePath.substr(runStart));
+}
+
+bool isPrintableAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return byte >= 0x20 && byte < 0x7F;
+    });
+}
+
+void appendShownName(std::string& out, const MessageAttachment& attachment)
+{
+    if (attachment.name.empty() || isPrintableAscii(attachment.name)) {
+        appendEscaped(out, attachment.name.empty() ? kindWord(attachment.kind) : attachment.name);
+    } else {
+        appendEscaped(out, shownName(attachment));
+    }
+}
+
+void appendByteSize(std::string& out, std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1024) {
+        out.append(text, std::to_chars(text, text + sizeof text, bytes).ptr);
+        out += bytes == 1 ? " byte" : " bytes";
+        return;
+    }
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr);
+    out += ' ';
+    out += units[unit];
+}
+
 std::string coordinate(double value)
 {
     char text[32];
@@ -73,29 +164,31 @@ std::string_view absenceText(const MessageAttachment& attachment, const Attachme
     return "not copied";
 }
 
-void appendLink(std::string& out, std::string_view relativePath, std::string_view text)
+void appendLink(std::string& out, std::string_view relativePath, const MessageAttachment& attachment)
 {
     out += "<a href=\"";
-    out += htmlEscape(relativeHref(relativePath));
+    appendHref(out, relativePath);
     out += "\">";
-    out += htmlEscape(text);
+    appendShownName(out, attachment);
     out += "</a>";
 }
 
-// The name (linked to the copy when there is one) and the size, as one caption line.
-void appendFileLine(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+// The name (linked to the copy when there is one and `linkName`) and the size, as one caption
+// line.
+void appendFileLine(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy,
+                    bool linkName = true)
 {
     out += "<span class=\"file-line\">";
-    if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
-        appendLink(out, copy->file, shownName(attachment));
+    if (linkName && copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
+        appendLink(out, copy->file, attachment);
     } else {
         out += "<span class=\"file-name\">";
-        out += htmlEscape(shownName(attachment));
+        appendShownName(out, attachment);
         out += "</span>";
     }
     if (attachment.size != 0) {
         out += " <span class=\"file-size\">";
-        out += byteSizeText(attachment.size);
+        appendByteSize(out, attachment.size);
         out += "</span>";
     }
     if (copy == nullptr || copy->state != AttachmentCopy::State::Copied) {
@@ -110,7 +203,7 @@ void appendPlace(std::string& out, const MessageAttachment& attachment)
 {
     if (!attachment.name.empty()) {
         out += "<span class=\"place-name\">";
-        out += htmlEscape(shownName(attachment));
+        appendShownName(out, attachment);
         out += "</span> ";
     }
     if (!isPlace(attachment)) {
@@ -128,11 +221,11 @@ void appendPlace(std::string& out, const MessageAttachment& attachment)
 void appendContact(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
 {
     if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
-        appendLink(out, copy->file, shownName(attachment));
+        appendLink(out, copy->file, attachment);
         return;
     }
     out += "<span class=\"file-name\">";
-    out += htmlEscape(shownName(attachment));
+    appendShownName(out, attachment);
     out += "</span>";
     if (copy != nullptr) {
         out += " <em class=\"absent\">";
@@ -147,17 +240,25 @@ void appendMedia(std::string& out, const MessageAttachment& attachment, const At
     if (copied && attachment.kind == AttachmentKind::Picture) {
         // A HEIF picture shows through its JPEG; the caption links the original.
         const std::string& shown = copy->shown.empty() ? copy->file : copy->shown;
-        const std::string href = htmlEscape(relativeHref(shown));
-        out += "<a class=\"picture\" href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" +
-            htmlEscape(shownName(attachment)) + "\" loading=\"lazy\"></a>";
+        out += "<a class=\"picture\" href=\"";
+        appendHref(out, shown);
+        out += "\"><img src=\"";
+        appendHref(out, shown);
+        out += "\" alt=\"";
+        appendShownName(out, attachment);
+        out += "\" loading=\"lazy\"></a>";
     } else if (copied && attachment.kind == AttachmentKind::Sound) {
-        out +=
-            "<audio controls preload=\"none\" src=\"" + htmlEscape(relativeHref(copy->file)) + "\"></audio>";
+        out += "<audio controls preload=\"none\" src=\"";
+        appendHref(out, copy->file);
+        out += "\"></audio>";
     } else if (copied && attachment.kind == AttachmentKind::Video) {
-        out += "<video controls preload=\"metadata\" src=\"" + htmlEscape(relativeHref(copy->file)) +
-            "\"></video>";
+        out += "<video controls preload=\"metadata\" src=\"";
+        appendHref(out, copy->file);
+        out += "\"></video>";
     }
-    appendFileLine(out, attachment, copy);
+    // A picture shown as it is links its copy already; a HEIF picture's caption links the original.
+    appendFileLine(out, attachment, copy,
+                   !(copied && attachment.kind == AttachmentKind::Picture && copy->shown.empty()));
 }
 
 std::string_view kindClass(AttachmentKind kind)
@@ -192,9 +293,9 @@ bool hasAttachmentFile(const MessageAttachment& attachment)
     return true;
 }
 
-std::string attachmentsHtml(const AttachmentList& attachments, const AttachmentCopies& copies)
+void appendAttachmentsHtml(std::string& out, const AttachmentList& attachments,
+                           const AttachmentCopies& copies)
 {
-    std::string out;
     for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
         const AttachmentCopy* copy = copyOf(attachment, copies);
         out += "<div class=\"attachment ";
@@ -213,12 +314,25 @@ std::string attachmentsHtml(const AttachmentList& attachments, const AttachmentC
         }
         out += "</div>";
     }
+}
+
+std::string attachmentsHtml(const AttachmentList& attachments, const AttachmentCopies& copies)
+{
+    std::string out;
+    appendAttachmentsHtml(out, attachments, copies);
     return out;
 }
 
 std::string attachmentsTranscriptText(const AttachmentList& attachments, const AttachmentCopies& copies)
 {
     std::string out;
+    appendAttachmentsTranscriptText(out, attachments, copies);
+    return out;
+}
+
+void appendAttachmentsTranscriptText(std::string& out, const AttachmentList& attachments,
+                                     const AttachmentCopies& copies)
+{
     for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
         const AttachmentCopy* copy = copyOf(attachment, copies);
         out.append(" [").append(kindWord(attachment.kind)).append(": ");
@@ -237,25 +351,13 @@ std::string attachmentsTranscriptText(const AttachmentList& attachments, const A
         }
         out += "]";
     }
-    return out;
 }
 
 std::string relativeHref(std::string_view relativePath)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string href;
     href.reserve(relativePath.size());
-    for (const char character : relativePath) {
-        const auto byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
-            href += character;
-        } else {
-            href += '%';
-            href += hexDigits[byte >> 4];
-            href += hexDigits[byte & 0x0F];
-        }
-    }
+    appendHref(href, relativePath);
     return href;
 }
 
@@ -280,19 +382,9 @@ std::string coordinatesText(const MessageAttachment& attachment)
 
 std::string byteSizeText(std::uint64_t bytes)
 {
-    if (bytes < 1024) {
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    }
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1024.0;
-    std::size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(units)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
-    return std::string(text, written.ptr) + " " + units[unit];
+    std::string text;
+    appendByteSize(text, bytes);
+    return text;
 }
 
 } // namespace lumidex

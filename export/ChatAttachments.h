@@ -38,10 +38,15 @@ using AttachmentCopies = std::unordered_map<const MessageAttachment*, Attachment
 // The markup of a message's attachments, one <div class="attachment ..."> each, without line
 // breaks (the bubble keeps them). Empty for none.
 std::string attachmentsHtml(const AttachmentList& attachments, const AttachmentCopies& copies);
+// The same, appended to `out`.
+void appendAttachmentsHtml(std::string& out, const AttachmentList& attachments,
+                           const AttachmentCopies& copies);
 
 // The attachments on a transcript's content line: " [Picture: attachments/IMG_0001.HEIC]" per
 // attachment, each name made safe as file names are, so none can break the line.
 std::string attachmentsTranscriptText(const AttachmentList& attachments, const AttachmentCopies& copies);
+void appendAttachmentsTranscriptText(std::string& out, const AttachmentList& attachments,
+                                     const AttachmentCopies& copies);
 
 // A relative path as an href: every byte but letters, digits, "-._~" and "/" percent-encoded,
 // so a name can never read as a scheme, a query or a fragment.

@@ -78,7 +78,8 @@ std::string transcriptParty(const MessageRecord& message)
 template <typename Message>
 std::string contentText(const Message& message, const AttachmentCopies& copies)
 {
-    std::string content = message.text + attachmentsTranscriptText(message.attachments, copies);
+    std::string content = message.text;
+    appendAttachmentsTranscriptText(content, message.attachments, copies);
     if (message.text.empty() && !content.empty()) {
         content.erase(0, 1); // the blank before the first attachment
     }
@@ -145,8 +146,9 @@ std::string bubble(const Message& message, const AttachmentCopies& copies)
         fragment += htmlEscape(sender);
         bubbleClass = message.isDeleted ? "del_recv_msg" : "recv_msg";
     }
-    fragment += ":</div>\r\n<div class=\"" + std::string(bubbleClass) + "\">" + htmlEscape(message.text) +
-        attachmentsHtml(message.attachments, copies) + "</div>\r\n";
+    fragment += ":</div>\r\n<div class=\"" + std::string(bubbleClass) + "\">" + htmlEscape(message.text);
+    appendAttachmentsHtml(fragment, message.attachments, copies);
+    fragment += "</div>\r\n";
     return fragment;
 }
 

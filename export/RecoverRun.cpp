@@ -122,6 +122,19 @@ std::string contactCardName(const MessageAttachment& attachment)
     return hasExtension ? name : name + std::string(extension);
 }
 
+bool hasBrowserPictureExtension(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string extension(name.substr(dot + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char character) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    });
+    return extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif";
+}
+
 // `path` below `folder`, as a page in `folder` links it.
 std::string relativeTo(const std::string& folder, const std::string& path)
 {
@@ -209,7 +222,7 @@ RecoverCounts RecoverRun::counts() const
 std::vector<RecoverRow> RecoverRun::rows() const
 {
     std::lock_guard lock(m_lock);
-    std::vector<RecoverRow> all = m_failureRows;
+    std::vector<RecoverRow> all(m_failureRows.rbegin(), m_failureRows.rend());
     all.insert(all.end(), m_successRows.begin(), m_successRows.end());
     return all;
 }
@@ -228,7 +241,7 @@ std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const 
             ++m_counts.done;
             if (row.failed) {
                 ++m_counts.failed;
-                m_failureRows.insert(m_failureRows.begin(), row);
+                m_failureRows.push_back(row);
             } else {
                 m_successRows.push_back(row);
             }
@@ -254,7 +267,7 @@ void RecoverRun::addFailureRow(const std::string& path, std::int32_t error)
         std::lock_guard lock(m_lock);
         ++m_counts.done;
         ++m_counts.failed;
-        m_failureRows.insert(m_failureRows.begin(), row);
+        m_failureRows.push_back(row);
         counts = m_counts;
     }
     if (m_events.rowAdded) {
@@ -432,13 +445,9 @@ AttachmentCopy RecoverRun::copyAttachment(const MessageAttachment& attachment, c
     const auto copyStored = [&](const std::string& destination, const CopyProgressCallback& passOn) {
         return m_source.copyFile(attachment.path, destination, passOn);
     };
+    // The copy makes its folder, and reports the error of one it cannot make.
     std::string written;
-    std::int32_t error = platform::createFolderWithParents(folder);
-    if (error == 0) {
-        error = copyToFreeName(wanted, copyStored, progress, written);
-    } else {
-        written = wanted;
-    }
+    const std::int32_t error = copyToFreeName(wanted, copyStored, progress, written);
     if (error != 0 && !ended && m_gate.isCancelled()) {
         return copy; // stopped part way
     }
@@ -451,8 +460,10 @@ AttachmentCopy RecoverRun::copyAttachment(const MessageAttachment& attachment, c
     }
     copy.state = AttachmentCopy::State::Copied;
     copy.file = written;
-    // Browsers do not show HEIF pictures: the page shows a JPEG made from it.
-    if (attachment.kind == AttachmentKind::Picture && media::isHeifFile(attachment.path)) {
+    // Browsers do not show HEIF pictures: the page shows a JPEG made from it. A picture named
+    // as a JPEG, PNG or GIF is taken at its word, which spares a look into every file.
+    if (attachment.kind == AttachmentKind::Picture && !hasBrowserPictureExtension(attachment.name) &&
+        media::isHeifFile(attachment.path)) {
         copy.shown = saveJpegBeside(attachment.path, written);
     }
     return copy;
@@ -640,9 +651,9 @@ void RecoverRun::writeTablePage(TablePage& page, const HtmlTemplate& pageTemplat
                 ++row;
                 continue;
             }
-            m_failureRows.insert(m_failureRows.begin(), {page.path, status, true});
+            m_failureRows.push_back({page.path, status, true});
             ++m_counts.failed;
-            turned.push_back(m_failureRows.front());
+            turned.push_back(m_failureRows.back());
             row = m_successRows.erase(row);
         }
     }

@@ -178,7 +178,8 @@ private:
     ReportGate m_gate;
     mutable std::mutex m_lock; // the counts and rows
     RecoverCounts m_counts;
-    std::vector<RecoverRow> m_failureRows; // newest first, as they show on top
+    // Oldest first: rows() turns them round, so that thousands of failures cost no moves.
+    std::vector<RecoverRow> m_failureRows;
     std::vector<RecoverRow> m_successRows;
 
     std::atomic<bool> m_finished {false};

@@ -86,8 +86,7 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
          copied("attachments/IMG_1.jpeg"),
          "<div class=\"attachment picture\"><a class=\"picture\" href=\"attachments/IMG_1.jpeg\"><img "
          "src=\"attachments/IMG_1.jpeg\" alt=\"IMG_1.jpeg\" loading=\"lazy\"></a><span "
-         "class=\"file-line\"><a "
-         "href=\"attachments/IMG_1.jpeg\">IMG_1.jpeg</a> <span class=\"file-size\">2.0 "
+         "class=\"file-line\"><span class=\"file-name\">IMG_1.jpeg</span> <span class=\"file-size\">2.0 "
          "KB</span></span></div>",
          " [Picture: attachments/IMG_1.jpeg]"},
         {"a HEIC shows its JPEG and links the original",
