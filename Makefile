@@ -1,5 +1,7 @@
-# Lumidex: `make run` builds and runs the demo, `make gui` opens the window on demo backups,
-# `make test` builds and runs every test.
+# Lumidex: `make run` builds what the demo needs and runs it, `make gui` opens the window on
+# demo backups, `make test` builds the rest and runs every test. `make package` builds the Debian
+# package into $(BUILD_DIR)/package/; `make package-check` installs it for real (as root), runs
+# the demo and the window from the installed programs, and removes it again.
 # `make test SANITIZE=1` does the same with AddressSanitizer and UndefinedBehaviorSanitizer in
 # its own build folder; `make test TSAN=1` builds with ThreadSanitizer into build-tsan/ and runs
 # the thread tests there. `make fuzz` fuzzes every parser of a backup for FUZZ_SECONDS per target
@@ -25,7 +27,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_EXTRA :=
 endif
 
-.PHONY: all deps configure build run gui test bench fuzz format clean
+.PHONY: all deps configure build build-demo run gui test bench fuzz format package package-check clean
 
 all: build
 
@@ -38,12 +40,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
+# Only the programs, their helpers and data, and mkbackup: no tests, no benchmarks.
+build-demo: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target lumidex_demo
+
+run: build-demo
 	@./scripts/run-demo $(BUILD_DIR)
 
 # The window, with the demo backups in its backup root: its data folder is $(BUILD_DIR)/demo/gui.
 GUI_DATA := $(CURDIR)/$(BUILD_DIR)/demo/gui
-gui: build
+gui: build-demo
 	@rm -rf "$(GUI_DATA)"
 	@$(BUILD_DIR)/bin/mkbackup --demo "$(GUI_DATA)/Apple Computer/MobileSync/Backup"
 	@echo "Demo backups written to $(GUI_DATA)/Apple Computer/MobileSync/Backup"
@@ -59,6 +65,14 @@ endif
 
 bench: build
 	@./scripts/run-bench $(BUILD_DIR)
+
+package: build
+	@rm -f $(BUILD_DIR)/package/*.deb
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null
+	@echo "Package: $$(ls $(BUILD_DIR)/package/*.deb)"
+
+package-check: package
+	@tests/package/check-package installed $$(ls $(BUILD_DIR)/package/*.deb) $(BUILD_DIR)
 
 fuzz:
 	@./scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
