@@ -2,6 +2,7 @@
 // bubbles and the contact card.
 #include "app/CPreviewVrtWnd.h"
 
+#include "app/AttachmentTile.h"
 #include "app/CMessageBox.h"
 #include "app/CPreviewProcessWnd.h"
 #include "app/ChatBubbles.h"
@@ -196,10 +197,13 @@ void CPreviewVrtWnd::applyTexts()
     if (toolkit::Control* pane = m_window.findControl(QStringLiteral("PreviewLayout"))) {
         applySectionTexts(*pane, m_texts.section(sectionName));
     }
+    const auto message = [this](const char* key) { return QString::fromStdString(m_texts.message(key)); };
     if (m_videoPanel != nullptr) {
-        const auto message = [this](const char* key) { return QString::fromStdString(m_texts.message(key)); };
         m_videoPanel->setTexts(
             {message("MSG1511"), message("MSG1512"), message("MSG1513"), message("MSG1514")});
+    }
+    if (m_bubbles) {
+        m_bubbles->setWords({message("MSG1515"), message("MSG1516"), message("MSG1517"), message("MSG1518")});
     }
 }
 
@@ -211,7 +215,55 @@ void CPreviewVrtWnd::notify(const toolkit::Notification& notification)
     } else if (notification.type == toolkit::events::click &&
                notification.controlName == QLatin1String("BtnPlayLive")) {
         playMotion();
+    } else if (notification.type == toolkit::events::click &&
+               notification.controlName == QLatin1String(AttachmentTile::controlName) && m_bubbles) {
+        // Once the click is over: the tile that sent it goes with the conversation's rows.
+        const unsigned long long conversation = m_bubbles->conversationNumber();
+        const auto bubble = static_cast<std::size_t>(notification.wParam);
+        const auto index = static_cast<std::size_t>(notification.lParam);
+        QTimer::singleShot(0, &m_window, [this, conversation, bubble, index] {
+            if (m_bubbles && m_bubbles->conversationNumber() == conversation) {
+                openAttachment(bubble, index);
+            }
+        });
+    } else if (notification.type == toolkit::events::click &&
+               notification.controlName == QLatin1String("BtnBackToConversation")) {
+        backToConversation();
     }
+}
+
+void CPreviewVrtWnd::showBackButton(bool shown)
+{
+    setVisible(m_window, "ConversationBackLayout", shown);
+}
+
+void CPreviewVrtWnd::openAttachment(std::size_t bubble, std::size_t index)
+{
+    const MessageAttachment* attachment = m_bubbles ? m_bubbles->attachment(bubble, index) : nullptr;
+    if (attachment == nullptr || !opensPreview(*attachment) || m_edit == nullptr || m_list == nullptr) {
+        return;
+    }
+    const std::string path = attachment->path;
+    const std::string name = attachment->name;
+    dropMedia();
+    // The conversation stays in its list, only hidden, so that it comes back where it was left.
+    m_list->Control::setVisible(false);
+    m_edit->Control::setVisible(true);
+    m_attachmentShown = true;
+    showBackButton(true);
+    previewMedia(path, name);
+}
+
+void CPreviewVrtWnd::backToConversation()
+{
+    if (!m_attachmentShown || m_edit == nullptr || m_list == nullptr) {
+        return;
+    }
+    dropMedia();
+    m_attachmentShown = false;
+    showBackButton(false);
+    m_edit->Control::setVisible(false);
+    m_list->Control::setVisible(true);
 }
 
 void CPreviewVrtWnd::showLiveButton(bool shown)
@@ -243,6 +295,11 @@ void CPreviewVrtWnd::setMode(bool visible, bool textBox)
         option->setSelected(true, false);
     }
     showLiveButton(false);
+    if (m_attachmentShown) {
+        dropMedia();
+        m_attachmentShown = false;
+        showBackButton(false);
+    }
     if (m_edit != nullptr) {
         m_edit->Control::setVisible(textBox);
     }
@@ -264,15 +321,22 @@ void CPreviewVrtWnd::setMode(bool visible, bool textBox)
 
 void CPreviewVrtWnd::emptyPane()
 {
-    if (m_edit != nullptr) {
-        m_edit->stopTimer(photoRetryTimer);
-        m_edit->clearContent();
-    }
     if (m_bubbles) {
         m_bubbles->clear();
     }
     if (m_list != nullptr) {
         m_list->removeAll();
+    }
+    m_attachmentShown = false;
+    showBackButton(false);
+    dropMedia();
+}
+
+void CPreviewVrtWnd::dropMedia()
+{
+    if (m_edit != nullptr) {
+        m_edit->stopTimer(photoRetryTimer);
+        m_edit->clearContent();
     }
     m_retryCount = 0;
     m_pictures->cancel();
@@ -462,6 +526,10 @@ void CPreviewVrtWnd::showPrepared(long long previewNumber)
         startVideoPlayer(m_temporaryPath);
         break;
     case PreviewKind::Nothing:
+        // An attachment the database calls a picture, video or sound that is none of them.
+        if (m_attachmentShown) {
+            m_edit->appendText(QString::fromStdString(m_texts.message("MSG1207")));
+        }
         break;
     }
 }

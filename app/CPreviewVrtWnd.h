@@ -12,6 +12,11 @@
 // fails (missing, crashed, or ending without having played) puts "MSG1207" in the pane. A call
 // shows its fields as text. The pane follows the selection: what it showed goes before anything
 // else is shown, so no earlier item stays on view.
+//
+// A click on an attachment of a bubble ("BtnAttachment") shows that picture, video or sound in
+// the text box the way a media item is shown, the conversation kept hidden where it was;
+// "BtnBackToConversation" above the box brings the conversation back as it was left, and any
+// other selection shows what it selects.
 #pragma once
 
 #include "app/PageHandler.h"
@@ -106,6 +111,11 @@ public:
     void showConversation(const std::vector<WhatsAppMessage>& messages);
     void showContact(const ContactRecord& contact);
     void showCall(const CallRecord& call);
+    // Shows attachment `index` of bubble `bubble` of the conversation on view in its place, when
+    // it can be previewed; and the conversation again.
+    void openAttachment(std::size_t bubble, std::size_t index);
+    void backToConversation();
+    bool attachmentShown() const { return m_attachmentShown; }
 
     // The main window's preview-ready message: shows the temporary file of the preview
     // `previewNumber`, unless a later preview has replaced it.
@@ -153,6 +163,9 @@ private:
     void wirePlayer();
     void stopPlayer();
     void showCannotPlay();
+    // Stops whatever media the text box shows and empties it.
+    void dropMedia();
+    void showBackButton(bool shown);
 
     toolkit::WindowImplBase& m_window;
     const LanguageSettings& m_texts;
@@ -167,6 +180,7 @@ private:
     std::string m_itemName;
     std::string m_motionPath;
     std::string m_motionName;
+    bool m_attachmentShown = false; // an attachment stands in for the conversation on view
     bool m_pictureShown = false;
     bool m_pictureFinished = false;
     std::string m_temporaryPath;

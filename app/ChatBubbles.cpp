@@ -3,6 +3,7 @@
 
 #include "app/PreviewColours.h"
 #include "toolkit/ContainerUI.h"
+#include "toolkit/GuiThread.h"
 #include "toolkit/ListUI.h"
 #include "toolkit/TextPainter.h"
 
@@ -51,13 +52,13 @@ const std::string* firstReceivedName(const std::vector<WhatsAppMessage>& message
 ChatBubble bubbleOf(const MessageRecord& message)
 {
     return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, message.handle),
-            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0};
+            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 
 ChatBubble bubbleOf(const WhatsAppMessage& message)
 {
     return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName),
-            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0};
+            fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 
 QString conversationTitle(const std::vector<MessageRecord>& messages)
@@ -111,7 +112,22 @@ BubbleSize bubbleSize(const QString& text, const BubbleMetrics& metrics, const t
     return {width, metrics.rowInset.top() + metrics.headerHeight + bubble + metrics.rowInset.bottom()};
 }
 
+int attachmentsHeight(const ChatBubble& bubble)
+{
+    int height = 0;
+    for (const MessageAttachment& attachment : attachmentsOf(bubble.attachments)) {
+        height += attachmentTileGap + attachmentTileHeight(attachment);
+    }
+    return height;
+}
+
 namespace {
+
+// Whether a bubble shows only its attachments: a message without text that has some.
+bool onlyAttachments(const ChatBubble& bubble)
+{
+    return bubble.text.isEmpty() && !attachmentsOf(bubble.attachments).empty();
+}
 
 // How long one slice of measuring may keep the event loop waiting.
 constexpr qint64 sliceNanoseconds = 15'000'000;
@@ -120,6 +136,10 @@ constexpr qint64 sliceNanoseconds = 15'000'000;
 
 ChatBubbles::ChatBubbles(toolkit::ListUI& list)
     : m_list(list)
+    , m_thumbnails([this](const std::string& path) {
+        // On the loader's thread: the tiles belong to the GUI thread.
+        toolkit::queueToGuiThread(m_deliveries, [this, path] { thumbnailReady(path); });
+    })
 {
     m_measuring.setInterval(0);
     QObject::connect(&m_measuring, &QTimer::timeout, [this] { measureSlice(); });
@@ -156,23 +176,45 @@ const BubbleMetrics& ChatBubbles::metricsOf(bool fromMe)
 int ChatBubbles::measuredHeight(std::size_t bubble)
 {
     const ChatBubble& shown = m_bubbles[bubble];
-    const BubbleSize size =
-        bubbleSize(shown.text, metricsOf(shown.fromMe), m_list.resources().fonts, m_innerWidth);
+    const BubbleMetrics& metrics = metricsOf(shown.fromMe);
+    if (onlyAttachments(shown)) {
+        // No text bubble: its width only marks the row as measured.
+        m_widths[bubble] = widestBubble(metrics, m_innerWidth);
+        return metrics.rowInset.top() + metrics.headerHeight + attachmentsHeight(shown) +
+            metrics.rowInset.bottom();
+    }
+    const BubbleSize size = bubbleSize(shown.text, metrics, m_list.resources().fonts, m_innerWidth);
     m_widths[bubble] = size.width;
-    return size.rowHeight;
+    return size.rowHeight + attachmentsHeight(shown);
 }
 
 int ChatBubbles::unmeasuredHeight(std::size_t bubble)
 {
     // One line of text; the measuring slices put the real height in place.
-    const BubbleMetrics& metrics = metricsOf(m_bubbles[bubble].fromMe);
-    return metrics.rowInset.top() + metrics.headerHeight + metrics.lineHeight + metrics.textPadding.top() +
-        metrics.textPadding.bottom() + metrics.rowInset.bottom();
+    const ChatBubble& shown = m_bubbles[bubble];
+    const BubbleMetrics& metrics = metricsOf(shown.fromMe);
+    const int text = onlyAttachments(shown)
+        ? 0
+        : metrics.lineHeight + metrics.textPadding.top() + metrics.textPadding.bottom();
+    return metrics.rowInset.top() + metrics.headerHeight + text + attachmentsHeight(shown) +
+        metrics.rowInset.bottom();
+}
+
+const MessageAttachment* ChatBubbles::attachment(std::size_t bubble, std::size_t index) const
+{
+    if (bubble >= m_bubbles.size()) {
+        return nullptr;
+    }
+    const std::vector<MessageAttachment>& attachments = attachmentsOf(m_bubbles[bubble].attachments);
+    return index < attachments.size() ? &attachments[index] : nullptr;
 }
 
 void ChatBubbles::show(const QString& title, std::vector<ChatBubble> bubbles)
 {
     m_measuring.stop();
+    ++m_conversationNumber;
+    m_thumbnails.dropRequests();
+    m_thumbnailTiles.clear();
     m_bubbles = std::move(bubbles);
     m_widths.assign(m_bubbles.size(), 0);
     m_innerWidth = m_list.width() - m_list.inset().left() - m_list.inset().right();
@@ -228,6 +270,9 @@ void ChatBubbles::measureSlice()
 void ChatBubbles::clear()
 {
     m_measuring.stop();
+    ++m_conversationNumber;
+    m_thumbnails.dropRequests();
+    m_thumbnailTiles.clear();
     m_list.setRowMaker(nullptr);
     m_bubbles.clear();
     m_widths.clear();
@@ -259,8 +304,64 @@ toolkit::Control* ChatBubbles::makeRow(int index)
         if (bubble.deleted) {
             text->setTextColor(previewColours::deleted);
         }
+        if (onlyAttachments(bubble)) {
+            text->setVisible(false);
+        } else if (!attachmentsOf(bubble.attachments).empty()) {
+            // The row is as high as its parts: the text takes its own height, not what is left.
+            text->hints().height = measuredTextHeight(bubbleIndex);
+        }
     }
+    addTiles(*row, bubbleIndex, widestBubble(metricsOf(bubble.fromMe), m_innerWidth));
     return row;
+}
+
+int ChatBubbles::measuredTextHeight(std::size_t bubble)
+{
+    const ChatBubble& shown = m_bubbles[bubble];
+    const BubbleMetrics& metrics = metricsOf(shown.fromMe);
+    const BubbleSize size = bubbleSize(shown.text, metrics, m_list.resources().fonts, m_innerWidth);
+    return size.rowHeight - metrics.rowInset.top() - metrics.headerHeight - metrics.rowInset.bottom();
+}
+
+void ChatBubbles::addTiles(toolkit::Control& row, std::size_t bubble, int widest)
+{
+    const ChatBubble& shown = m_bubbles[bubble];
+    const std::vector<MessageAttachment>& attachments = attachmentsOf(shown.attachments);
+    for (std::size_t index = 0; index < attachments.size(); ++index) {
+        const MessageAttachment& attachment = attachments[index];
+        auto* tile = new AttachmentTile(row.widget(), attachment, m_words, shown.fromMe,
+                                        static_cast<int>(bubble), static_cast<int>(index));
+        tile->setResources(row.sharedResources());
+        if (const toolkit::Control* text = row.findControl(QStringLiteral("LblBubble"))) {
+            tile->applyAttribute(QStringLiteral("font"), QString::number(text->look().font));
+        }
+        tile->hints().width = attachmentTileWidth(attachment, widest);
+        tile->hints().height = attachmentTileHeight(attachment);
+        tile->hints().padding = QMargins(0, attachmentTileGap, 0, 0);
+        if (!tile->thumbnailPath().empty()) {
+            if (const std::optional<QImage> picture = m_thumbnails.thumbnail(tile->thumbnailPath())) {
+                tile->setThumbnail(*picture);
+            } else {
+                m_thumbnailTiles.emplace_back(tile);
+                m_thumbnails.request(tile->thumbnailPath());
+            }
+        }
+    }
+}
+
+void ChatBubbles::thumbnailReady(const std::string& path)
+{
+    std::erase_if(m_thumbnailTiles, [](const QPointer<AttachmentTile>& tile) { return tile.isNull(); });
+    for (const QPointer<AttachmentTile>& tile : m_thumbnailTiles) {
+        if (tile->thumbnailPath() == path) {
+            if (const std::optional<QImage> picture = m_thumbnails.thumbnail(path)) {
+                tile->setThumbnail(*picture);
+            }
+        }
+    }
+    std::erase_if(m_thumbnailTiles, [&path](const QPointer<AttachmentTile>& tile) {
+        return tile->thumbnailPath() == path && (tile->hasThumbnail() || tile->thumbnailFailed());
+    });
 }
 
 } // namespace lumidex::app

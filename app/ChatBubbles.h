@@ -7,13 +7,22 @@
 // with the height of one line and are measured in short slices while the event loop runs, so a
 // conversation of tens of thousands of messages shows at once. A row's controls are made only
 // while it is on view, so it also scrolls as quickly as a short one.
+//
+// A message's attachments follow its bubble, one tile each (AttachmentTile), of a height fixed by
+// their kind, so a row's height never waits for a picture; a message without text shows only
+// its attachments. The thumbnails of the pictures on view are decoded off the GUI thread
+// (ThumbnailLoader) and put into their tiles as they come.
 #pragma once
 
+#include "app/AttachmentTile.h"
+#include "app/ThumbnailLoader.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
 
 #include <QFont>
 #include <QMargins>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -34,6 +43,7 @@ struct ChatBubble
     QString text;
     bool fromMe = false;
     bool deleted = false;
+    AttachmentList attachments {}; // shown below the text; null for none
 };
 
 // The bubble of a message: sent ones are headed "<date> Me:", received ones "<date> <name>:" with
@@ -77,6 +87,9 @@ int widestBubble(const BubbleMetrics& metrics, int listInnerWidth);
 BubbleSize bubbleSize(const QString& text, const BubbleMetrics& metrics, const toolkit::FontTable& fonts,
                       int listInnerWidth);
 
+// The room the attachment tiles of a bubble take below its text: each tile and the gap above it.
+int attachmentsHeight(const ChatBubble& bubble);
+
 class ChatBubbles
 {
 public:
@@ -91,6 +104,12 @@ public:
     void clear();
     // Whether every row has its measured height.
     bool isMeasured() const { return m_measured >= m_bubbles.size(); }
+    // The words of the attachment tiles made from now on.
+    void setWords(AttachmentWords words) { m_words = std::move(words); }
+    // Attachment `index` of bubble `bubble`; null when there is none. Counts the conversations
+    // shown: an attachment asked for by a click names the conversation that was on view.
+    const MessageAttachment* attachment(std::size_t bubble, std::size_t index) const;
+    unsigned long long conversationNumber() const { return m_conversationNumber; }
 
 private:
     const BubbleMetrics& metricsOf(bool fromMe);
@@ -99,6 +118,11 @@ private:
     int unmeasuredHeight(std::size_t bubble);
     void measureSlice();
     toolkit::Control* makeRow(int index);
+    // The height of the text bubble of bubble `bubble`, padding included.
+    int measuredTextHeight(std::size_t bubble);
+    void addTiles(toolkit::Control& row, std::size_t bubble, int widest);
+    // On the GUI thread: the thumbnail of `path` is known.
+    void thumbnailReady(const std::string& path);
 
     toolkit::ListUI& m_list;
     std::vector<ChatBubble> m_bubbles;
@@ -108,6 +132,13 @@ private:
     QTimer m_measuring;
     std::optional<BubbleMetrics> m_sendMetrics;
     std::optional<BubbleMetrics> m_receiveMetrics;
+    AttachmentWords m_words;
+    unsigned long long m_conversationNumber = 0;
+    std::vector<QPointer<AttachmentTile>> m_thumbnailTiles; // the tiles on view that wait or wait no more
+    // Thumbnails travel to the GUI thread through this; queued ones are dropped with it.
+    QObject m_deliveries;
+    // Last: its thread ends before anything it reports to goes.
+    ThumbnailLoader m_thumbnails;
 };
 
 } // namespace lumidex::app

@@ -30,6 +30,22 @@ std::vector<toolkit::ListRow> rowsOf(const std::vector<Item>& items, MakeRow mak
     return rows;
 }
 
+// Attachment files with the message each belongs to; `owners` may be shorter than `files` (a
+// list made without them), and the files past its end have none.
+template <typename Item>
+std::vector<toolkit::ListRow> attachmentRows(const std::vector<Item>& files,
+                                             const std::vector<AttachmentOwner>& owners)
+{
+    std::vector<toolkit::ListRow> rows;
+    rows.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        rows.push_back(attachmentRow(files[index].name, files[index].size,
+                                     index < owners.size() ? &owners[index] : nullptr));
+        rows.back().tag = index;
+    }
+    return rows;
+}
+
 } // namespace
 
 std::vector<std::string> applicationsOf(const std::vector<AppFileItem>& files)
@@ -113,11 +129,12 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             const ListColumn& wanted = columns[static_cast<std::size_t>(index)];
             // A date is never cut: the rows' font may be wider than the one the widths were made
-            // for. A width the user chose stands.
+            // for. A width the user chose stands; a column the kept view had hidden or left to
+            // take the rest (no width there) takes its own.
             int width = wanted.dates
                 ? std::max(wanted.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
                 : wanted.width;
-            if (view) {
+            if (view && view->widths[static_cast<std::size_t>(index)] > 0) {
                 width = view->widths[static_cast<std::size_t>(index)];
             }
             column->setColumn(titleOf(wanted), width, wanted.visible);
@@ -154,8 +171,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::Messages:
         return rowsOf(results.messages, messageRow);
     case ItemKind::MessagesAttachments:
-        return rowsOf(results.messageAttachments,
-                      [](const AttachmentItem& item) { return attachmentRow(item.name, item.size); });
+        return attachmentRows(results.messageAttachments, results.messageAttachmentOwners);
     case ItemKind::Contacts:
         return rowsOf(results.contacts, contactRow);
     case ItemKind::CallHistory:
@@ -165,8 +181,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::WhatsApp:
         return rowsOf(results.whatsAppConversations, whatsAppRow);
     case ItemKind::WhatsAppAttachments:
-        return rowsOf(results.whatsAppAttachments,
-                      [](const MediaFileItem& item) { return attachmentRow(item.name, item.size); });
+        return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners);
     }
     return {};
 }

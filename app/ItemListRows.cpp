@@ -187,10 +187,10 @@ const ColumnSet& columnsOf(ListLayout layout)
                                           {"ColumnDimensions", "Dimensions", 0, true},
                                           hidden,
                                           hidden}};
-    static const ColumnSet attachments = {{{"ColumnFileName", "File Name", 300, true},
-                                           {"ColumnFileSize", "File Size", 0, true},
-                                           hidden,
-                                           hidden,
+    static const ColumnSet attachments = {{{"ColumnFileName", "File Name", 160, true},
+                                           {"ColumnFileSize", "File Size", 80, true},
+                                           {"ColumnDate", "Date", 130, true, true},
+                                           {"ColumnConversation", "Conversation", 0, true},
                                            hidden,
                                            hidden}};
     static const ColumnSet apps = {{{"ColumnAppName", "App Name", 300, true},
@@ -336,10 +336,14 @@ ListRow cameraRollRow(const MediaFileItem& item)
     return row;
 }
 
-ListRow attachmentRow(std::string_view name, std::uint64_t size)
+ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner)
 {
-    ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size)))});
+    const std::string_view conversation = owner != nullptr ? std::string_view(owner->conversation) : "";
+    const std::string_view date = owner != nullptr ? std::string_view(owner->dateText) : "";
+    ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size))), cell(date),
+                         cell(conversation, CellStyle::Left)});
     sortBy(row, 2, bytes(size));
+    sortBy(row, 3, moment(date));
     row.cells[1].image = image(isVideoName(name) ? videoImage : isSoundName(name) ? soundImage : photoImage);
     return row;
 }

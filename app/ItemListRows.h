@@ -6,6 +6,7 @@
 #include "app/ListWords.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
+#include "store/AttachmentOwners.h"
 #include "store/ItemKind.h"
 #include "store/MediaItems.h"
 #include "toolkit/ListTypes.h"
@@ -59,7 +60,9 @@ toolkit::ListRow photoRow(const MediaFileItem& item);
 // A camera-roll item: the photo columns, then what the Photos library says (date taken and
 // dimensions); a Live Photo has its own icon, a picture in "Recently Deleted" is marked deleted.
 toolkit::ListRow cameraRollRow(const MediaFileItem& item);
-toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size);
+// A message's or a WhatsApp attachment file, with the conversation and date of the message it
+// belongs to (none: both empty).
+toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner);
 toolkit::ListRow appRow(const std::string& appName, const ListWords& words);
 toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
 toolkit::ListRow contactRow(const ContactRecord& contact);

@@ -1,8 +1,9 @@
 // The item lists: the cells, icons and deleted marking of each category's rows, and in the
 // real window the check boxes mirrored from the item map, ticking a category or a row, the
 // deleted-only filter with its count, and the list of apps with its files and the way back;
-// on the demo backup cut cells, sorting by a column, the keys, and widths and sort kept per
-// category, also by the next window, with the preview pane's width.
+// on the demo backup cut cells, sorting by a column, the keys, the conversation and date of the
+// attachment lists, and widths and sort kept per category, also by the next window, with the
+// preview pane's width.
 #include "app/CScanVrtWnd.h"
 #include "app/CategoryTree.h"
 #include "app/ItemListRows.h"
@@ -117,7 +118,7 @@ TEST(ItemListRows, AttachmentsGetTheVideoOrPhotoIconByExtensionAndSizesAsPeopleR
         {"a.mov.jpg", 10, photo, "10 Bytes"},
     };
     for (const auto& [name, size, icon, sizeShown] : cases) {
-        const toolkit::ListRow row = attachmentRow(name, size);
+        const toolkit::ListRow row = attachmentRow(name, size, nullptr);
         EXPECT_EQ(row.cells[1].image.source.value_or(QRect()), icon) << name;
         EXPECT_EQ(cellText(row, 2), QString::fromLatin1(sizeShown)) << name;
     }
@@ -153,6 +154,8 @@ TEST(ItemListRows, EveryLayoutHasItsColumns)
           {"Duration", 100},
           {"Status", 0}}},
         {ListLayout::Apps, {{"App Name", 300}, {"Type", 0}}},
+        {ListLayout::Attachments,
+         {{"File Name", 160}, {"File Size", 80}, {"Date", 130}, {"Conversation", 0}}},
         {ListLayout::AppFiles, {{"File Name", 200}, {"App Name", 200}, {"Size", 0}}},
         {ListLayout::WhatsApp, {{"Chats", 150}, {"Name", 150}, {"Phone", 0}}},
     };
@@ -598,6 +601,84 @@ TEST_F(DemoItemLists, WidthsSortAndThePanesWidthSurviveANewWindow)
     EXPECT_EQ(list().column(4)->sortIndicator(), Qt::DescendingOrder);
     select(ItemKind::CallHistory);
     EXPECT_EQ(list().column(2)->width(), 150) << "a category the user left alone keeps the layout's";
+}
+
+TEST_F(DemoItemLists, AttachmentListsShowTheConversationAndDateOfTheirMessageAndSortByThem)
+{
+    struct Case
+    {
+        ItemKind kind;
+        const std::vector<AttachmentOwner>* owners;
+        const char* ownedFile;
+        const char* conversation;
+    };
+    const Case cases[] = {
+        {ItemKind::MessagesAttachments, &results().messageAttachmentOwners, "beach.GIF", "chloe@example.fr"},
+        {ItemKind::MessagesAttachments, &results().messageAttachmentOwners, "Audio Message.CAF",
+         "Saturday hike"},
+        {ItemKind::WhatsAppAttachments, &results().whatsAppAttachmentOwners, "31c7e2a0.JPG", "Ben Carter"},
+        {ItemKind::WhatsAppAttachments, &results().whatsAppAttachmentOwners, "8d04b6f1.OPUS", "Ben Carter"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(itemKindName(each.kind)) + " " + each.ownedFile);
+        select(each.kind);
+        EXPECT_EQ(list().column(3)->text(), QStringLiteral("Date"));
+        EXPECT_EQ(list().column(4)->text(), QStringLiteral("Conversation"));
+        EXPECT_TRUE(list().column(3)->isVisible() && list().column(4)->isVisible());
+        int owned = 0;
+        int unowned = 0;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            const AttachmentOwner& owner = each.owners->at(list().row(row).tag);
+            EXPECT_EQ(cellText(list().row(row), 3).toStdString(), owner.dateText);
+            EXPECT_EQ(cellText(list().row(row), 4).toStdString(), owner.conversation);
+            (owner.dateText.empty() ? unowned : owned) += 1;
+            if (cellText(list().row(row), 1) == QString::fromUtf8(each.ownedFile)) {
+                EXPECT_EQ(cellText(list().row(row), 4), QString::fromUtf8(each.conversation));
+                EXPECT_EQ(cellText(list().row(row), 3).size(), 19) << "the message's date";
+            }
+        }
+        EXPECT_GT(owned, 0);
+        EXPECT_GT(unowned, 0) << "files no message names keep the columns empty";
+
+        // By moment, the files of no message after the others; by conversation as text.
+        const auto column = [this](int row, int index) { return cellText(list().row(row), index); };
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            clickTitle(3);
+            ASSERT_EQ(list().sortColumn(), 3);
+            ASSERT_EQ(list().sortOrder(), order);
+            for (int row = 1; row < list().rowCount(); ++row) {
+                const QString before = column(row - 1, 3);
+                const QString after = column(row, 3);
+                if (!before.isEmpty() && !after.isEmpty()) {
+                    EXPECT_TRUE(order == Qt::AscendingOrder ? before <= after : after <= before)
+                        << before.toStdString() << " " << after.toStdString();
+                } else if (order == Qt::AscendingOrder) {
+                    EXPECT_TRUE(after.isEmpty()) << "a dated file after one without a date";
+                }
+            }
+        }
+        clickTitle(4);
+        ASSERT_EQ(list().sortColumn(), 4);
+        for (int row = 1; row < list().rowCount(); ++row) {
+            EXPECT_LE(column(row - 1, 4).compare(column(row, 4), Qt::CaseInsensitive), 0);
+        }
+        clickTitle(4); // back to no sort for the next case's clicks
+        clickTitle(1);
+    }
+}
+
+TEST_F(DemoItemLists, AColumnTheKeptLayoutHadHiddenTakesItsOwnWidth)
+{
+    // As the attachment lists were kept before they had their Date and Conversation columns.
+    window.reset();
+    fixtures::writeFile(program / ListLayoutFile::fileName,
+                        "[Messages Attachments]\nWidths=260,0,0,0,0,0\nSortColumn=1\nSortOrder=Up\n");
+    showNewWindow();
+    select(ItemKind::MessagesAttachments);
+    EXPECT_EQ(list().column(1)->width(), 260) << "the user's width stands";
+    EXPECT_EQ(list().column(2)->width(), 80);
+    EXPECT_GE(list().column(3)->width(), 130);
+    EXPECT_GT(list().column(4)->width(), 0);
 }
 
 TEST_F(DemoItemLists, ADamagedLayoutFileGivesTheLayoutsDefaults)

@@ -1,7 +1,9 @@
 // Screenshots of the page flow for review, in English and in German: the backup list with
 // fixture backups, the scan page during a scan and after it, every item-list layout on the
-// demo backup, the password dialog and the questions of the flow, and a window drawn for a
+// demo backup (a conversation of messages and one of WhatsApp at their attachments among them),
+// the password dialog and the questions of the flow, and a window drawn for a
 // desktop without compositing. They are written into the build folder (screenshots/).
+#include "app/AttachmentTile.h"
 #include "app/CDecryptionWnd.h"
 #include "app/CMessageBox.h"
 #include "app/CScanVrtWnd.h"
@@ -15,12 +17,17 @@
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/TreeUI.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace lumidex::app {
 namespace {
@@ -50,6 +57,66 @@ protected:
         toolkit::ModalTestHook::reset();
     }
     void saveAs(QWidget& shown, const char* name) { save(shown, QString::fromLatin1(name) + suffix); }
+    std::vector<AttachmentTile*> tilesOnView() const
+    {
+        std::vector<AttachmentTile*> found;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            // A row that left the view is hidden at once, and deleted later.
+            auto* tile = dynamic_cast<AttachmentTile*>(widget);
+            if (tile != nullptr && widget->isVisible()) {
+                found.push_back(tile);
+            }
+        }
+        return found;
+    }
+    // The first conversation of the listed category with a picture of the backup among its
+    // attachments (else with any attachment), scrolled to it once the thumbnails on view are there.
+    void saveConversationWithAttachments(const std::string& name)
+    {
+        auto* rows = window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+        auto* bubbles = window->find<toolkit::ListUI>(QStringLiteral("MessagesList"));
+        QScrollBar* scrollBar = bubbles->findChild<QAbstractScrollArea*>()->verticalScrollBar();
+        const auto showBubble = [&](int row, int bubble) {
+            rows->selectRow(row);
+            runPendingEvents();
+            scrollBar->setValue(scrollBar->value() + bubbles->rowRect(bubble).top());
+            runPendingEvents();
+        };
+        std::optional<std::pair<int, int>> found;
+        for (int row = 0; row < rows->rowCount() && !found; ++row) {
+            rows->selectRow(row);
+            runPendingEvents();
+            for (int bubble = 1; bubble < bubbles->rowCount() && !found; ++bubble) {
+                showBubble(row, bubble);
+                const std::vector<AttachmentTile*> tiles = tilesOnView();
+                if (std::any_of(tiles.begin(), tiles.end(),
+                                [](const AttachmentTile* tile) { return !tile->thumbnailPath().empty(); })) {
+                    found.emplace(row, bubble);
+                }
+            }
+        }
+        for (int row = 0; row < rows->rowCount() && !found; ++row) {
+            rows->selectRow(row);
+            runPendingEvents();
+            for (int bubble = 1; bubble < bubbles->rowCount() && !found; ++bubble) {
+                showBubble(row, bubble);
+                if (!tilesOnView().empty()) {
+                    found.emplace(row, bubble);
+                }
+            }
+        }
+        ASSERT_TRUE(found.has_value()) << name << ": no conversation with attachments";
+        showBubble(found->first, found->second);
+        ASSERT_TRUE(runEventsUntil([this] {
+            const std::vector<AttachmentTile*> tiles = tilesOnView();
+            return std::all_of(tiles.begin(), tiles.end(), [](const AttachmentTile* tile) {
+                return tile->thumbnailPath().empty() || tile->hasThumbnail() || tile->thumbnailFailed();
+            });
+        }));
+        scrollBar->setValue(std::max(0, scrollBar->value() - 60));
+        runPendingEvents();
+        saveAs(*window, name.c_str());
+    }
     QString message(const char* key) { return QString::fromStdString(program.texts().message(key)); }
 
     TestProgram program;
@@ -115,6 +182,9 @@ TEST_P(PageScreenshots, EveryItemListLayoutOnTheDemoBackup)
                 ASSERT_TRUE(runEventsUntil([this] { return window->previewPane().pictureFinished(); }));
                 runPendingEvents();
                 saveAs(*window, "list_Camera_Roll_live_photo");
+            }
+            if (kind == ItemKind::Messages || kind == ItemKind::WhatsApp) {
+                saveConversationWithAttachments("list_" + name + "_conversation_attachments");
             }
             if (kind == ItemKind::Notes) {
                 window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);

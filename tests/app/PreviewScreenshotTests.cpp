@@ -1,7 +1,9 @@
 // Screenshots of every kind of preview for review, in English and in German: a note, a
-// conversation of messages and one of WhatsApp with a deleted message, a contact card, a photo,
+// conversation of messages and one of WhatsApp with a deleted message, a conversation's
+// attachments in its bubbles and one of them opened, a contact card, a photo,
 // the progress window of a large copy, and the boxes of a video that cannot be played and of a
 // file too large for the free space. They are written into the build folder (screenshots/).
+#include "app/AttachmentTile.h"
 #include "app/CPreviewVrtWnd.h"
 #include "app/FrameSurface.h"
 #include "app/VideoPanel.h"
@@ -11,11 +13,15 @@
 #include "tests/fixtures/SampleMedia.h"
 #include "tests/fixtures/TempFolder.h"
 #include "toolkit/ContainerUI.h"
+#include "toolkit/ListUI.h"
 #include "toolkit/ModalTestHook.h"
 #include "toolkit/RichEditUI.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -64,6 +70,19 @@ protected:
         return program / ("stored/" + name);
     }
     CPreviewVrtWnd& pane() { return window->previewPane(); }
+    // The attachment tiles of the bubble rows on view.
+    std::vector<const AttachmentTile*> tilesOnView() const
+    {
+        std::vector<const AttachmentTile*> found;
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            // A row that left the view is hidden at once, and deleted later.
+            const auto* tile = dynamic_cast<const AttachmentTile*>(widget);
+            if (tile != nullptr && widget->isVisible()) {
+                found.push_back(tile);
+            }
+        }
+        return found;
+    }
 
     TestProgram program;
     QString suffix;
@@ -164,6 +183,76 @@ TEST_P(PreviewScreenshots, EachKindOfPreview)
     }));
     runPendingEvents();
     save(*window, "preview_picture_cannot_be_shown");
+}
+
+// A conversation's attachments in its bubbles, and one of them opened in the pane.
+TEST_P(PreviewScreenshots, AttachmentsInTheBubbles)
+{
+    const auto attachment = [](const char* name, AttachmentKind kind, std::string path, std::uint64_t size) {
+        MessageAttachment made;
+        made.name = name;
+        made.kind = kind;
+        made.size = size;
+        if (!path.empty()) {
+            made.fileId = "0123456789abcdef0123456789abcdef01234567";
+            made.path = std::move(path);
+        }
+        return made;
+    };
+    const auto listOf = [](std::vector<MessageAttachment> attachments) {
+        return std::make_shared<const std::vector<MessageAttachment>>(std::move(attachments));
+    };
+    fixtures::PictureOptions photo;
+    photo.width = 640;
+    photo.height = 480;
+    fixtures::PictureOptions portrait;
+    portrait.width = 300;
+    portrait.height = 400;
+    MessageRecord withPhoto {
+        0, 0, 1, 1, "2024-05-06 07:08:09", "+49 170 1234567", "Anna", "The view from the top!"};
+    withPhoto.attachments = listOf({attachment("IMG_0001.JPG", AttachmentKind::Picture,
+                                               stored("photo", fixtures::makeJpeg(photo)), 245760)});
+    MessageRecord heicOnly {0, 0, 2, 1, "2024-05-06 07:09:10", "+49 170 1234567", "Anna", ""};
+    heicOnly.attachments = listOf({attachment("IMG_0002.HEIC", AttachmentKind::Picture,
+                                              stored("heic", fixtures::makeHeic(portrait)), 1843200)});
+    MessageRecord sent {0, 1, 3, 1, "2024-05-06 07:15:00", "+49 170 1234567", "Anna", ""};
+    sent.attachments = listOf({attachment("Audio Message.caf", AttachmentKind::Sound,
+                                          stored("voice", fixtures::sampleOfType("caf")), 48213),
+                               attachment("IMG_0003.MOV", AttachmentKind::Video,
+                                          stored("video", fixtures::sampleOfType("mov")), 5242880)});
+    MessageRecord files {0, 0, 4, 1, "2024-05-06 07:20:00", "+49 170 1234567", "Anna", "The tickets"};
+    files.attachments = listOf({attachment("Tickets for Saturday, both of us.pdf", AttachmentKind::Other,
+                                           stored("pdf", "%PDF-1.4"), 183500),
+                                attachment("IMG_2041.HEIC", AttachmentKind::Picture, {}, 2345678)});
+    pane().setMode(true, false);
+    pane().showConversation(std::vector<MessageRecord> {withPhoto, heicOnly, sent, files});
+    const auto thumbnailsDone = [this] {
+        for (const AttachmentTile* tile : tilesOnView()) {
+            if (!tile->thumbnailPath().empty() && !tile->hasThumbnail() && !tile->thumbnailFailed()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(runEventsUntil(thumbnailsDone));
+    runPendingEvents();
+    save(*window, "preview_attachments");
+    auto* list = window->find<toolkit::ListUI>(QStringLiteral("MessagesList"));
+    QScrollBar* scrollBar = list->findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+    runPendingEvents();
+    ASSERT_TRUE(runEventsUntil(thumbnailsDone));
+    save(*window, "preview_attachments_end");
+
+    scrollBar->setValue(0);
+    runPendingEvents();
+    const std::vector<const AttachmentTile*> tiles = tilesOnView();
+    ASSERT_FALSE(tiles.empty());
+    auto* first = const_cast<AttachmentTile*>(tiles.front());
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 2));
+    ASSERT_TRUE(runEventsUntil([this] { return pane().pictureFinished(); }));
+    runPendingEvents();
+    save(*window, "preview_attachment_opened");
 }
 
 // A movie playing in the pane under its controls, drawn by the real player.
