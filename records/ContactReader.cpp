@@ -19,6 +19,7 @@ std::int32_t readContacts(const std::string& addressBookPath, std::vector<Contac
     for (ContactRecord& contact : stored) {
         if (contact.name.empty()) {
             contact.name = "No Name";
+            contact.unnamed = true;
         }
     }
     contacts = std::move(stored);

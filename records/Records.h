@@ -49,6 +49,9 @@ struct ContactRecord
     // The address book's search text of the numbers (each in several spellings), for naming
     // messages and calls; empty when only `phone` was read.
     std::string phoneSearchText {};
+    // The address book gave no name, and `name` holds the stand-in "No Name" that the recovered
+    // tables show; the window titles such a contact by its company or first number instead.
+    bool unnamed {};
 };
 
 // A call length that the database stored as no real length (below zero, beyond a month, not a

@@ -101,6 +101,8 @@ TEST(ContactReader, PeopleWithoutANumberAreListedButNameNothing)
                 if (contact.name != "Pat") {
                     EXPECT_EQ(contact.phone, "");
                 }
+                // Only the stand-in name is marked, so the window can title the contact otherwise.
+                EXPECT_EQ(contact.unnamed, contact.name == "No Name") << contact.name;
             }
 
             // Naming reads only the persons with a number.
