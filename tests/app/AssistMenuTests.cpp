@@ -119,7 +119,7 @@ TEST_F(AssistMenuItems, WithoutABrowserABoxSaysWhereTheGuideIs)
     }
 }
 
-TEST_F(AssistMenuItems, AboutAndTheHomePageShowTheVersionAndAboutTheLibrariesWithTheirLicences)
+TEST_F(AssistMenuItems, AboutAndTheHomePageShowTheVersionAndAboutTheLicenceAndTheLibrariesWithTheirs)
 {
     EXPECT_STREQ(programVersion(), LUMIDEX_PROJECT_VERSION);
     const char* libraries[] = {"Qt 6",       "SQLite",     "OpenSSL",       "libplist", "libimobiledevice",
@@ -131,9 +131,12 @@ TEST_F(AssistMenuItems, AboutAndTheHomePageShowTheVersionAndAboutTheLibrariesWit
         const char* title;
         const char* version;
         const char* publicDomain;
+        const char* ownLicence;
     } cases[] = {
-        {"English", "About Lumidex", "version " LUMIDEX_PROJECT_VERSION, "SQLite 3: public domain"},
-        {"German", "Über Lumidex", "Version " LUMIDEX_PROJECT_VERSION, "SQLite 3: gemeinfrei"},
+        {"English", "About Lumidex", "version " LUMIDEX_PROJECT_VERSION, "SQLite 3: public domain",
+         "GNU General Public License, version 3 or"},
+        {"German", "Über Lumidex", "Version " LUMIDEX_PROJECT_VERSION, "SQLite 3: gemeinfrei",
+         "GNU General Public License, Version 3 oder"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.language);
@@ -150,6 +153,7 @@ TEST_F(AssistMenuItems, AboutAndTheHomePageShowTheVersionAndAboutTheLibrariesWit
         const QString text = box.texts.at(QStringLiteral("message"));
         EXPECT_TRUE(text.contains(QString::fromUtf8(each.version))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(each.publicDomain))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(each.ownLicence))) << text.toStdString();
         for (const char* library : libraries) {
             EXPECT_TRUE(text.contains(QString::fromLatin1(library))) << library;
         }
