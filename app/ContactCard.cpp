@@ -83,6 +83,9 @@ std::string contactTitle(const ContactRecord& contact, const std::string& noName
 {
     for (const std::string* value :
          {&contact.name, &contact.organization, &contact.phone, &contact.email, &contact.homePage}) {
+        if (value == &contact.name && contact.unnamed) {
+            continue;
+        }
         std::string line = firstLineOf(*value);
         if (!line.empty()) {
             return value == &contact.name || value == &contact.organization ? *value : line;

@@ -237,7 +237,10 @@ TEST_F(PreviewLook, AContactCardIsHeadedByTheNameElseTheCompanyElseANumberOrAddr
         EXPECT_EQ(contactTitle(contact, "(none)"), c.title) << c.title;
     }
 
+    // As the reader gives it: the stand-in name is no title.
     ContactRecord companyOnly;
+    companyOnly.name = "No Name";
+    companyOnly.unnamed = true;
     companyOnly.organization = "Hillside Bakery";
     pane().setMode(true, false);
     pane().showContact(companyOnly);
@@ -246,7 +249,10 @@ TEST_F(PreviewLook, AContactCardIsHeadedByTheNameElseTheCompanyElseANumberOrAddr
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->findControl(QStringLiteral("TxtUserName"))->text(), QStringLiteral("Hillside Bakery"));
 
-    pane().showContact(ContactRecord {});
+    ContactRecord nothing;
+    nothing.name = "No Name";
+    nothing.unnamed = true;
+    pane().showContact(nothing);
     runPendingEvents();
     card = toolkit::Control::of(list().row(0).content);
     ASSERT_NE(card, nullptr);
