@@ -97,6 +97,7 @@ QString contactNameOf(const MessageAttachment& attachment)
 AttachmentTile::AttachmentTile(QWidget& parent, const MessageAttachment& attachment,
                                const AttachmentWords& words, bool fromMe, int bubble, int index)
     : ControlWidget(&parent)
+    , m_kind(attachment.kind)
     , m_fromMe(fromMe)
     , m_bubble(bubble)
     , m_index(index)
@@ -122,7 +123,7 @@ AttachmentTile::AttachmentTile(QWidget& parent, const MessageAttachment& attachm
     default:
         m_glyph = isPlayable(attachment) && !m_missing ? Glyph::Play : Glyph::File;
         m_firstLine = fromUtf8(attachment.name);
-        m_secondLine = m_missing ? words.notInBackup : sizeOf(attachment);
+        m_secondLine = sizeOf(attachment);
         break;
     }
     if (showsThumbnail(attachment)) {
@@ -131,10 +132,21 @@ AttachmentTile::AttachmentTile(QWidget& parent, const MessageAttachment& attachm
     }
     if (m_opens) {
         setCursor(Qt::PointingHandCursor);
-        setToolTip(attachment.kind == AttachmentKind::Picture     ? words.showPicture
-                       : attachment.kind == AttachmentKind::Video ? words.playVideo
-                                                                  : words.playSound);
     }
+    setWords(words);
+}
+
+void AttachmentTile::setWords(const AttachmentWords& words)
+{
+    if (m_missing) {
+        m_secondLine = words.notInBackup;
+    }
+    if (m_opens) {
+        setToolTip(m_kind == AttachmentKind::Picture     ? words.showPicture
+                       : m_kind == AttachmentKind::Video ? words.playVideo
+                                                         : words.playSound);
+    }
+    update();
 }
 
 void AttachmentTile::setThumbnail(const QImage& picture)

@@ -46,6 +46,8 @@ public:
     AttachmentTile(QWidget& parent, const MessageAttachment& attachment, const AttachmentWords& words,
                    bool fromMe, int bubble, int index);
 
+    // Another language's words, for a tile on view.
+    void setWords(const AttachmentWords& words);
     void setThumbnail(const QImage& picture);
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     bool thumbnailFailed() const { return m_thumbnailFailed; }
@@ -74,6 +76,7 @@ private:
 
     void paintGlyph(QPainter& painter, const QRect& box) const;
 
+    AttachmentKind m_kind = AttachmentKind::Other;
     Glyph m_glyph = Glyph::None;
     QString m_firstLine;
     QString m_secondLine;

@@ -349,6 +349,20 @@ void ChatBubbles::addTiles(toolkit::Control& row, std::size_t bubble, int widest
     }
 }
 
+void ChatBubbles::setWords(AttachmentWords words)
+{
+    m_words = std::move(words);
+    for (int row = 1; row < m_list.rowCount(); ++row) {
+        if (QWidget* content = m_list.row(row).content) {
+            for (QObject* child : content->children()) {
+                if (auto* tile = dynamic_cast<AttachmentTile*>(child)) {
+                    tile->setWords(m_words);
+                }
+            }
+        }
+    }
+}
+
 void ChatBubbles::thumbnailReady(const std::string& path)
 {
     std::erase_if(m_thumbnailTiles, [](const QPointer<AttachmentTile>& tile) { return tile.isNull(); });

@@ -104,8 +104,8 @@ public:
     void clear();
     // Whether every row has its measured height.
     bool isMeasured() const { return m_measured >= m_bubbles.size(); }
-    // The words of the attachment tiles made from now on.
-    void setWords(AttachmentWords words) { m_words = std::move(words); }
+    // The words of the attachment tiles, those on view included.
+    void setWords(AttachmentWords words);
     // Attachment `index` of bubble `bubble`; null when there is none. Counts the conversations
     // shown: an attachment asked for by a click names the conversation that was on view.
     const MessageAttachment* attachment(std::size_t bubble, std::size_t index) const;

@@ -242,6 +242,22 @@ TEST_F(BubbleAttachments, EachKindShowsInItsBubbleAndPicturesGetTheirThumbnails)
     EXPECT_GT(tiles(3)[0]->geometry().left(), tiles(4)[0]->geometry().left());
 }
 
+TEST_F(BubbleAttachments, TheTilesOnViewTakeTheWordsOfAnotherLanguage)
+{
+    showEveryKind();
+    scrollToEnd();
+    ASSERT_EQ(tiles(4).size(), 2u);
+    ASSERT_EQ(tiles(4)[1]->secondLine(), QStringLiteral("Not in the backup"));
+    program.texts().setLanguage("German");
+    window->postMessage(CMainWnd::reapplyTextsMessage);
+    runPendingEvents();
+    ASSERT_EQ(tiles(4).size(), 2u);
+    EXPECT_EQ(tiles(4)[1]->secondLine(), QStringLiteral("Nicht im Backup"));
+    ASSERT_EQ(tiles(3).size(), 2u);
+    EXPECT_EQ(tiles(3)[0]->toolTip(), QStringLiteral("Ton abspielen"));
+    EXPECT_EQ(tiles(3)[1]->toolTip(), QStringLiteral("Video abspielen"));
+}
+
 TEST_F(BubbleAttachments, SharedPlacesShowTheirCoordinatesAndContactCardsTheirName)
 {
     EXPECT_EQ(coordinatesText(48.8566, 2.3522), QStringLiteral("48.85660, 2.35220"));
