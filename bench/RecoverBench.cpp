@@ -116,7 +116,8 @@ void collectAttachmentSources(const ScanResults& results, std::vector<std::strin
     }
 }
 
-// The page writer alone: `count` messages, plain or each with a copied picture, best of three.
+// The page writer alone: `count` messages, plain or each with a copied picture, in CPU seconds
+// per message, best of five.
 double pageSecondsPerMessage(const std::string& folder, std::size_t count, bool withAttachments)
 {
     HtmlTemplate pageTemplate;
@@ -144,17 +145,19 @@ double pageSecondsPerMessage(const std::string& folder, std::size_t count, bool 
             picture.fileId = std::string(40, 'a');
             picture.path = "/stored";
             message.attachments = std::make_shared<const std::vector<MessageAttachment>>(1, picture);
-            copies.emplace(&message.attachments->front(),
-                           AttachmentCopy {AttachmentCopy::State::Copied, "attachments/" + picture.name, {}});
+            copies.add(message.attachments->front(),
+                       AttachmentCopy {AttachmentCopy::State::Copied, "attachments/" + picture.name, {}});
         }
         messages.push_back(std::move(message));
     }
+    // CPU time (the writes' system time in it), so that other work on a shared machine does not
+    // blur a comparison of two runs of some tens of milliseconds.
     double best = -1;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         OutputNames names;
-        const double started = wallSeconds();
+        const double started = processCpuSeconds();
         writeMessageConversation(messages.front(), messages, folder, pageTemplate, names, nullptr, copies);
-        const double seconds = wallSeconds() - started;
+        const double seconds = processCpuSeconds() - started;
         best = best < 0 ? seconds : std::min(best, seconds);
         fs::remove_all(folder);
     }
@@ -321,7 +324,7 @@ int main(int argc, char** argv)
 
     // The attachment copies: the same conversations with and without the attachments that are in
     // the backup (those it lacks, failure rows, are in both), the difference against cp of the
-    // attachments' files. Two rounds each, the better one counts.
+    // attachments' files. Three rounds each, the best one counts.
     std::vector<std::string> attachmentFiles;
     std::uint64_t attachmentBytes = 0;
     collectAttachmentSources(results, attachmentFiles, attachmentBytes);
@@ -342,7 +345,7 @@ int main(int argc, char** argv)
     double pagesOnly = -1;
     double cpAttachments = -1;
     RecoverCounts attachmentCounts;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         fs::create_directories(output + "/cp");
         ::sync();
         const double cpRound = copyProgramSeconds(attachmentFiles, output + "/cp");

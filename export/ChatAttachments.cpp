@@ -148,8 +148,7 @@ bool isPlace(const MessageAttachment& attachment)
 
 const AttachmentCopy* copyOf(const MessageAttachment& attachment, const AttachmentCopies& copies)
 {
-    const auto found = copies.find(&attachment);
-    return found == copies.end() ? nullptr : &found->second;
+    return copies.find(attachment);
 }
 
 // What the page and the transcript say where no copy is linked.
@@ -182,9 +181,7 @@ void appendFileLine(std::string& out, const MessageAttachment& attachment, const
     if (linkName && copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
         appendLink(out, copy->file, attachment);
     } else {
-        out += "<span class=\"file-name\">";
         appendShownName(out, attachment);
-        out += "</span>";
     }
     if (attachment.size != 0) {
         out += " <span class=\"file-size\">";
@@ -224,9 +221,7 @@ void appendContact(std::string& out, const MessageAttachment& attachment, const 
         appendLink(out, copy->file, attachment);
         return;
     }
-    out += "<span class=\"file-name\">";
     appendShownName(out, attachment);
-    out += "</span>";
     if (copy != nullptr) {
         out += " <em class=\"absent\">";
         out += absenceText(attachment, copy);
@@ -240,7 +235,7 @@ void appendMedia(std::string& out, const MessageAttachment& attachment, const At
     if (copied && attachment.kind == AttachmentKind::Picture) {
         // A HEIF picture shows through its JPEG; the caption links the original.
         const std::string& shown = copy->shown.empty() ? copy->file : copy->shown;
-        out += "<a class=\"picture\" href=\"";
+        out += "<a href=\"";
         appendHref(out, shown);
         out += "\"><img src=\"";
         appendHref(out, shown);
@@ -281,6 +276,26 @@ std::string_view kindClass(AttachmentKind kind)
 }
 
 } // namespace
+
+void AttachmentCopies::add(const MessageAttachment& attachment, AttachmentCopy copy)
+{
+    if (m_index.emplace(&attachment, m_copies.size()).second) {
+        m_copies.emplace_back(&attachment, std::move(copy));
+    }
+}
+
+const AttachmentCopy* AttachmentCopies::find(const MessageAttachment& attachment) const
+{
+    if (m_next < m_copies.size() && m_copies[m_next].first == &attachment) {
+        return &m_copies[m_next++].second;
+    }
+    const auto found = m_index.find(&attachment);
+    if (found == m_index.end()) {
+        return nullptr;
+    }
+    m_next = found->second + 1;
+    return &m_copies[found->second].second;
+}
 
 bool hasAttachmentFile(const MessageAttachment& attachment)
 {

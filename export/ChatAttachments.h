@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace lumidex {
 
@@ -31,9 +33,24 @@ struct AttachmentCopy
     std::string shown {}; // a HEIF picture's JPEG made for the page, relative the same way
 };
 
-// The copies of one conversation by attachment: the records' attachment lists stay where they
-// are while the conversation is written. An attachment with a file but no entry was not copied.
-using AttachmentCopies = std::unordered_map<const MessageAttachment*, AttachmentCopy>;
+// The copies of one conversation by attachment (the records' attachment lists stay where they
+// are while the conversation is written); an attachment with a file but none was not copied.
+// The writers ask for them in the order they were added, once per file they write, so a look-up
+// first tries the entry after the last one found and a hash index only when that is not it:
+// a page of thousands of attachments pays no hash look-up per attachment. One thread.
+class AttachmentCopies
+{
+public:
+    void add(const MessageAttachment& attachment, AttachmentCopy copy);
+    // The copy of `attachment`, null when it has none.
+    const AttachmentCopy* find(const MessageAttachment& attachment) const;
+    std::size_t size() const { return m_copies.size(); }
+
+private:
+    std::vector<std::pair<const MessageAttachment*, AttachmentCopy>> m_copies;
+    std::unordered_map<const MessageAttachment*, std::size_t> m_index;
+    mutable std::size_t m_next = 0; // the entry after the last one found
+};
 
 // The markup of a message's attachments, one <div class="attachment ..."> each, without line
 // breaks (the bubble keeps them). Empty for none.

@@ -147,13 +147,16 @@ std::string bubble(const Message& message, const AttachmentCopies& copies)
         bubbleClass = message.isDeleted ? "del_recv_msg" : "recv_msg";
     }
     fragment += ":</div>\r\n<div class=\"" + std::string(bubbleClass) + "\">" + htmlEscape(message.text);
+    // Room for the attachments' markup (a picture takes some 250 bytes), in one allocation.
+    fragment.reserve(fragment.size() + 320 * attachmentsOf(message.attachments).size() + 8);
     appendAttachmentsHtml(fragment, message.attachments, copies);
     fragment += "</div>\r\n";
     return fragment;
 }
 
-// Writes head, the messages' bubbles and tail into the open page; returns 0 or the error of
-// writing or closing it. Reports each message but the last as it is added; `answer` receives a
+// Writes head, the messages' bubbles and tail into the open page through a buffer, so a page of
+// any length never sits in memory whole; returns 0 or the first error of writing or closing it,
+// which ends the writing. Reports each message but the last as it is added; `answer` receives a
 // non-zero answer that ended the loop.
 template <typename Message>
 std::int32_t writePage(platform::OutputFile& page, const std::string& path,
@@ -161,11 +164,14 @@ std::int32_t writePage(platform::OutputFile& page, const std::string& path,
                        const std::string& head, const std::string& tail, const CopyProgressCallback& report,
                        std::int32_t& answer)
 {
-    std::string content;
+    BufferedWriter writer(page);
+    writer.write(head);
     const std::uint64_t count = messages.size();
     std::uint64_t done = 0;
     for (const Message& message : messages) {
-        content += bubble(message, copies);
+        if (writer.write(bubble(message, copies)) != 0) {
+            break;
+        }
         ++done;
         if (done < count && report) {
             answer = report(static_cast<std::int32_t>(done * 100 / count), 0, path);
@@ -174,15 +180,8 @@ std::int32_t writePage(platform::OutputFile& page, const std::string& path,
             }
         }
     }
-    std::int32_t error = page.write(head.data(), head.size());
-    if (error == 0) {
-        error = page.write(content.data(), content.size());
-    }
-    if (error == 0) {
-        error = page.write(tail.data(), tail.size());
-    }
-    const std::int32_t closed = page.close();
-    return error != 0 ? error : closed;
+    writer.write(tail);
+    return writer.close();
 }
 
 // Creates the page under its next free name and writes it. The closing report: 100 with the

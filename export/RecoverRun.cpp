@@ -416,7 +416,7 @@ AttachmentCopies RecoverRun::copyChatAttachments(const std::vector<Message>& mes
                 *path = relativeTo(folder, *path);
             }
         }
-        copies.emplace(&attachment, std::move(copy));
+        copies.add(attachment, std::move(copy));
     });
     return copies;
 }

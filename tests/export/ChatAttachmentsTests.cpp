@@ -84,15 +84,15 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
         {"a JPEG links its copy and shows it",
          fileAttachment("IMG_1.jpeg", AttachmentKind::Picture, 2048, "/b/1"),
          copied("attachments/IMG_1.jpeg"),
-         "<div class=\"attachment picture\"><a class=\"picture\" href=\"attachments/IMG_1.jpeg\"><img "
+         "<div class=\"attachment picture\"><a href=\"attachments/IMG_1.jpeg\"><img "
          "src=\"attachments/IMG_1.jpeg\" alt=\"IMG_1.jpeg\" loading=\"lazy\"></a><span "
-         "class=\"file-line\"><span class=\"file-name\">IMG_1.jpeg</span> <span class=\"file-size\">2.0 "
+         "class=\"file-line\">IMG_1.jpeg <span class=\"file-size\">2.0 "
          "KB</span></span></div>",
          " [Picture: attachments/IMG_1.jpeg]"},
         {"a HEIC shows its JPEG and links the original",
          fileAttachment("IMG_2.HEIC", AttachmentKind::Picture, 0, "/b/2"),
          copied("attachments/IMG_2.HEIC", "attachments/IMG_2.JPG"),
-         "<div class=\"attachment picture\"><a class=\"picture\" href=\"attachments/IMG_2.JPG\"><img "
+         "<div class=\"attachment picture\"><a href=\"attachments/IMG_2.JPG\"><img "
          "src=\"attachments/IMG_2.JPG\" alt=\"IMG_2.HEIC\" loading=\"lazy\"></a><span class=\"file-line\"><a "
          "href=\"attachments/IMG_2.HEIC\">IMG_2.HEIC</a></span></div>",
          " [Picture: attachments/IMG_2.HEIC]"},
@@ -117,19 +117,18 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
          " [File: attachments/report.pdf]"},
         {"a file the backup lacks", fileAttachment("IMG_9.HEIC", AttachmentKind::Picture, 1536),
          AttachmentCopy {AttachmentCopy::State::NotInBackup},
-         "<div class=\"attachment picture\"><span class=\"file-line\"><span "
-         "class=\"file-name\">IMG_9.HEIC</span> "
+         "<div class=\"attachment picture\"><span class=\"file-line\">IMG_9.HEIC "
          "<span class=\"file-size\">1.5 KB</span> <em class=\"absent\">not in the backup</em></span></div>",
          " [Picture: IMG_9.HEIC, not in the backup]"},
         {"a copy that failed", fileAttachment("a.jpg", AttachmentKind::Picture, 0, "/b/6"),
          AttachmentCopy {AttachmentCopy::State::Failed},
-         "<div class=\"attachment picture\"><span class=\"file-line\"><span class=\"file-name\">a.jpg</span> "
+         "<div class=\"attachment picture\"><span class=\"file-line\">a.jpg "
          "<em "
          "class=\"absent\">could not be copied</em></span></div>",
          " [Picture: a.jpg, could not be copied]"},
         {"a file without a copy was not copied", fileAttachment("b.jpg", AttachmentKind::Picture, 0, "/b/7"),
          std::nullopt,
-         "<div class=\"attachment picture\"><span class=\"file-line\"><span class=\"file-name\">b.jpg</span> "
+         "<div class=\"attachment picture\"><span class=\"file-line\">b.jpg "
          "<em "
          "class=\"absent\">not copied</em></span></div>",
          " [Picture: b.jpg, not copied]"},
@@ -153,8 +152,8 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
         {"markup and control characters in a name",
          fileAttachment("<img src=x onerror=\"a\">\n\x1B[2J.png", AttachmentKind::Other),
          AttachmentCopy {AttachmentCopy::State::NotInBackup},
-         "<div class=\"attachment file\"><span class=\"file-line\"><span class=\"file-name\">&lt;img src=x "
-         "onerror=&quot;a&quot;&gt;__[2J.png</span> <em class=\"absent\">not in the backup</em></span></div>",
+         "<div class=\"attachment file\"><span class=\"file-line\">&lt;img src=x "
+         "onerror=&quot;a&quot;&gt;__[2J.png <em class=\"absent\">not in the backup</em></span></div>",
          " [File: <img src=x onerror=\"a\">__[2J.png, not in the backup]"},
         {"a copy whose name reads like a scheme stays a relative link",
          fileAttachment("javascript:alert(1)#?.txt", AttachmentKind::Other, 0, "/b/8"),
@@ -168,12 +167,40 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
         const AttachmentList list = listOf({test.attachment});
         AttachmentCopies copies;
         if (test.copy) {
-            copies.emplace(&list->front(), *test.copy);
+            copies.add(list->front(), *test.copy);
         }
         EXPECT_EQ(attachmentsHtml(list, copies), test.html) << test.what;
         EXPECT_EQ(attachmentsTranscriptText(list, copies), test.transcript) << test.what;
     }
     EXPECT_EQ(attachmentsHtml(nullptr, {}), "");
+}
+
+// The writers ask in the order of adding, pass after pass; any other order finds the same.
+TEST(ChatAttachmentCopies, LookUpsInAnyOrderFindTheirOwnCopy)
+{
+    const AttachmentList list =
+        listOf({fileAttachment("a", AttachmentKind::Other), fileAttachment("b", AttachmentKind::Other),
+                place("c", 1, 2), fileAttachment("d", AttachmentKind::Other)});
+    const std::vector<MessageAttachment>& items = *list;
+    AttachmentCopies copies;
+    for (const std::size_t index : {0u, 1u, 3u}) {
+        copies.add(items[index], copied("attachments/" + items[index].name));
+    }
+    copies.add(items[0], copied("attachments/again")); // one copy per attachment
+    EXPECT_EQ(copies.size(), 3u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::size_t index : {0u, 1u, 2u, 3u, 3u, 1u, 0u}) {
+            const AttachmentCopy* copy = copies.find(items[index]);
+            if (index == 2) {
+                EXPECT_EQ(copy, nullptr);
+            } else {
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(copy->file, "attachments/" + items[index].name) << pass << " " << index;
+            }
+        }
+    }
+    const MessageAttachment other = items[0];
+    EXPECT_EQ(copies.find(other), nullptr) << "by the attachment itself, not by its name";
 }
 
 TEST(ChatAttachmentMarkup, MapLinksAreMadeOfNumbersOnly)
@@ -304,7 +331,7 @@ TEST_F(ChatAttachmentRunTest, AConversationWritesItsFilesBesideItsPages)
     EXPECT_NE(page.find("href=\"attachments/IMG_2.HEIC\""), std::string::npos);
     EXPECT_NE(page.find("<audio controls preload=\"none\" src=\"attachments/Audio%20Message.caf\">"),
               std::string::npos);
-    EXPECT_NE(page.find("IMG_9.HEIC</span> <span class=\"file-size\">99 bytes</span> <em "
+    EXPECT_NE(page.find("IMG_9.HEIC <span class=\"file-size\">99 bytes</span> <em "
                         "class=\"absent\">not in the backup</em>"),
               std::string::npos);
     EXPECT_NE(page.find("href=\"attachments/Bo.vcf\""), std::string::npos);
@@ -338,10 +365,9 @@ TEST_F(ChatAttachmentRunTest, StoredFilesThatVanishedOrAreLinksAreFailuresNeverF
     EXPECT_EQ(rows[1].status, platform::errorText(ENOENT));
     EXPECT_FALSE(fs::exists(folder() + "/attachments/link.jpg"));
     const std::string page = readFile(folder() + "/Anna(+1).html");
-    EXPECT_NE(
-        page.find("gone.jpg</span> <span class=\"file-size\">1 byte</span> <em class=\"absent\">could not "
-                  "be copied</em>"),
-        std::string::npos);
+    EXPECT_NE(page.find("gone.jpg <span class=\"file-size\">1 byte</span> <em class=\"absent\">could not "
+                        "be copied</em>"),
+              std::string::npos);
     EXPECT_NE(page.find("href=\"attachments/fine.txt\""), std::string::npos);
 }
 
