@@ -690,10 +690,11 @@ void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages
     if (!m_bubbles) {
         return;
     }
+    const std::string me = listWordsOf(m_texts).me;
     std::vector<ChatBubble> bubbles;
     bubbles.reserve(messages.size());
     for (const MessageRecord& message : messages) {
-        bubbles.push_back(bubbleOf(message));
+        bubbles.push_back(bubbleOf(message, me));
     }
     m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }
@@ -703,10 +704,11 @@ void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messag
     if (!m_bubbles) {
         return;
     }
+    const std::string me = listWordsOf(m_texts).me;
     std::vector<ChatBubble> bubbles;
     bubbles.reserve(messages.size());
     for (const WhatsAppMessage& message : messages) {
-        bubbles.push_back(bubbleOf(message));
+        bubbles.push_back(bubbleOf(message, me));
     }
     m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }

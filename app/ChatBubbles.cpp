@@ -24,10 +24,11 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString headerOf(const std::string& date, bool fromMe, const std::string& name, const std::string& fallback)
+QString headerOf(const std::string& date, bool fromMe, const std::string& name, const std::string& fallback,
+                 const std::string& me)
 {
     if (fromMe) {
-        return fromUtf8(date) + QStringLiteral(" Me:");
+        return QStringLiteral("%1 %2:").arg(fromUtf8(date), fromUtf8(me));
     }
     return QStringLiteral("%1 %2:").arg(fromUtf8(date), fromUtf8(name.empty() ? fallback : name));
 }
@@ -49,15 +50,15 @@ const std::string* firstReceivedName(const std::vector<WhatsAppMessage>& message
 
 } // namespace
 
-ChatBubble bubbleOf(const MessageRecord& message)
+ChatBubble bubbleOf(const MessageRecord& message, const std::string& me)
 {
-    return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, message.handle),
+    return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, message.handle, me),
             fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 
-ChatBubble bubbleOf(const WhatsAppMessage& message)
+ChatBubble bubbleOf(const WhatsAppMessage& message, const std::string& me)
 {
-    return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName),
+    return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName, me),
             fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 

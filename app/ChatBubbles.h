@@ -46,12 +46,13 @@ struct ChatBubble
     AttachmentList attachments {}; // shown below the text; null for none
 };
 
-// The bubble of a message: sent ones are headed "<date> Me:", received ones "<date> <name>:" with
-// the sender's contact name, or the sender's handle when no name was matched ("Unknown" stays as
-// it is); in a group chat that is the member who wrote it, never the group.
-ChatBubble bubbleOf(const MessageRecord& message);
+// The bubble of a message: sent ones are headed "<date> <me>:" (`me` is the language's word),
+// received ones "<date> <name>:" with the sender's contact name, or the sender's handle when no
+// name was matched ("Unknown" stays as it is); in a group chat that is the member who wrote it,
+// never the group.
+ChatBubble bubbleOf(const MessageRecord& message, const std::string& me);
 // WhatsApp: the sender's name, or the push name when there is none.
-ChatBubble bubbleOf(const WhatsAppMessage& message);
+ChatBubble bubbleOf(const WhatsAppMessage& message, const std::string& me);
 
 // The title row of a conversation: a group chat's name; else the other party's contact name, or
 // the handle when no name was matched. Empty for no messages.

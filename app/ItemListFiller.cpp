@@ -144,7 +144,8 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
 
 void ItemListFiller::relabelRows(const ScanResults& results)
 {
-    // Only the call list and the applications put words of their own into cells.
+    // Only the calls, the applications, unnamed contacts and the owner's chats put words of their
+    // own into cells.
     for (int index = 0; index < m_list.rowCount(); ++index) {
         const quintptr tag = m_list.row(index).tag;
         if (*m_kind == ItemKind::CallHistory && tag < results.calls.size()) {
@@ -152,6 +153,11 @@ void ItemListFiller::relabelRows(const ScanResults& results)
             for (const int column : {4, 5, 6}) {
                 m_list.setCellText(index, column, row.cells[static_cast<std::size_t>(column)].text);
             }
+        } else if (*m_kind == ItemKind::Contacts && tag < results.contacts.size()) {
+            m_list.setCellText(index, 1, contactRow(results.contacts[tag], m_words).cells[1].text);
+        } else if (*m_kind == ItemKind::WhatsApp && tag < results.whatsAppConversations.size()) {
+            m_list.setCellText(index, 2,
+                               whatsAppRow(results.whatsAppConversations[tag], m_words).cells[2].text);
         } else if (showingApplications() && tag < m_apps.size()) {
             m_list.setCellText(index, 2, appRow(m_apps[tag], m_words).cells[2].text);
         }
@@ -173,13 +179,15 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::MessagesAttachments:
         return attachmentRows(results.messageAttachments, results.messageAttachmentOwners);
     case ItemKind::Contacts:
-        return rowsOf(results.contacts, contactRow);
+        return rowsOf(results.contacts,
+                      [this](const ContactRecord& contact) { return contactRow(contact, m_words); });
     case ItemKind::CallHistory:
         return rowsOf(results.calls, [this](const CallRecord& call) { return callRow(call, m_words); });
     case ItemKind::Notes:
         return rowsOf(results.notes, noteRow);
     case ItemKind::WhatsApp:
-        return rowsOf(results.whatsAppConversations, whatsAppRow);
+        return rowsOf(results.whatsAppConversations,
+                      [this](const WhatsAppMessage& latest) { return whatsAppRow(latest, m_words); });
     case ItemKind::WhatsAppAttachments:
         return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners);
     }

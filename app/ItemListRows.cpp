@@ -364,18 +364,20 @@ ListRow appFileRow(const AppFileItem& item, ItemKind kind)
     return row;
 }
 
-ListRow contactRow(const ContactRecord& contact)
+ListRow contactRow(const ContactRecord& contact, const ListWords& words)
 {
-    ListRow row = rowOf({cell(contact.name, CellStyle::Centre), cell(contact.organization, CellStyle::Left),
-                         cell(firstLine(contact.phone), CellStyle::Centre),
-                         cell(contact.email, CellStyle::Centre), cell(contact.homePage, CellStyle::Left)});
+    ListRow row =
+        rowOf({cell(contact.unnamed ? words.noName : contact.name, CellStyle::Centre),
+               cell(contact.organization, CellStyle::Left), cell(firstLine(contact.phone), CellStyle::Centre),
+               cell(contact.email, CellStyle::Centre), cell(contact.homePage, CellStyle::Left)});
     markDeleted(row, contact.isDeleted);
     return row;
 }
 
-ListRow whatsAppRow(const WhatsAppMessage& latest)
+ListRow whatsAppRow(const WhatsAppMessage& latest, const ListWords& words)
 {
-    const std::string& names = latest.memberNames().empty() ? latest.senderName : latest.memberNames();
+    const std::string& sender = latest.isFromMe != 0 ? words.me : latest.senderName;
+    const std::string& names = latest.memberNames().empty() ? sender : latest.memberNames();
     const std::string& phones = latest.memberJids().empty() ? latest.pushName : latest.memberJids();
     ListRow row = rowOf({cell(latest.partnerName(), CellStyle::Left), cell(names, CellStyle::Centre),
                          cell(phones, CellStyle::Centre)});

@@ -65,7 +65,9 @@ toolkit::ListRow cameraRollRow(const MediaFileItem& item);
 toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner);
 toolkit::ListRow appRow(const std::string& appName, const ListWords& words);
 toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
-toolkit::ListRow contactRow(const ContactRecord& contact);
-toolkit::ListRow whatsAppRow(const WhatsAppMessage& latest);
+// A contact without a name shows `words.noName` in place of the stand-in name the tables keep.
+toolkit::ListRow contactRow(const ContactRecord& contact, const ListWords& words);
+// A chat whose latest message is one of the owner's names its sender `words.me`.
+toolkit::ListRow whatsAppRow(const WhatsAppMessage& latest, const ListWords& words);
 
 } // namespace lumidex::app

@@ -29,6 +29,8 @@ ListWords listWordsOf(const LanguageSettings& texts)
     take(texts, "MSG1508", words.deleted);
     take(texts, "MSG1509", words.normal);
     take(texts, "MSG1510", words.folder);
+    take(texts, "MSG1519", words.me);
+    take(texts, "MSG1520", words.noName);
     return words;
 }
 

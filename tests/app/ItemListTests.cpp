@@ -75,7 +75,7 @@ TEST(ItemListRows, CallsShowDirectionDurationAndState)
     }
 }
 
-TEST(ItemListRows, TheWordsOfCallsAndAppsAreTheGivenOnes)
+TEST(ItemListRows, TheWordsOfCallsAppsUnnamedContactsAndTheOwnerAreTheGivenOnes)
 {
     ListWords words;
     words.call = {"<out>", "<in>", "<missed>", "<canceled>", {"<h>", "<m>", "<s>"}};
@@ -96,12 +96,30 @@ TEST(ItemListRows, TheWordsOfCallsAndAppsAreTheGivenOnes)
     const toolkit::ListRow canceled = callRow(CallRecord {0, 0, 0, "2020-01-01 10:00:00", "+1", ""}, words);
     EXPECT_EQ(cellText(canceled, 5), QStringLiteral("<canceled>"));
     EXPECT_EQ(cellText(appRow("Notes+", words), 2), QStringLiteral("<folder>"));
+
+    // The stand-in name of a contact without one, and the owner as sender, are the language's.
+    words.noName = "<no name>";
+    words.me = "<me>";
+    ContactRecord unnamed;
+    unnamed.name = "No Name";
+    unnamed.unnamed = true;
+    EXPECT_EQ(cellText(contactRow(unnamed, words), 1), QStringLiteral("<no name>"));
+    ContactRecord namedSo;
+    namedSo.name = "No Name";
+    EXPECT_EQ(cellText(contactRow(namedSo, words), 1), QStringLiteral("No Name")) << "a real name stays";
+    WhatsAppMessage mine;
+    mine.isFromMe = 1;
+    mine.senderName = "Me";
+    EXPECT_EQ(cellText(whatsAppRow(mine, words), 2), QStringLiteral("<me>"));
+    WhatsAppMessage theirs;
+    theirs.senderName = "Bea";
+    EXPECT_EQ(cellText(whatsAppRow(theirs, words), 2), QStringLiteral("Bea"));
 }
 
 TEST(ItemListRows, AContactShowsOnlyItsFirstNumber)
 {
     const toolkit::ListRow row =
-        contactRow(ContactRecord {0, "a@b.c", "", "", "https://x", "111\n222", "Org", "Ann"});
+        contactRow(ContactRecord {0, "a@b.c", "", "", "https://x", "111\n222", "Org", "Ann"}, ListWords {});
     EXPECT_EQ(cellText(row, 3), QStringLiteral("111"));
     EXPECT_EQ(row.cells[1].style, toolkit::CellStyle::Centre);
     EXPECT_EQ(row.cells[2].style, toolkit::CellStyle::Left);

@@ -159,17 +159,17 @@ TEST_F(PreviewPane, BubbleHeadersFollowTheSenderRules)
     WhatsAppMessage whatsAppMine = whatsAppNamed;
     whatsAppMine.isFromMe = 1;
     const std::vector<Case> cases = {
-        {bubbleOf(MessageRecord {0, 1, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}),
+        {bubbleOf(MessageRecord {0, 1, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, "Me"),
          QStringLiteral("2020-01-01 10:00:00 Me:"), true},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, "Me"),
          QStringLiteral("2020-01-01 10:00:00 Ann:"), false},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "", "hi"}),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "", "hi"}, "Me"),
          QStringLiteral("2020-01-01 10:00:00 +1 555:"), false},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Unknown", "hi"}),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Unknown", "hi"}, "Me"),
          QStringLiteral("2020-01-01 10:00:00 Unknown:"), false},
-        {bubbleOf(whatsAppNamed), QStringLiteral("2021-02-03 04:05:06 Bea:"), false},
-        {bubbleOf(whatsAppUnnamed), QStringLiteral("2021-02-03 04:05:06 bea push:"), false},
-        {bubbleOf(whatsAppMine), QStringLiteral("2021-02-03 04:05:06 Me:"), true},
+        {bubbleOf(whatsAppNamed, "Me"), QStringLiteral("2021-02-03 04:05:06 Bea:"), false},
+        {bubbleOf(whatsAppUnnamed, "Me"), QStringLiteral("2021-02-03 04:05:06 bea push:"), false},
+        {bubbleOf(whatsAppMine, "Me"), QStringLiteral("2021-02-03 04:05:06 Me:"), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.bubble.header, c.header);
