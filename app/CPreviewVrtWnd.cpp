@@ -674,7 +674,8 @@ void CPreviewVrtWnd::stopPlayer()
 void CPreviewVrtWnd::showCannotPlay()
 {
     if (m_videoPanel != nullptr) {
-        m_videoPanel->showProblem(QString::fromStdString(m_texts.message("MSG1207")));
+        m_videoPanel->showProblem(
+            QString::fromStdString(m_texts.message(m_player.lackedSoundOutput() ? "MSG1521" : "MSG1207")));
     }
 }
 

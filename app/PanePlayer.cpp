@@ -78,6 +78,7 @@ void PanePlayer::start(const QString& program, const QStringList& arguments, boo
     m_playing = false;
     m_paused = false;
     m_failed = false;
+    m_lackedSoundOutput = false;
     m_process = std::make_unique<QProcess>();
     QProcess* process = m_process.get();
     // Its notes go where ours go; only its standard output is read.
@@ -263,6 +264,9 @@ void PanePlayer::readLine(const std::string& line)
 {
     if (startsWith(line, "Error:")) {
         m_failed = true;
+        // The player library's words when no audio device opens (tools/player/Playback.cpp
+        // passes them on as they are).
+        m_lackedSoundOutput = line.find("audio output initialization failed") != std::string::npos;
     } else if (line.find('%') != std::string::npos) {
         m_playing = true;
     } else if (startsWith(line, "Time: ")) {

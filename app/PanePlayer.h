@@ -61,6 +61,9 @@ public:
     bool isRunning() const;
     bool isPlaying() const { return m_playing; }
     bool isPaused() const { return m_paused; }
+    // The last player failed because no sound output works on this computer (its "Error:" line
+    // said so): the file itself may be fine.
+    bool lackedSoundOutput() const { return m_lackedSoundOutput; }
     int processId() const { return m_processId; }
 
 private:
@@ -80,6 +83,7 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     bool m_failed = false;
+    bool m_lackedSoundOutput = false;
     int m_processId = -1;
     int m_frameFile = -1;
     const unsigned char* m_frames = nullptr; // mapped for reading only

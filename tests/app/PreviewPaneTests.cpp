@@ -732,6 +732,27 @@ TEST_F(PreviewPane, TheRealPlayerDrawsTheMoviesPicturesIntoThePane)
     EXPECT_NE(::kill(player, 0), 0) << "ended and reaped";
 }
 
+// Without a working sound output a sound cannot play: the pane says so, not that the file is bad.
+TEST_F(PreviewPane, ASoundWithoutASoundOutputSaysThatNotThatTheFileIsBad)
+{
+    const std::string soundPlayer = program / "players/Player1";
+    std::filesystem::remove(soundPlayer);
+    fixtures::writeFile(soundPlayer,
+                        "#!/bin/sh\necho 'Time: 0.0 2.0'\necho 'Started'\n"
+                        "echo 'Error: cannot play \"voice.wav\": audio output initialization failed'\n"
+                        "exit 1\n");
+    std::filesystem::permissions(soundPlayer, std::filesystem::perms::owner_all);
+    previewAndWait(stored("voice", fixtures::sampleOfType("wav")), "voice.wav");
+    VideoPanel& panel = *pane().videoPanel();
+    ASSERT_TRUE(runEventsUntil([&] { return panel.problemLabel().text() == message("MSG1521"); }));
+    EXPECT_NE(message("MSG1521"), message("MSG1207"));
+
+    // Any other failure still says the file cannot be played.
+    useTestPlayer(program / "players", TestPlayer::Silent);
+    previewAndWait(stored("clip", fixtures::sampleOfType("mov")), "clip.mov");
+    ASSERT_TRUE(runEventsUntil([&] { return panel.problemLabel().text() == message("MSG1207"); }));
+}
+
 TEST_F(PreviewPane, ASoundGoesToTheSoundPlayerAsOneArgument)
 {
     useTestPlayer(program / "players", TestPlayer::Playing);
