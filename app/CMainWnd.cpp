@@ -7,7 +7,7 @@
 #include "app/MainMessages.h"
 #include "app/MessageFormat.h"
 #include "app/SectionTexts.h"
-#include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "toolkit/ButtonUI.h"
 #include "toolkit/ContainerUI.h"
 
@@ -26,7 +26,7 @@ const QColor cardText(0x00, 0x00, 0x00);
 CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolders folders)
     : m_texts(texts)
     , m_openUrl(std::move(openUrl))
-    , m_guide(texts, platform::programFolder())
+    , m_guide(texts, platform::programDataFolder())
     , m_reader(std::move(folders))
     , m_devicePage(*this, texts, m_scanPage, m_reader, m_guide)
     , m_backupPage(*this, texts, m_reader, m_scanPage)
@@ -34,6 +34,7 @@ CMainWnd::CMainWnd(LanguageSettings& texts, UrlOpener openUrl, BackupReaderFolde
     , m_previewPanel(*this, texts, m_reader)
 {
     m_scanPage.setPreviewPane(&m_previewPanel);
+    m_previewPanel.setPlayerFolder(platform::helperProgramFolder());
     setObjectName(QStringLiteral("FileRecoveryWnd"));
     setWindowTitle(QStringLiteral("Lumidex"));
     m_scanPage.setFolderOpener(m_openUrl);

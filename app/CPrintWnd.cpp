@@ -101,7 +101,7 @@ void CPrintWnd::initialise()
     if (auto* pages = find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"))) {
         pages->selectItem(0);
     }
-    m_page.loadTemplate(platform::joinPath(m_setup.programFolder, "template/Print.html"));
+    m_page.loadTemplate(platform::joinPath(m_setup.dataFolder, "template/Print.html"));
     m_page.setLabels(printLabelsOf(texts()));
     applyLanguageSection("PrintWnd");
     auto* shortcut = new QShortcut(QKeySequence::Print, this);
@@ -127,7 +127,9 @@ void CPrintWnd::work()
     } else {
         // Nothing to build: the view shows whatever an earlier print left.
         std::lock_guard lock(m_pathLock);
-        m_pagePath = platform::joinPath(platform::joinPath(m_setup.programFolder, "Print"), pageName);
+        m_pagePath = m_setup.workFolder.empty()
+            ? std::string()
+            : platform::joinPath(platform::joinPath(m_setup.workFolder, "Print"), pageName);
     }
     postMessage(pageReadyMessage, writeError);
     m_idle = true;
@@ -135,29 +137,18 @@ void CPrintWnd::work()
 
 std::int32_t CPrintWnd::writePage()
 {
-    // An installed program's folder is read-only for its users; their own work folder is not.
-    std::int32_t error = ENOENT;
-    for (const std::string& base : {m_setup.programFolder, m_setup.workFolder}) {
-        if (base.empty()) {
-            continue;
-        }
-        const std::string folder = platform::joinPath(base, "Print");
-        const std::string path = platform::joinPath(folder, pageName);
-        {
-            std::lock_guard lock(m_pathLock);
-            m_pagePath = path;
-        }
-        // The user's own copy of the page holds their records: no one else may enter it.
-        error = base == m_setup.workFolder ? platform::createPrivateFolder(folder)
-                                           : platform::createFolderWithParents(folder);
-        if (error == 0) {
-            error = m_page.write(path);
-        }
-        if (error == 0) {
-            return 0;
-        }
+    if (m_setup.workFolder.empty()) {
+        return ENOENT;
     }
-    return error;
+    const std::string folder = platform::joinPath(m_setup.workFolder, "Print");
+    const std::string path = platform::joinPath(folder, pageName);
+    {
+        std::lock_guard lock(m_pathLock);
+        m_pagePath = path;
+    }
+    // The user's copy of the page holds their records: no one else may enter it.
+    const std::int32_t error = platform::createPrivateFolder(folder);
+    return error != 0 ? error : m_page.write(path);
 }
 
 void CPrintWnd::handleMessage(int message, qint64 wParam, qint64 lParam)

@@ -1,5 +1,5 @@
 // The print window: a modal pop-up that builds the page of the ticked records of one category
-// on a worker thread (export/PrintPage), writes it into the "Print" folder beside the program
+// on a worker thread (export/PrintPage), writes it into the "Print" folder of the work folder
 // and shows it in the page view, from where the user prints it or saves it as a PDF file
 // through the print dialog ("BtnPrint" or Ctrl+P), each page numbered at its foot. The page's
 // headings and labels are in the window's language.
@@ -33,8 +33,8 @@ public:
 
     struct Setup
     {
-        std::string programFolder;         // holds "template/Print.html" and gets the "Print" folder
-        std::string workFolder;            // the per-user work folder, for a program folder that is read-only
+        std::string dataFolder;            // the program's read-only data: "template/Print.html"
+        std::string workFolder;            // the per-user work folder: gets the "Print" folder
         std::optional<PrintChoice> choice; // nothing when no category is selected
     };
 
@@ -64,8 +64,8 @@ protected:
 
 private:
     void work();
-    // Writes the page into the program's "Print" folder, or into the work folder's when that
-    // cannot be made or written. Returns 0 or the error of the last place tried.
+    // Writes the page into the work folder's "Print" folder, which only the user may enter.
+    // Returns 0 or the error (ENOENT without a work folder).
     std::int32_t writePage();
     void showPage(std::int32_t writeError);
     void print();

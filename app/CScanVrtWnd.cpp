@@ -15,6 +15,7 @@
 #include "app/TextSection.h"
 #include "device/DeviceSession.h"
 #include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
 #include "store/DeviceRecovery.h"
@@ -102,7 +103,7 @@ CScanVrtWnd::CScanVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings
         return source;
     })
     , m_disconnectDevice([] { disconnectDevice(deviceSession()); })
-    , m_templateFolder(platform::programFolder() + "template")
+    , m_templateFolder(platform::programDataFolder() + "template")
     , m_layouts(texts.settingsFolder())
 { }
 
@@ -636,7 +637,7 @@ void CScanVrtWnd::print()
     }
     CPrintWnd::Setup setup;
     // The folder the program's files are read from, as the language files are.
-    setup.programFolder = platform::parentPath(m_texts.configPath());
+    setup.dataFolder = m_texts.dataFolder();
     setup.workFolder = m_reader.workFolder();
     const std::optional<ItemKind> kind = m_tree->kindOf(m_tree->tree().selectedNode());
     if (kind && m_ready[static_cast<std::size_t>(*kind)]) {

@@ -5,7 +5,9 @@
 #include "app/IniText.h"
 #include "app/LanguageChoice.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/ResultCodes.h"
 #include "platform/Text.h"
 #include "platform/TextEncoding.h"
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace lumidex::app {
 
@@ -74,13 +77,12 @@ std::optional<IniDocument> readIniFile(const std::string& path, std::ostream& di
     return document;
 }
 
-std::string chosenLanguage(const std::optional<IniDocument>& config, const std::string& path,
-                           std::ostream& diagnostics)
+// The choice that `config` names, if it names a usable one; `instead` says what the program then
+// does.
+std::optional<std::string> chosenLanguage(const IniDocument& config, const std::string& path,
+                                          std::string_view instead, std::ostream& diagnostics)
 {
-    if (!config) {
-        return std::string(fallbackLanguage);
-    }
-    const IniSection* section = config->find(defaultLanguageSection);
+    const IniSection* section = config.find(defaultLanguageSection);
     if (section) {
         for (const IniEntry& entry : section->entries) {
             if (entry.key != defaultLanguageKey) {
@@ -91,25 +93,25 @@ std::string chosenLanguage(const std::optional<IniDocument>& config, const std::
             }
             tell(diagnostics, path,
                  "line " + std::to_string(entry.line + 1) + ": \"" + entry.value +
-                     "\" cannot name a language file; the language is English");
-            return std::string(fallbackLanguage);
+                     "\" cannot name a language file; " + std::string(instead));
+            return std::nullopt;
         }
     }
-    tell(diagnostics, path, "names no language ([DefaultLanguage] has no Default); the language is English");
-    return std::string(fallbackLanguage);
+    tell(diagnostics, path, "names no language ([DefaultLanguage] has no Default); " + std::string(instead));
+    return std::nullopt;
 }
 
-std::vector<LanguageEntry> offeredLanguages(const std::optional<IniDocument>& config, const std::string& path,
-                                            std::ostream& diagnostics)
+// The [Languages] entries of `config`; nothing when it has no such section.
+std::optional<std::vector<LanguageEntry>> offeredLanguages(const IniDocument& config, const std::string& path,
+                                                           std::string_view instead,
+                                                           std::ostream& diagnostics)
 {
-    std::vector<LanguageEntry> languages;
-    const IniSection* section = config ? config->find(languagesSection) : nullptr;
+    const IniSection* section = config.find(languagesSection);
     if (!section) {
-        if (config) {
-            tell(diagnostics, path, "has no [Languages] section; the language menu is empty");
-        }
-        return languages;
+        tell(diagnostics, path, "has no [Languages] section; " + std::string(instead));
+        return std::nullopt;
     }
+    std::vector<LanguageEntry> languages;
     for (const IniEntry& entry : section->entries) {
         const std::string where = "line " + std::to_string(entry.line + 1) + ": ";
         if (platform::utf16Length(entry.key) + 1 + platform::utf16Length(entry.value) >
@@ -128,18 +130,82 @@ std::vector<LanguageEntry> offeredLanguages(const std::optional<IniDocument>& co
     return languages;
 }
 
+// Makes the user's config.ini from the shipped one; a failure is told and leaves the shipped one
+// in use.
+void copyShippedConfig(const std::string& shippedPath, const std::string& configPath,
+                       std::ostream& diagnostics)
+{
+    std::string bytes;
+    std::int32_t error = platform::readFileBytes(shippedPath, maximumSettingsFileBytes, bytes);
+    if (error == 0) {
+        error = platform::replaceFileAtomically(configPath, bytes);
+    }
+    if (error != 0) {
+        tell(diagnostics, configPath,
+             "cannot be made from " + shippedPath + " (" + std::generic_category().message(error) +
+                 "); the shipped settings are used");
+    }
+}
+
+std::string withTrailingSeparator(std::string_view folder)
+{
+    std::string text(folder);
+    if (!text.empty() && text.back() != platform::pathSeparator) {
+        text += platform::pathSeparator;
+    }
+    return text;
+}
+
 } // namespace
 
-LanguageSettings::LanguageSettings(std::string_view programFolder, std::ostream& diagnostics)
+LanguageSettings::LanguageSettings(std::string_view dataFolder, std::string_view settingsFolder,
+                                   std::ostream& diagnostics)
     : m_diagnostics(diagnostics)
-    , m_settingsFolder(programFolder)
-    , m_configPath(platform::joinPath(programFolder, "config.ini"))
-    , m_languagesFolder(platform::joinPath(programFolder, "Languages") + platform::pathSeparator)
+    , m_dataFolder(withTrailingSeparator(dataFolder))
+    , m_settingsFolder(settingsFolder)
+    , m_configPath(settingsFolder.empty() ? std::string() : platform::joinPath(settingsFolder, "config.ini"))
+    , m_languagesFolder(platform::joinPath(dataFolder, "Languages") + platform::pathSeparator)
 {
-    const std::optional<IniDocument> config =
-        readIniFile(m_configPath, m_diagnostics, "the language is English and the language menu is empty");
-    m_currentLanguage = chosenLanguage(config, m_configPath, m_diagnostics);
-    m_languageList = offeredLanguages(config, m_configPath, m_diagnostics);
+    const std::string shippedPath = platform::joinPath(dataFolder, "config.ini");
+    const bool userCopy = !m_configPath.empty() && m_configPath != shippedPath;
+    if (userCopy && !platform::entryExists(m_configPath)) {
+        copyShippedConfig(shippedPath, m_configPath, m_diagnostics);
+    }
+    // The user's file first; the shipped one fills in what it lacks.
+    std::vector<std::pair<std::string, std::optional<IniDocument>>> configs;
+    if (!m_configPath.empty()) {
+        configs.emplace_back(m_configPath,
+                             readIniFile(m_configPath, m_diagnostics,
+                                         userCopy ? "the shipped settings are used"
+                                                  : "the language is English and the language "
+                                                    "menu is empty"));
+    }
+    if (m_configPath.empty() || userCopy) {
+        configs.emplace_back(shippedPath,
+                             readIniFile(shippedPath, m_diagnostics,
+                                         "the language is English and the language menu is empty"));
+    }
+    std::optional<std::string> choice;
+    std::optional<std::vector<LanguageEntry>> offered;
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        const auto& [path, config] = configs[index];
+        if (!config) {
+            continue;
+        }
+        const bool last = index + 1 == configs.size();
+        if (!choice) {
+            choice =
+                chosenLanguage(*config, path, last ? "the language is English" : "the shipped choice is used",
+                               m_diagnostics);
+        }
+        if (!offered) {
+            offered = offeredLanguages(*config, path,
+                                       last ? "the language menu is empty" : "the shipped list is used",
+                                       m_diagnostics);
+        }
+    }
+    m_currentLanguage = choice.value_or(std::string(fallbackLanguage));
+    m_languageList = offered.value_or(std::vector<LanguageEntry>());
     m_sections = loadLanguageFile(m_currentLanguage);
 }
 
@@ -186,16 +252,21 @@ std::string LanguageSettings::message(std::string_view key) const
     return found == m_sections.end() ? std::string() : found->second.text(key);
 }
 
+std::string LanguageSettings::configName() const
+{
+    return m_configPath.empty() ? std::string("config.ini (no settings folder)") : m_configPath;
+}
+
 std::int32_t LanguageSettings::setLanguage(std::string_view name)
 {
     if (!isUsableLanguageName(name)) {
-        tell(m_diagnostics, m_configPath,
+        tell(m_diagnostics, configName(),
              "\"" + platform::toValidUtf8(name) + "\" cannot name a language file; the language stays");
         return result::Missing;
     }
-    const std::int32_t saveError = saveLanguageChoice(m_configPath, name);
+    const std::int32_t saveError = m_configPath.empty() ? ENOENT : saveLanguageChoice(m_configPath, name);
     if (saveError != 0) {
-        tell(m_diagnostics, m_configPath,
+        tell(m_diagnostics, configName(),
              "the language choice cannot be saved (" + std::generic_category().message(saveError) +
                  "); it holds until the program ends");
     }
@@ -220,9 +291,23 @@ void LanguageSettings::setChangeHandler(std::function<void(const std::string& la
     m_changed = std::move(handler);
 }
 
+namespace {
+
+LanguageSettings& makeLanguageSettings()
+{
+    const platform::ClaimedFolder settings = platform::claimSettingsFolder();
+    if (!settings.note.empty()) {
+        std::cerr << "lumidex: " << settings.note << '\n';
+    }
+    static LanguageSettings texts(platform::programDataFolder(), settings.path, std::cerr);
+    return texts;
+}
+
+} // namespace
+
 LanguageSettings& getLanguageSettings()
 {
-    static LanguageSettings settings(platform::programFolder(), std::cerr);
+    static LanguageSettings& settings = makeLanguageSettings();
     return settings;
 }
 

@@ -1,6 +1,8 @@
-// The user-interface language: "config.ini" beside the program names the chosen language and
-// the languages on offer, and the chosen language's file in the "Languages" folder gives every
-// window its control texts and the program its messages. No text is built into the program.
+// The user-interface language: "config.ini" in the settings folder names the chosen language and
+// the languages on offer, and the chosen language's file in the "Languages" folder of the
+// program's data gives every window its control texts and the program its messages. The program
+// ships a default config.ini in its data folder; the user's copy is made from it on first start.
+// No text is built into the program.
 #pragma once
 
 #include "app/TextSection.h"
@@ -29,16 +31,26 @@ struct LanguageEntry
 class LanguageSettings
 {
 public:
-    // Reads "config.ini" in `programFolder` and the chosen language file from its "Languages"
-    // folder. Missing or damaged files never fail: they give English, an empty language list or
-    // no texts, and `diagnostics` (standard error in the program) is told what is wrong.
-    explicit LanguageSettings(std::string_view programFolder, std::ostream& diagnostics);
+    // Reads "config.ini" in `settingsFolder` (first copied there from `dataFolder` when missing)
+    // and the chosen language file from the "Languages" folder of `dataFolder`. What the user's
+    // config.ini lacks (the choice, the list) is taken from the shipped one. An empty settings
+    // folder reads the shipped file and saves nothing. Missing or damaged files never fail: they
+    // give English, an empty language list or no texts, and `diagnostics` (standard error in the
+    // program) is told what is wrong.
+    LanguageSettings(std::string_view dataFolder, std::string_view settingsFolder, std::ostream& diagnostics);
+    // Data and settings in one folder, as in a test's folder.
+    LanguageSettings(std::string_view folder, std::ostream& diagnostics)
+        : LanguageSettings(folder, folder, diagnostics)
+    { }
     LanguageSettings(const LanguageSettings&) = delete;
     LanguageSettings& operator=(const LanguageSettings&) = delete;
 
+    // The user's config.ini; empty without a settings folder.
     const std::string& configPath() const { return m_configPath; }
-    // The folder of config.ini, where the program keeps its other settings too.
+    // The folder of config.ini, where the program keeps its other settings too; may be empty.
     const std::string& settingsFolder() const { return m_settingsFolder; }
+    // The program's read-only data (languages, templates, help), ending in a separator.
+    const std::string& dataFolder() const { return m_dataFolder; }
     const std::string& languagesFolder() const { return m_languagesFolder; } // ends in a separator
 
     // "Default" of [DefaultLanguage] in config.ini; "English" when that names no usable language.
@@ -55,12 +67,12 @@ public:
     // The text of a message key of section "Messages"; empty when there is none.
     std::string message(std::string_view key) const;
 
-    // Chooses the language `name`: saves it as the choice in config.ini (only that file is ever
-    // written, and atomically), then loads its language file in place of the current texts.
-    // Returns 0, or the error that kept the choice from being saved (the language is switched
-    // all the same, for this run). A name that cannot be a language file's name (empty, longer
-    // than 63 characters, with a path separator, a control character or outer blanks) changes
-    // nothing and returns 87.
+    // Chooses the language `name`: saves it as the choice in the user's config.ini (only that
+    // file is ever written, and atomically), then loads its language file in place of the
+    // current texts. Returns 0, or the error that kept the choice from being saved (ENOENT
+    // without a settings folder; the language is switched all the same, for this run). A name that cannot be
+    // a language file's name (empty, longer than 63 characters, with a path separator, a control character or
+    // outer blanks) changes nothing and returns 87.
     std::int32_t setLanguage(std::string_view name);
 
     // Called with the new language's name after each switch, on the thread that switched; an
@@ -68,9 +80,12 @@ public:
     void setChangeHandler(std::function<void(const std::string& language)> handler);
 
 private:
+    // The user's config.ini as messages name it.
+    std::string configName() const;
     std::map<std::string, TextSection, std::less<>> loadLanguageFile(const std::string& language) const;
 
     std::ostream& m_diagnostics;
+    std::string m_dataFolder;
     std::string m_settingsFolder;
     std::string m_configPath;
     std::string m_languagesFolder;
@@ -82,8 +97,8 @@ private:
     std::function<void(const std::string& language)> m_changed;
 };
 
-// The process-wide settings of the program's own folder, created and loaded on first use,
-// telling standard error what is wrong with their files.
+// The process-wide settings of the program's data and settings folders (platform/ProgramPaths.h),
+// created and loaded on first use, telling standard error what is wrong with their files.
 LanguageSettings& getLanguageSettings();
 
 } // namespace lumidex::app

@@ -4,22 +4,25 @@
 #include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
 #include "app/PlayerProcesses.h"
-#include "platform/InstanceLock.h"
-#include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "store/BackupReader.h"
+
+#include <iostream>
 
 namespace lumidex::app {
 
 ProgramFolders ProgramFolders::forThisProgram()
 {
+    const BackupReaderFolders backups = BackupReaderFolders::forCurrentUser();
     ProgramFolders folders;
-    folders.programFolder = platform::programFolder();
-    folders.runtimeFolder = platform::userRuntimeFolder();
-    // Without a data folder there is no work folder: nothing is deleted relative to wherever the
-    // program happens to run.
-    if (const std::string data = platform::applicationDataFolder(); !data.empty()) {
-        folders.workFolder = BackupReader::workFolderOf(data);
+    folders.helperFolder = platform::helperProgramFolder();
+    folders.workFolder = backups.workFolder;
+    folders.backupRoot = backups.backupRoot;
+    const platform::ClaimedFolder runtime = platform::claimRuntimeFolder(folders.workFolder);
+    if (!runtime.note.empty()) {
+        std::cerr << "lumidex: " << runtime.note << '\n';
     }
+    folders.runtimeFolder = runtime.path;
     return folders;
 }
 
@@ -44,7 +47,8 @@ bool ProgramSession::start()
         }
         return false;
     }
-    m_window = std::make_unique<CMainWnd>(m_texts, m_openUrl);
+    m_window = std::make_unique<CMainWnd>(
+        m_texts, m_openUrl, BackupReaderFolders {m_folders.workFolder, m_folders.backupRoot, {}});
     m_window->create();
     m_window->centreOn(nullptr);
     m_window->show();
@@ -62,7 +66,7 @@ void ProgramSession::end()
         return;
     }
     m_window.reset();
-    endPlayerProcesses(m_folders.programFolder);
+    endPlayerProcesses(m_folders.helperFolder);
     if (!m_folders.workFolder.empty()) {
         BackupReader::removePreviewCopies(m_folders.workFolder);
     }

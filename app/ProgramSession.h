@@ -17,10 +17,13 @@ class LanguageSettings;
 // Where the program finds and leaves things; tests give their own.
 struct ProgramFolders
 {
-    std::string programFolder; // ends in the separator; the players run from here
+    std::string helperFolder;  // ends in the separator; the players run from here
     std::string runtimeFolder; // the single-instance lock and socket; empty: no check
     std::string workFolder;    // the per-user work folder with the preview copies; may be empty
+    std::string backupRoot;    // where the main window lists backups; may be empty
 
+    // The folders of platform/ProgramPaths.h; standard error is told of any that is not the
+    // usual one.
     static ProgramFolders forThisProgram();
 };
 

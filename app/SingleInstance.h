@@ -21,7 +21,7 @@ class SingleInstance
 {
 public:
     // The name the lock file and the socket take in the runtime folder.
-    static constexpr const char* instanceName = "Varnholt_iOS_Recovery_2022_For_Windows";
+    static constexpr const char* instanceName = "lumidex";
 
     // Takes the lock in `runtimeFolder`. Without a runtime folder, or when the lock cannot be
     // made, this copy runs as the first (stderr says why no check was made).

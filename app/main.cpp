@@ -1,5 +1,6 @@
 // Lumidex, the desktop program: one copy per user shows the main window until it is closed (or
 // the program is asked to end), then the end sequence cleans up after it.
+#include "app/AboutBox.h"
 #include "app/LanguageSettings.h"
 #include "app/ProgramSession.h"
 #include "app/QtTranslation.h"
@@ -7,7 +8,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -40,10 +43,42 @@ private:
     bool m_requested = false;
 };
 
+constexpr const char* helpText =
+    "usage: lumidex [--version | --help]\n"
+    "\n"
+    "Lumidex reads the backups of iPhones and iPads and recovers their messages, contacts, calls,\n"
+    "notes, photos and more, deleted records among them. It shows one window per user; a second\n"
+    "start brings that window forward. lumidex-cli does the same from the command line.\n"
+    "\n"
+    "  --version   print the version and end\n"
+    "  --help      print this text and end\n";
+
+// Answers --version and --help before any window or folder is made; false for a normal start.
+bool answeredInformation(int argc, char* argv[], int& exitCode)
+{
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--version") {
+            std::printf("lumidex %s\n", lumidex::app::programVersion());
+            exitCode = 0;
+            return true;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(helpText, stdout);
+            exitCode = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (int exitCode = 0; answeredInformation(argc, argv, exitCode)) {
+        return std::fflush(stdout) == 0 ? exitCode : 1;
+    }
     QuitRelay quit;
     // Made before any other thread starts, so that only the watch receives the signals.
     const lumidex::platform::InterruptWatch interrupts([&quit] { quit.request(); });

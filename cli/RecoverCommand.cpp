@@ -11,7 +11,7 @@
 #include "cli/TerminalText.h"
 #include "export/RecoverRun.h"
 #include "platform/InterruptWatch.h"
-#include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/ResultCodes.h"
 #include "platform/SecretMemory.h"
 
@@ -122,7 +122,7 @@ int runRecover(const std::vector<std::string>& arguments)
 
     RecoverSetup setup;
     setup.recoverRoot = choice->rest.front();
-    setup.templateFolder = platform::programFolder() + "template";
+    setup.templateFolder = platform::programDataFolder() + "template";
     setup.deviceName = folderScan.summary().displayName;
     setup.heifToJpeg = parsed->hasFlag("--heic-to-jpeg");
     std::optional<RecoverRun> run;

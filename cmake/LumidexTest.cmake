@@ -12,7 +12,11 @@ function(lumidex_add_test name)
     target_link_libraries(${name} PRIVATE lumidex_options GTest::gtest GTest::gtest_main ${TEST_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
-    set(environment "LUMIDEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "TZ=UTC0")
+    # The program's work and settings folders of a test that sets none of its own stay in the
+    # build folder, never in the home folder of whoever runs the tests.
+    set(environment "LUMIDEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "TZ=UTC0"
+                    "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/tests/home/cache"
+                    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/config")
     if(TEST_GUI)
         list(APPEND environment "QT_QPA_PLATFORM=offscreen")
     endif()

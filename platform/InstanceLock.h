@@ -1,16 +1,11 @@
-// The lock that lets only one copy of the program run for a user: a lock on a file in the user's
-// runtime folder, which the system drops when the holding process ends, however it ends.
+// The lock that lets only one copy of the program run for a user: a lock on a file in the
+// program's runtime folder (platform/ProgramPaths.h), which the system drops when the holding
+// process ends, however it ends.
 #pragma once
 
 #include <string>
 
 namespace lumidex::platform {
-
-// The user's private runtime folder for locks and sockets: $XDG_RUNTIME_DIR when it names a
-// folder, else a folder of our own below the system's temporary folder that only this user can
-// enter (made when missing; refused when someone else owns it or others may enter it). Empty
-// when there is none to be had. No trailing separator.
-std::string userRuntimeFolder();
 
 class InstanceLock
 {

@@ -1,28 +1,10 @@
-// Path helpers over the XDG base-directory rules and /proc/self/exe.
+// Path helpers over /proc/self/exe.
 #include "platform/Paths.h"
 
 #include <array>
-#include <cstdlib>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace lumidex::platform {
-
-std::string applicationDataFolder()
-{
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/') {
-        return dataHome;
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] == '\0') {
-        return {};
-    }
-    return joinPath(joinPath(home, ".local"), "share");
-}
 
 std::string programFolder()
 {

@@ -1,5 +1,5 @@
-// Where things are on this machine: the per-user application-data folder, the folder of the
-// running program, and joining path pieces with the platform separator.
+// The folder of the running program, and joining and splitting paths with the platform
+// separator. The program's other folders are in platform/ProgramPaths.h.
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 namespace lumidex::platform {
 
 constexpr char pathSeparator = '/';
-
-// The per-user folder for application data ($XDG_DATA_HOME, else ~/.local/share), without a
-// trailing separator. Empty when neither is known.
-std::string applicationDataFolder();
 
 // The folder of the running executable, ending in the separator. Empty when unknown.
 std::string programFolder();

@@ -3,26 +3,36 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/ResultCodes.h"
 #include "platform/Volumes.h"
 #include "store/DatabaseWithLog.h"
 #include "store/FileCopy.h"
 #include "store/FileType.h"
 #include "store/InfoPlist.h"
+#include "store/OldFolders.h"
 #include "store/TempBackupRoot.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <iostream>
 
 namespace lumidex {
 
 namespace {
 
-constexpr const char* workFolderName = "VarnholtiOSRecovery";
-constexpr const char* decryptionFolderName = "VarnholtBackupPath";
+constexpr const char* decryptionFolderName = "lumidex_decrypted";
 constexpr const char* decryptionProgramName = "tool";
 constexpr const char* previewCopyNames[] = {"tmp.jpg", "tmp.avi", "tmp.wav"};
+
+std::string withTrailingSeparator(std::string folder)
+{
+    if (!folder.empty() && folder.back() != platform::pathSeparator) {
+        folder += platform::pathSeparator;
+    }
+    return folder;
+}
 
 // Case-insensitive "a is newer than b" for date texts, newest first.
 bool isLaterDate(const BackupSummary& a, const BackupSummary& b)
@@ -93,20 +103,33 @@ void cleanTempBackupRootsIn(const std::string& parent)
 BackupReaderFolders BackupReaderFolders::forCurrentUser()
 {
     BackupReaderFolders folders;
-    folders.applicationData = platform::applicationDataFolder();
-    folders.backupRoot = platform::joinPath(folders.applicationData, "Apple Computer/MobileSync/Backup/");
+    const platform::ClaimedFolder work = platform::claimWorkFolder();
+    if (!work.note.empty()) {
+        std::cerr << "lumidex: " << work.note << '\n';
+    }
+    folders.workFolder = work.path;
+    const std::string applicationData = platform::applicationDataFolder();
+    if (!applicationData.empty()) {
+        folders.backupRoot = platform::joinPath(applicationData, "Apple Computer/MobileSync/Backup/");
+    }
+    if (!work.path.empty()) {
+        cleanOldFoldersOnce(applicationData, work.path);
+    }
     return folders;
 }
 
 BackupReader::BackupReader(BackupReaderFolders folders)
     : m_folders(std::move(folders))
-    , m_workFolder(workFolderOf(m_folders.applicationData))
-    , m_decryptionProgram(platform::joinPath(platform::programFolder(), decryptionProgramName))
+    , m_workFolder(withTrailingSeparator(m_folders.workFolder))
+    , m_decryptionProgram(platform::joinPath(platform::helperProgramFolder(), decryptionProgramName))
 {
     if (!m_folders.tempBackupRoot.empty()) {
         m_tempBackupRoot = m_folders.tempBackupRoot;
     }
-    platform::createFolderWithParents(m_workFolder);
+    if (!m_workFolder.empty()) {
+        // It receives copies of a person's data: no one else may enter it.
+        platform::createPrivateFolder(m_folders.workFolder);
+    }
     cleanTemporaryFiles();
     listBackupFolders();
 }
@@ -159,12 +182,16 @@ void BackupReader::setCurrentBackup(const BackupSummary& summary)
 std::string BackupReader::chooseTempBackupRoot()
 {
     const std::lock_guard<std::mutex> lock(m_tempBackupRootLock);
+    if (m_workFolder.empty() && !m_tempBackupRoot) {
+        // Without a work folder there is no place of ours to fall back on.
+        return {};
+    }
     // Claimed again on every call: a folder that went away is made again, and one that someone
     // else has put in its place is not used.
     m_tempBackupRoot = claimTempBackupRoot(
-        m_tempBackupRoot ? *m_tempBackupRoot
-                         : pickTempBackupRoot(m_workFolder, platform::freeBytes(m_folders.applicationData),
-                                              candidateVolumes()),
+        m_tempBackupRoot
+            ? *m_tempBackupRoot
+            : pickTempBackupRoot(m_workFolder, platform::freeBytes(m_workFolder), candidateVolumes()),
         m_workFolder);
     platform::setHiddenAttribute(*m_tempBackupRoot);
     return *m_tempBackupRoot;
@@ -172,7 +199,8 @@ std::string BackupReader::chooseTempBackupRoot()
 
 std::string BackupReader::decryptionOutputFolder()
 {
-    return platform::joinPath(chooseTempBackupRoot(), decryptionFolderName);
+    const std::string root = chooseTempBackupRoot();
+    return root.empty() ? std::string() : platform::joinPath(root, decryptionFolderName);
 }
 
 void BackupReader::emptyDecryptionOutputFolder()
@@ -193,7 +221,10 @@ void BackupReader::cleanTemporaryFiles()
     if (chosen) {
         deleteFilesIn(platform::joinPath(*chosen, decryptionFolderName));
     } else {
-        std::vector<std::string> parents {m_workFolder};
+        std::vector<std::string> parents;
+        if (!m_workFolder.empty()) {
+            parents.push_back(m_workFolder);
+        }
         for (const VolumeSpace& volume : candidateVolumes()) {
             parents.push_back(volume.rootPath);
         }
@@ -205,13 +236,11 @@ void BackupReader::cleanTemporaryFiles()
     DatabaseWithLog::removeAbandonedCopies(m_workFolder);
 }
 
-std::string BackupReader::workFolderOf(const std::string& applicationData)
-{
-    return platform::joinPath(applicationData, workFolderName) + platform::pathSeparator;
-}
-
 void BackupReader::removePreviewCopies(const std::string& workFolder)
 {
+    if (workFolder.empty()) {
+        return;
+    }
     for (const char* name : previewCopyNames) {
         platform::deleteFile(platform::joinPath(workFolder, name));
     }
@@ -245,6 +274,12 @@ std::int32_t BackupReader::preparePreviewCopy(const std::string& source, std::st
             progress(100);
         }
         return result::Success;
+    }
+    if (m_workFolder.empty()) {
+        if (progress) {
+            progress(100);
+        }
+        return ENOENT;
     }
     previewPath = platform::joinPath(m_workFolder, copyName);
     const std::optional<std::uint64_t> sourceSize = platform::fileSize(source);

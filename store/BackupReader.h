@@ -19,11 +19,14 @@ namespace lumidex {
 // The folders a BackupReader works with; tests and the command line give their own.
 struct BackupReaderFolders
 {
-    std::string applicationData; // the work folder "VarnholtiOSRecovery" goes below it
-    std::string backupRoot;      // where the sync software keeps its backups
-    std::string tempBackupRoot;  // empty: chosen on first use
+    std::string workFolder;     // the program's work folder, made (private) when missing
+    std::string backupRoot;     // where the sync software keeps its backups
+    std::string tempBackupRoot; // empty: chosen on first use
 
-    // The current user's application data and the sync software's backup root in it.
+    // The current user's work folder (platform/ProgramPaths.h; standard error is told when it
+    // is not the usual one) and the sync software's backup root in the application data. The
+    // first call on a machine also cleans what earlier builds left under their old folder names
+    // (store/OldFolders.h).
     static BackupReaderFolders forCurrentUser();
 };
 
@@ -61,7 +64,8 @@ public:
     // never create anything outside the work folder. Safe to call from any thread (the scan's
     // worker and the window's thread both ask).
     std::string chooseTempBackupRoot();
-    // Temp backup root + "VarnholtBackupPath", where the decryption program writes.
+    // Temp backup root + "lumidex_decrypted", where the decryption program writes; empty
+    // without a work folder.
     std::string decryptionOutputFolder();
 
     // Deletes the files directly inside the decryption output folder, before a decryption.
@@ -98,17 +102,14 @@ public:
     using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
     void setFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
 
-    // The work folder, ending in the separator.
+    // The work folder, ending in the separator; empty when there is none.
     const std::string& workFolder() const { return m_workFolder; }
 
-    // The work folder "VarnholtiOSRecovery" below an application-data folder, ending in the
-    // separator.
-    static std::string workFolderOf(const std::string& applicationData);
     // Deletes the preview copies "tmp.jpg", "tmp.wav" and "tmp.avi" of a work folder; a copy
-    // that is missing or cannot be deleted is passed over.
+    // that is missing or cannot be deleted is passed over, and so is an empty folder.
     static void removePreviewCopies(const std::string& workFolder);
     const std::string& backupRoot() const { return m_folders.backupRoot; }
-    // The decryption program: "tool" beside the running program, unless set (tests set a
+    // The decryption program: "tool" in the helper folder (platform/ProgramPaths.h), unless set (tests set a
     // stand-in that keeps its contract).
     const std::string& decryptionProgram() const { return m_decryptionProgram; }
     void setDecryptionProgram(std::string program) { m_decryptionProgram = std::move(program); }

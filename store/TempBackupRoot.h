@@ -21,9 +21,9 @@ struct VolumeSpace
 // More than 15 GiB free on the application-data volume keeps temporary backups there.
 constexpr std::uint64_t roomyVolumeBytes = (std::uint64_t {15} << 30) + 1;
 
-constexpr const char* tempBackupFolderName = "Varnholt_tmp_backup";
+constexpr const char* tempBackupFolderName = "lumidex_tmp_backup";
 
-// Picks the temp backup root: the work folder's "Varnholt_tmp_backup" when the
+// Picks the temp backup root: the work folder's "lumidex_tmp_backup" when the
 // application-data volume has at least `roomyVolumeBytes` free; otherwise that folder at the
 // root of the removable, fixed or remote volume with the most free bytes (the first of equals,
 // never one with none free); and when no volume qualifies, the work folder again, so callers
@@ -37,8 +37,8 @@ std::string pickTempBackupRoot(const std::string& workFolder,
 // is used only when it is ours alone: made with mode 0700 when missing, else a real folder (not
 // a symbolic link, checked on the opened folder) of the current user's that no one else may
 // write to, which is then closed to others (0700). Otherwise a fresh folder beside it, named
-// "Varnholt_tmp_backup" and six characters, made only for us; and when that cannot be made
-// either, the work folder's "Varnholt_tmp_backup" or a fresh one there by the same rules.
+// "lumidex_tmp_backup" and six characters, made only for us; and when that cannot be made
+// either, the work folder's "lumidex_tmp_backup" or a fresh one there by the same rules.
 std::string claimTempBackupRoot(const std::string& picked, const std::string& workFolder);
 
 } // namespace lumidex

@@ -4,6 +4,7 @@
 #include "app/LanguageSettings.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/TextEncoding.h"
 #include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/TempFolder.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -425,11 +429,97 @@ TEST(LanguageSettings, ReadersOnOtherThreadsMeetWholeLanguages)
     EXPECT_EQ(mixed, 0);
 }
 
-TEST(LanguageSettings, TheProcessWideSettingsLiveBesideTheProgram)
+// The shipped config.ini is the user's first one: copied into the settings folder on the first
+// start, which from then on is the only file the choice is saved to.
+TEST(LanguageSettings, TheFirstStartCopiesTheShippedConfigAndOnlyTheCopyIsWritten)
 {
+    ProgramFolder shipped;
+    shipped.config(standardConfig);
+    shipped.language("English", englishFile);
+    shipped.language("German", germanFile);
+    TempFolder user;
+    const std::string settingsFolder = user / "config/lumidex";
+    platform::createFolderWithParents(settingsFolder);
+    std::ostringstream diagnostics;
+    {
+        LanguageSettings settings(shipped.path(), settingsFolder, diagnostics);
+        EXPECT_EQ(settings.configPath(), settingsFolder + "/config.ini");
+        EXPECT_EQ(settings.dataFolder(), shipped.path() + "/");
+        EXPECT_EQ(readFile(settings.configPath()), standardConfig);
+        EXPECT_EQ(settings.setLanguage("German"), 0);
+    }
+    EXPECT_EQ(readFile(shipped.configPath()), standardConfig) << "the shipped file is never written";
+    LanguageSettings again(shipped.path(), settingsFolder, diagnostics);
+    EXPECT_EQ(again.currentLanguage(), "German") << "the user's copy is not made anew";
+    EXPECT_EQ(again.message("MSG0401"), "Fehler");
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+// What a damaged copy of the user's lacks comes from the shipped file; nothing breaks.
+TEST(LanguageSettings, ADamagedUserConfigFallsBackOnTheShippedOne)
+{
+    ProgramFolder shipped;
+    shipped.config("[DefaultLanguage]\nDefault=German\n[Languages]\nEnglish=English\nGerman=Deutsch\n");
+    shipped.language("German", germanFile);
+    TempFolder user;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* said;
+        std::vector<LanguageEntry> list;
+    };
+    const Case cases[] = {
+        {"empty",
+         "",
+         "is empty; the shipped settings are used",
+         {{"English", "English"}, {"German", "Deutsch"}}},
+        {"binary", std::string("\0\x01\xFF\xFE\x80", 5), "", {{"English", "English"}, {"German", "Deutsch"}}},
+        {"no list, a bad choice",
+         "[DefaultLanguage]\nDefault=../x\n",
+         "the shipped choice is used",
+         {{"English", "English"}, {"German", "Deutsch"}}},
+        {"its own list",
+         "[Languages]\nGerman=Deutsch\n",
+         "the shipped choice is used",
+         {{"German", "Deutsch"}}},
+    };
+    for (const Case& c : cases) {
+        writeFile(user / "config.ini", c.bytes);
+        std::ostringstream diagnostics;
+        LanguageSettings settings(shipped.path(), user.path(), diagnostics);
+        EXPECT_EQ(settings.currentLanguage(), "German") << c.what;
+        EXPECT_EQ(settings.languageList(), c.list) << c.what;
+        EXPECT_NE(diagnostics.str().find(c.said), std::string::npos) << c.what << "\n" << diagnostics.str();
+    }
+}
+
+TEST(LanguageSettings, WithoutASettingsFolderTheShippedFileIsReadAndNeverWritten)
+{
+    ProgramFolder shipped;
+    shipped.config(standardConfig);
+    shipped.language("German", germanFile);
+    std::ostringstream diagnostics;
+    LanguageSettings settings(shipped.path(), "", diagnostics);
+    EXPECT_EQ(settings.configPath(), "");
+    EXPECT_EQ(settings.languageList().size(), 2U);
+    EXPECT_EQ(settings.setLanguage("German"), ENOENT);
+    EXPECT_EQ(settings.message("MSG0401"), "Fehler") << "switched for this run";
+    EXPECT_EQ(readFile(shipped.configPath()), standardConfig);
+    EXPECT_NE(diagnostics.str().find("no settings folder"), std::string::npos) << diagnostics.str();
+}
+
+TEST(LanguageSettings, TheProcessWideSettingsLiveInTheUsersSettingsFolder)
+{
+    TempFolder user;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
     LanguageSettings& settings = getLanguageSettings();
+    old ? ::setenv("XDG_CONFIG_HOME", old->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(&settings, &getLanguageSettings());
-    EXPECT_EQ(settings.configPath(), platform::programFolder() + "config.ini");
+    EXPECT_EQ(settings.configPath(), user / "lumidex/config.ini");
+    EXPECT_EQ(settings.dataFolder(), platform::programDataFolder());
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_P(PrintWindow, ShowsTheTickedRecordsAndPrintsThemToAPdfFile)
     EXPECT_EQ(ModalTestHook::records()[0].texts.at(QStringLiteral("Title")),
               QString::fromStdString(program.texts().section("PrintWnd").text("Title")));
     EXPECT_EQ(printButton, QString::fromStdString(program.texts().section("PrintWnd").text("BtnPrint")));
-    EXPECT_EQ(shownPage, program / "Print/page") << "written beside the program";
+    EXPECT_EQ(shownPage, program / "cache/lumidex/Print/page") << "written into the work folder";
 
     const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     ASSERT_FALSE(pdfToText.isEmpty()) << "pdftotext (poppler-utils) is missing: run scripts/install-deps";
@@ -165,7 +165,8 @@ TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkClosesAtOnce)
 {
     select(ItemKind::Notes);
     CPrintWnd::Setup setup;
-    setup.programFolder = program.folder();
+    setup.dataFolder = program.folder();
+    setup.workFolder = program / "work";
     setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
     auto print = std::make_unique<CPrintWnd>(program.texts(), results(), setup);
     std::promise<void> release;
@@ -198,14 +199,15 @@ TEST_P(PrintWindow, EscapeWhileThePageIsBuiltAsksAndOkClosesAtOnce)
     EXPECT_EQ(ModalTestHook::records()[0].result, 2);
     EXPECT_EQ(ModalTestHook::records()[1].texts.at(QStringLiteral("message")), message("MSG0903"));
     EXPECT_EQ(ModalTestHook::records()[1].result, 1);
-    EXPECT_FALSE(platform::pathExists(program / "Print/page")) << "a cancelled page is not written";
+    EXPECT_FALSE(platform::pathExists(program / "work/Print/page")) << "a cancelled page is not written";
 }
 
 TEST_P(PrintWindow, EscapeAnsweredCancelLetsTheBuildGoOnAndShowsThePage)
 {
     select(ItemKind::Notes);
     CPrintWnd::Setup setup;
-    setup.programFolder = program.folder();
+    setup.dataFolder = program.folder();
+    setup.workFolder = program / "work";
     setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
     CPrintWnd print(program.texts(), results(), setup);
     std::promise<void> questionShown;
@@ -227,15 +229,15 @@ TEST_P(PrintWindow, EscapeAnsweredCancelLetsTheBuildGoOnAndShowsThePage)
     EXPECT_TRUE(pageShown);
     ASSERT_EQ(ModalTestHook::records().size(), 2U);
     EXPECT_EQ(ModalTestHook::records()[1].result, 2);
-    EXPECT_NE(fixtures::readFile(program / "Print/page").find("Shopping"), std::string::npos);
+    EXPECT_NE(fixtures::readFile(program / "work/Print/page").find("Shopping"), std::string::npos);
 }
 
-TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
+TEST_P(PrintWindow, ThePageGoesIntoTheWorkFolderNeverBesideTheProgram)
 {
     select(ItemKind::Notes);
-    fixtures::writeFile(program / "Print", "a file where the folder would be");
+    fixtures::writeFile(program / "Print", "a file where an older build kept its page");
     CPrintWnd::Setup setup;
-    setup.programFolder = program.folder();
+    setup.dataFolder = program.folder();
     setup.workFolder = program / "work";
     setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(results().notes.size(), true)};
     CPrintWnd print(program.texts(), results(), setup);
@@ -252,6 +254,7 @@ TEST_P(PrintWindow, AReadOnlyProgramFolderPrintsIntoTheWorkFolder)
     EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none)
         << "the user's copy of the page is closed to others";
+    EXPECT_EQ(fixtures::readFile(program / "Print"), "a file where an older build kept its page");
 }
 
 // A page longer than one sheet carries "Page n of m" at the foot of every sheet.
@@ -262,7 +265,8 @@ TEST_P(PrintWindow, EveryPrintedPageCarriesItsNumber)
         many.notes.push_back(NoteRecord {0, "2024-02-20 08:00:00", "Note " + std::to_string(index), "Body"});
     }
     CPrintWnd::Setup setup;
-    setup.programFolder = program.folder();
+    setup.dataFolder = program.folder();
+    setup.workFolder = program / "work";
     setup.choice = PrintChoice {ItemKind::Notes, false, std::vector<bool>(many.notes.size(), true)};
     CPrintWnd print(program.texts(), many, setup);
     const std::string pdf = program / "many.pdf";

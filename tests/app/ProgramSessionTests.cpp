@@ -39,7 +39,10 @@ protected:
     }
     void TearDown() override { ModalTestHook::reset(); }
 
-    ProgramFolders folders() { return {program.folder() + "/", program / "runtime", program / "work/"}; }
+    ProgramFolders folders()
+    {
+        return {program.folder() + "/", program / "runtime", program / "work/", program.backupRoot()};
+    }
 
     TestProgram program;
 };
@@ -157,10 +160,11 @@ TEST_F(ProgramSessions, TheEndEndsThePlayersAndDeletesThePreviewCopies)
 
 TEST_F(ProgramSessions, ASecondCopyLeavesTheFirstCopysFilesAndPlayersAlone)
 {
-    fixtures::writeFile(program / "work/tmp.jpg", "bytes");
     const pid_t player = startPlayer(program / "Player");
     ProgramSession first(program.texts(), folders());
     ASSERT_TRUE(first.start());
+    // The first copy's preview copy, made after its start cleaned the work folder.
+    fixtures::writeFile(program / "work/tmp.jpg", "bytes");
     {
         ProgramSession second(program.texts(), folders());
         EXPECT_FALSE(second.start());

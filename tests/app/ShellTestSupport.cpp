@@ -16,18 +16,23 @@ namespace lumidex::app::testing {
 
 TestProgram::TestProgram()
 {
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME")) {
-        m_savedDataHome = dataHome;
+    for (const auto& [variable, folder] :
+         {std::pair {"XDG_DATA_HOME", "data"}, std::pair {"XDG_CACHE_HOME", "cache"},
+          std::pair {"XDG_CONFIG_HOME", "config"}}) {
+        const char* value = std::getenv(variable);
+        m_savedVariables.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+        ::setenv(variable, (m_folder / folder).c_str(), 1);
     }
-    ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
 }
 
 TestProgram::~TestProgram()
 {
-    if (m_savedDataHome) {
-        ::setenv("XDG_DATA_HOME", m_savedDataHome->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
+    for (const auto& [variable, value] : m_savedVariables) {
+        if (value) {
+            ::setenv(variable.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(variable.c_str());
+        }
     }
 }
 

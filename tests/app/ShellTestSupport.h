@@ -14,13 +14,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumidex::app::testing {
 
-// Program folders in a temporary folder. While it lives, the user's data folder
-// (XDG_DATA_HOME) is its "data" folder, so the windows find the backups a test puts into
-// backupRoot() and leave the real data folder alone.
+// Program folders in a temporary folder. While it lives, the user's data, work and settings
+// folders (XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CONFIG_HOME) are its "data", "cache" and "config"
+// folders, so the windows find the backups a test puts into backupRoot() and leave the user's
+// real folders alone.
 class TestProgram
 {
 public:
@@ -47,7 +49,7 @@ private:
     fixtures::TempFolder m_folder;
     std::ostringstream m_diagnostics;
     std::unique_ptr<LanguageSettings> m_texts;
-    std::optional<std::string> m_savedDataHome;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedVariables;
 };
 
 // A main window made from `texts` and shown, with "windowinit" done. The web pages it opens are

@@ -65,16 +65,16 @@ protected:
     ProcessResult cliAt(const std::string& address, const std::vector<std::string>& arguments,
                         const std::string& input = {})
     {
-        return runProcessWithInput(
-            builtProgram("lumidex-cli"), arguments, input,
-            {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}, {"USBMUXD_SOCKET_ADDRESS", address}});
+        std::map<std::string, std::string> environment = cliEnvironment(temp);
+        environment["USBMUXD_SOCKET_ADDRESS"] = address;
+        return runProcessWithInput(builtProgram("lumidex-cli"), arguments, input, environment);
     }
 
     // The folders a device backup may leave in the temp backup root (none once a command ended).
     std::vector<std::string> leftDeviceFolders() const
     {
         std::vector<std::string> left;
-        const fs::path work = temp / "appdata/VarnholtiOSRecovery";
+        const fs::path work = temp / "cache/lumidex";
         if (fs::exists(work)) {
             for (const auto& entry : fs::recursive_directory_iterator(work)) {
                 if (entry.path().filename() == options.udid) {

@@ -30,7 +30,7 @@ ProcessResult cliWithInput(const TempFolder& temp, const std::string& input,
     std::vector<std::string> shellArguments = {"-c", "printf '%s' \"$1\" | { shift; exec \"$@\"; }", "sh",
                                                input, temp / "program/lumidex-cli"};
     shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-    return runProcess("/bin/sh", shellArguments, {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+    return runProcess("/bin/sh", shellArguments, cliEnvironment(temp));
 }
 
 // The categories without the stored files' paths (a Live Photo's movie too), which lead into the

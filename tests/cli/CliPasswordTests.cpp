@@ -49,7 +49,7 @@ protected:
         std::vector<std::string> shellArguments = {"-c", "printf '%s' \"$1\" | { shift; exec \"$@\"; }", "sh",
                                                    input, temp / "program/lumidex-cli"};
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-        return runProcess("/bin/sh", shellArguments, {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+        return runProcess("/bin/sh", shellArguments, cliEnvironment(temp));
     }
 
     // The number of items of each category in a scan's JSON.

@@ -220,9 +220,10 @@ TEST_F(CliScanTest, ACurrentPhonesMediaAreFound)
     EXPECT_EQ(scan["unread"], json::array());
 
     // With the classic rules alone, the categories are what they always were.
+    std::map<std::string, std::string> classicRules = cliEnvironment(temp);
+    classicRules["LUMIDEX_MEDIA_RULES"] = "classic";
     const ProcessResult classic =
-        runProcess(builtProgram("lumidex-cli"), {"scan", backup.folder(), "--json"},
-                   {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}, {"LUMIDEX_MEDIA_RULES", "classic"}});
+        runProcess(builtProgram("lumidex-cli"), {"scan", backup.folder(), "--json"}, classicRules);
     ASSERT_EQ(classic.exitStatus, 0) << classic.standardError;
     const json classicScan = json::parse(classic.standardOutput);
     EXPECT_EQ(namesIn(classicScan["categories"]["Camera Roll"]),

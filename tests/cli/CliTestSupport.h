@@ -1,5 +1,5 @@
-// What the lumidex-cli tests share: running the built program with its own application-data
-// folder and a fixed time zone, and checks of its JSON and terminal output.
+// What the lumidex-cli tests share: running the built program with its own application-data,
+// work and settings folders and a fixed time zone, and checks of its JSON and terminal output.
 #pragma once
 
 #include "tests/fixtures/ProcessRunner.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,13 +17,23 @@
 
 namespace lumidex {
 
-// Runs lumidex-cli with application data below `temp` and TZ=UTC0.
+// The environment of a lumidex-cli run: application data, work and settings folders below
+// `temp` (never the user's own) and TZ=UTC0.
+inline std::map<std::string, std::string> cliEnvironment(const fixtures::TempFolder& temp)
+{
+    return {{"XDG_DATA_HOME", temp / "appdata"},
+            {"XDG_CACHE_HOME", temp / "cache"},
+            {"XDG_CONFIG_HOME", temp / "config"},
+            {"TZ", "UTC0"}};
+}
+
+// Runs lumidex-cli in cliEnvironment().
 inline fixtures::ProcessResult runCli(const fixtures::TempFolder& temp,
                                       const std::vector<std::string>& arguments,
                                       const std::function<void(int)>& whileRunning = {})
 {
-    return fixtures::runProcess(fixtures::builtProgram("lumidex-cli"), arguments,
-                                {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}}, whileRunning);
+    return fixtures::runProcess(fixtures::builtProgram("lumidex-cli"), arguments, cliEnvironment(temp),
+                                whileRunning);
 }
 
 // Runs lumidex-cli as runCli does, in `workFolder`, with its standard output going to
@@ -40,8 +51,7 @@ inline fixtures::ProcessResult runCliIn(const fixtures::TempFolder& temp, const 
                                                outputFile,
                                                fixtures::builtProgram("lumidex-cli")};
     shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-    return fixtures::runProcess("/bin/sh", shellArguments,
-                                {{"XDG_DATA_HOME", temp / "appdata"}, {"TZ", "UTC0"}});
+    return fixtures::runProcess("/bin/sh", shellArguments, cliEnvironment(temp));
 }
 
 // The output as nlohmann prints the document it holds: --json output must come back unchanged

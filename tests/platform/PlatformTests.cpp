@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/ProgramPaths.h"
 #include "platform/Text.h"
 #include "platform/TimeZone.h"
 #include "platform/Volumes.h"

@@ -1,5 +1,4 @@
-// The user's runtime folder, the instance lock, and finding and ending processes by the file
-// they run.
+// The instance lock, and finding and ending processes by the file they run.
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/InstanceLock.h"
@@ -23,48 +22,6 @@ namespace lumidex::platform {
 namespace {
 
 using fixtures::TempFolder;
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-TEST(RuntimeFolders, TheSessionsFolderOrAPrivateOneOfOurOwn)
-{
-    TempFolder temp;
-    {
-        const ScopedVariable runtime("XDG_RUNTIME_DIR", temp.path().c_str());
-        EXPECT_EQ(userRuntimeFolder(), temp.path());
-    }
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedVariable tmpdir("TMPDIR", (temp.path() + "/").c_str());
-    const std::string own = temp / ("lumidex-runtime-" + std::to_string(geteuid()));
-    EXPECT_EQ(userRuntimeFolder(), own);
-    struct stat status
-    { };
-    ASSERT_EQ(::stat(own.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-    // Once others may enter it, it is no longer ours to trust.
-    ::chmod(own.c_str(), 0755);
-    EXPECT_EQ(userRuntimeFolder(), "");
-    ::rmdir(own.c_str());
-    ASSERT_EQ(::symlink(temp.path().c_str(), own.c_str()), 0);
-    EXPECT_EQ(userRuntimeFolder(), "");
-}
 
 TEST(InstanceLocks, OnlyOneHolderAtATimeAndFreeAgainWhenItGoes)
 {

@@ -27,7 +27,7 @@ class BackupReaderTest : public ::testing::Test
 protected:
     BackupReaderFolders folders() const
     {
-        return {temp / "appdata", temp / "appdata/Apple Computer/MobileSync/Backup", temp / "tmpbackups"};
+        return {temp / "work", temp / "appdata/Apple Computer/MobileSync/Backup", temp / "tmpbackups"};
     }
 
     std::string root() const { return folders().backupRoot; }
@@ -176,8 +176,8 @@ TEST_F(BackupReaderTest, APickedFolderAndTheCurrentBackup)
 
 TEST_F(BackupReaderTest, WorkFolderIsCreatedAndTemporaryFilesAreRemovedAtBothEnds)
 {
-    const std::string work = temp / "appdata/VarnholtiOSRecovery/";
-    const std::string decrypted = temp / "tmpbackups/VarnholtBackupPath";
+    const std::string work = temp / "work/";
+    const std::string decrypted = temp / "tmpbackups/lumidex_decrypted";
     writeFile(work + "tmp.jpg", "old preview");
     writeFile(work + "tmp.wav", "old preview");
     writeFile(work + "keep.txt", "not ours to delete");
@@ -187,6 +187,8 @@ TEST_F(BackupReaderTest, WorkFolderIsCreatedAndTemporaryFilesAreRemovedAtBothEnd
     {
         BackupReader reader(folders());
         EXPECT_EQ(reader.workFolder(), work);
+        EXPECT_EQ(fs::status(work).permissions(), fs::perms::owner_all)
+            << "copies of a person's data are private";
         EXPECT_FALSE(fs::exists(work + "tmp.jpg"));
         EXPECT_FALSE(fs::exists(work + "tmp.wav"));
         EXPECT_TRUE(fs::exists(work + "keep.txt"));
@@ -209,20 +211,20 @@ TEST_F(BackupReaderTest, TheTempBackupRootIsChosenOnceAndCreated)
     BackupReader reader(chosen);
     std::vector<BackupSummary> summaries;
     reader.readBackupSummaries(summaries);
-    EXPECT_FALSE(fs::exists(reader.workFolder() + "Varnholt_tmp_backup"))
+    EXPECT_FALSE(fs::exists(reader.workFolder() + "lumidex_tmp_backup"))
         << "listing and reading backups make no temp backup root";
     const std::string first = reader.chooseTempBackupRoot();
-    EXPECT_TRUE(first.ends_with("Varnholt_tmp_backup")) << first;
+    EXPECT_TRUE(first.ends_with("lumidex_tmp_backup")) << first;
     EXPECT_TRUE(fs::is_directory(first));
     EXPECT_EQ(reader.chooseTempBackupRoot(), first);
-    EXPECT_EQ(reader.decryptionOutputFolder(), first + "/VarnholtBackupPath");
+    EXPECT_EQ(reader.decryptionOutputFolder(), first + "/lumidex_decrypted");
 }
 
 TEST_F(BackupReaderTest, LeftoversOfAnEarlierDecryptionAreRemovedWithoutChoosingAgain)
 {
     BackupReaderFolders lazy = folders();
     lazy.tempBackupRoot.clear();
-    const std::string leftovers = temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup/VarnholtBackupPath";
+    const std::string leftovers = temp / "work/lumidex_tmp_backup/lumidex_decrypted";
     writeFile(leftovers + "/3d0d7e5fb2ce288813306e4d4636395e047a3d28", "a decrypted database");
     writeFile(leftovers + "/device/inner", "a device backup stays");
     {
@@ -232,33 +234,55 @@ TEST_F(BackupReaderTest, LeftoversOfAnEarlierDecryptionAreRemovedWithoutChoosing
     }
     // Fresh roots made beside a usual one that was not ours are cleaned too, and go when empty;
     // a link or a longer name that only looks like one is passed over.
-    const fs::path work = temp / "appdata/VarnholtiOSRecovery";
-    writeFile(work / "Varnholt_tmp_backupAb12Cd/VarnholtBackupPath/Manifest.db", "decrypted");
-    writeFile(work / "Varnholt_tmp_backupEf34Gh/VarnholtBackupPath/Manifest.db", "decrypted");
-    writeFile(work / "Varnholt_tmp_backupEf34Gh/device/inner", "a device backup stays");
-    writeFile(work / "Varnholt_tmp_backupLonger1/VarnholtBackupPath/file", "not a fresh root");
-    writeFile(temp / "linked/VarnholtBackupPath/file", "someone else's");
-    fs::create_symlink(temp / "linked", work / "Varnholt_tmp_backupIj56Kl");
+    const fs::path work = temp / "work";
+    writeFile(work / "lumidex_tmp_backupAb12Cd/lumidex_decrypted/Manifest.db", "decrypted");
+    writeFile(work / "lumidex_tmp_backupEf34Gh/lumidex_decrypted/Manifest.db", "decrypted");
+    writeFile(work / "lumidex_tmp_backupEf34Gh/device/inner", "a device backup stays");
+    writeFile(work / "lumidex_tmp_backupLonger1/lumidex_decrypted/file", "not a fresh root");
+    writeFile(temp / "linked/lumidex_decrypted/file", "someone else's");
+    fs::create_symlink(temp / "linked", work / "lumidex_tmp_backupIj56Kl");
     {
         BackupReader reader(lazy);
-        EXPECT_FALSE(fs::exists(work / "Varnholt_tmp_backupAb12Cd"));
-        EXPECT_FALSE(fs::exists(work / "Varnholt_tmp_backupEf34Gh/VarnholtBackupPath/Manifest.db"));
-        EXPECT_TRUE(fs::exists(work / "Varnholt_tmp_backupEf34Gh/device/inner"));
-        EXPECT_TRUE(fs::exists(work / "Varnholt_tmp_backupLonger1/VarnholtBackupPath/file"));
-        EXPECT_TRUE(fs::exists(temp / "linked/VarnholtBackupPath/file"));
+        EXPECT_FALSE(fs::exists(work / "lumidex_tmp_backupAb12Cd"));
+        EXPECT_FALSE(fs::exists(work / "lumidex_tmp_backupEf34Gh/lumidex_decrypted/Manifest.db"));
+        EXPECT_TRUE(fs::exists(work / "lumidex_tmp_backupEf34Gh/device/inner"));
+        EXPECT_TRUE(fs::exists(work / "lumidex_tmp_backupLonger1/lumidex_decrypted/file"));
+        EXPECT_TRUE(fs::exists(temp / "linked/lumidex_decrypted/file"));
     }
     // A link in the place of the root is not ours to clean through.
-    fs::remove_all(temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup");
-    writeFile(temp / "elsewhere/VarnholtBackupPath/file", "someone else's");
-    fs::create_symlink(temp / "elsewhere", temp / "appdata/VarnholtiOSRecovery/Varnholt_tmp_backup");
+    fs::remove_all(temp / "work/lumidex_tmp_backup");
+    writeFile(temp / "elsewhere/lumidex_decrypted/file", "someone else's");
+    fs::create_symlink(temp / "elsewhere", temp / "work/lumidex_tmp_backup");
     BackupReader reader(lazy);
-    EXPECT_TRUE(fs::exists(temp / "elsewhere/VarnholtBackupPath/file"));
+    EXPECT_TRUE(fs::exists(temp / "elsewhere/lumidex_decrypted/file"));
+}
+
+// Without a work folder nothing is made relative to wherever the program runs.
+TEST_F(BackupReaderTest, WithoutAWorkFolderNothingIsWrittenAnywhere)
+{
+    BackupReaderFolders none = folders();
+    none.workFolder.clear();
+    none.tempBackupRoot.clear();
+    writeFile(temp / "photo.jpg", std::string(sampleJpeg()));
+    const fs::path before = fs::current_path();
+    fs::current_path(temp.path());
+    {
+        BackupReader reader(none);
+        EXPECT_EQ(reader.workFolder(), "");
+        EXPECT_EQ(reader.chooseTempBackupRoot(), "");
+        EXPECT_EQ(reader.decryptionOutputFolder(), "");
+        std::string previewPath;
+        EXPECT_EQ(reader.preparePreviewCopy(temp / "photo.jpg", previewPath, {}), ENOENT);
+    }
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(temp / "tmp.jpg"));
+    EXPECT_FALSE(fs::exists(temp / tempBackupFolderName));
 }
 
 TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMostSpace)
 {
     using platform::VolumeKind;
-    const std::string work = "/data/VarnholtiOSRecovery/";
+    const std::string work = "/home/someone/.cache/lumidex/";
     const std::vector<VolumeSpace> volumes = {{"/", VolumeKind::Fixed, 40},
                                               {"/mnt/usb", VolumeKind::Removable, 90},
                                               {"/mnt/nas", VolumeKind::Remote, 90},
@@ -272,15 +296,15 @@ TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMost
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"roomy", roomyVolumeBytes, volumes, work + "Varnholt_tmp_backup"},
-        {"one byte short", roomyVolumeBytes - 1, volumes, "/mnt/usb/Varnholt_tmp_backup"},
-        {"query failed", std::nullopt, volumes, "/mnt/usb/Varnholt_tmp_backup"},
+        {"roomy", roomyVolumeBytes, volumes, work + "lumidex_tmp_backup"},
+        {"one byte short", roomyVolumeBytes - 1, volumes, "/mnt/usb/lumidex_tmp_backup"},
+        {"query failed", std::nullopt, volumes, "/mnt/usb/lumidex_tmp_backup"},
         {"no volume qualifies",
          5,
          {{"/dev/shm", VolumeKind::Other, 1000}, {"/", VolumeKind::Fixed, 0}},
-         work + "Varnholt_tmp_backup"},
-        {"no volumes at all", 5, {}, work + "Varnholt_tmp_backup"},
-        {"root volume", 5, {{"/", VolumeKind::Fixed, 7}}, "/Varnholt_tmp_backup"},
+         work + "lumidex_tmp_backup"},
+        {"no volumes at all", 5, {}, work + "lumidex_tmp_backup"},
+        {"root volume", 5, {{"/", VolumeKind::Fixed, 7}}, "/lumidex_tmp_backup"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pickTempBackupRoot(work, c.applicationDataFree, c.volumes), c.expected) << c.name;
@@ -355,7 +379,7 @@ TEST(ClaimTempBackupRoot, UsesOnlyAFolderOfOursAloneAndOtherwiseMakesAFreshOne)
         }
         const std::string volume = temp / ("volume " + std::string(c.name));
         fs::create_directory(volume);
-        const std::string picked = volume + "/mount/Varnholt_tmp_backup";
+        const std::string picked = volume + "/mount/lumidex_tmp_backup";
         fs::create_directory(volume + "/mount");
         if (c.expected == Expected::WorkFolders) {
             fs::remove(volume + "/mount");
@@ -374,7 +398,7 @@ TEST(ClaimTempBackupRoot, UsesOnlyAFolderOfOursAloneAndOtherwiseMakesAFreshOne)
             EXPECT_EQ(claimed.size(), picked.size() + 6) << claimed;
             break;
         case Expected::WorkFolders:
-            EXPECT_EQ(claimed, work + "Varnholt_tmp_backup");
+            EXPECT_EQ(claimed, work + "lumidex_tmp_backup");
             break;
         }
         EXPECT_EQ(claimTempBackupRoot(claimed, work), claimed) << "a folder once claimed stays";

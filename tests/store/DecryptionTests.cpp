@@ -258,7 +258,7 @@ TEST_F(DecryptionTest, AReportThatAnswersStopEndsTheProgram)
 
 TEST_F(DecryptionTest, TheOutputFolderIsPrivateFreshAndEmptiedAtTheEnd)
 {
-    const std::string output = temp / "tmp backups \"quoted\" 'too'/VarnholtBackupPath";
+    const std::string output = temp / "tmp backups \"quoted\" 'too'/lumidex_decrypted";
     writeFile(output + "/0123456789abcdef0123456789abcdef01234567", "left by an earlier run");
     fs::permissions(output, fs::perms::all);
     EXPECT_EQ(decrypt(lockedBackup({"decrypt"})), 0) << failure;
@@ -278,8 +278,7 @@ TEST_F(DecryptionTest, AnOutputFolderThatIsALinkIsRefused)
 {
     fs::create_directories(temp / "elsewhere");
     fs::create_directories(temp / "tmp backups \"quoted\" 'too'");
-    fs::create_directory_symlink(temp / "elsewhere",
-                                 temp / "tmp backups \"quoted\" 'too'/VarnholtBackupPath");
+    fs::create_directory_symlink(temp / "elsewhere", temp / "tmp backups \"quoted\" 'too'/lumidex_decrypted");
     EXPECT_EQ(decrypt(lockedBackup({"decrypt"})), result::Missing);
     EXPECT_NE(failure.find("could not be made"), std::string::npos) << failure;
     EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
