@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
 #include "platform/SecretMemory.h"
+#include "store/ItemKind.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* usageText =
     "usage: lumidex-cli COMMAND [OPTIONS]\n"
+    "       lumidex-cli --version | --help\n"
     "\n"
     "commands:\n"
     "  list [--root DIR] [--json]       the backups of the backup root (or of DIR), newest first\n"
@@ -34,7 +36,22 @@ constexpr const char* usageText =
     "--password P puts the password where other local users can read it; --password-stdin reads it\n"
     "from the first line of standard input, and without either it is asked for on a terminal. For a\n"
     "device whose backups are encrypted it is the backup password: encryption is turned off for the\n"
-    "backup and on again after it.\n";
+    "backup and on again after it.\n"
+    "\n"
+    "--json prints one JSON document on standard output instead of text. Progress goes to standard\n"
+    "error when it is a terminal. Exit status: 0 done, 1 failed, 2 wrong arguments, 130 interrupted.\n";
+
+// The usage text and the category names that --only takes, one per line (the shell completion
+// reads them from here).
+void printUsage(std::FILE* stream)
+{
+    std::fputs(usageText, stream);
+    std::fputs("\ncategories for --only:\n", stream);
+    for (const lumidex::ItemKind kind : lumidex::allItemKinds) {
+        const std::string_view name = lumidex::itemKindName(kind);
+        std::fprintf(stream, "  %.*s\n", static_cast<int>(name.size()), name.data());
+    }
+}
 
 // Overwrites the value of --password in the process's own argument list, which other local
 // users can read in /proc while the program runs; the arguments were copied before.
@@ -53,10 +70,14 @@ void hidePasswordArgument(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs(usageText, stderr);
+        printUsage(stderr);
         return lumidex::cli::exitUsage;
     }
     const std::string_view command = argv[1];
+    if (command == "--version") {
+        std::printf("lumidex-cli %s\n", LUMIDEX_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // scan and recover may hold a backup password for the whole run; a crash must not leave it
     // in a core file.
     if ((command == "scan" || command == "recover") && !lumidex::platform::disableCoreDumps()) {
@@ -77,14 +98,14 @@ int main(int argc, char** argv)
     } else if (command == "recover") {
         status = lumidex::cli::runRecover(arguments);
     } else if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usageText, stdout);
-        return 0;
+        printUsage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
         std::fprintf(stderr, "lumidex-cli: unknown command %s\n",
                      lumidex::cli::terminalText(command).c_str());
     }
     if (status == lumidex::cli::exitUsage) {
-        std::fputs(usageText, stderr);
+        printUsage(stderr);
     }
     // Output cut short (a full disk, a closed file) must not end in a success.
     const bool flushed = std::fflush(stdout) == 0;
