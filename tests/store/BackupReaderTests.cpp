@@ -2,6 +2,7 @@
 // clean-up, and the choice of the temp backup root.
 #include "platform/ResultCodes.h"
 #include "store/BackupReader.h"
+#include "store/OldFolders.h"
 #include "store/TempBackupRoot.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/ProcessRunner.h"
@@ -277,6 +278,43 @@ TEST_F(BackupReaderTest, WithoutAWorkFolderNothingIsWrittenAnywhere)
     fs::current_path(before);
     EXPECT_FALSE(fs::exists(temp / "tmp.jpg"));
     EXPECT_FALSE(fs::exists(temp / tempBackupFolderName));
+}
+
+// The temp backup roots earlier builds made at volume roots under the old name lose only the
+// decrypted files; a device backup keeps its root, a link is never followed, and an encryption
+// note already in the new work folder is not replaced by an older one.
+TEST(OldFolders, VolumeRootsAreCleanedOfDecryptedFilesOnly)
+{
+    TempFolder temp;
+    const std::string work = temp / "cache/lumidex";
+    fs::create_directories(work);
+    writeFile(temp / "usb/Varnholt_tmp_backup/VarnholtBackupPath/Manifest.db", "decrypted");
+    writeFile(temp / "usb/Varnholt_tmp_backup/VarnholtBackupPath/sub/inner",
+              "not a file of the folder itself");
+    writeFile(temp / "disk/Varnholt_tmp_backup/VarnholtBackupPath/Manifest.db", "decrypted");
+    writeFile(temp / "disk/Varnholt_tmp_backupXy12Zw/VarnholtBackupPath/Manifest.db", "decrypted");
+    writeFile(temp / "disk/Varnholt_tmp_backupXy12Zw/00008030-0001/Info.plist", "a device backup");
+    writeFile(temp / "target/VarnholtBackupPath/Manifest.db", "someone else's");
+    fs::create_directories(temp / "linked");
+    fs::create_directory_symlink(temp / "target", temp / "linked/Varnholt_tmp_backup");
+    const std::string note = "device-encryption-00008030-0001.note";
+    writeFile(temp / ("appdata/VarnholtiOSRecovery/" + note), "older");
+    writeFile(work + "/" + note, "newer");
+
+    OldFolderPlaces places;
+    places.applicationData = temp / "appdata";
+    places.volumeRoots = {temp / "usb", temp / "disk", temp / "linked"};
+    cleanOldFolders(places, work);
+
+    EXPECT_FALSE(fs::exists(temp / "usb/Varnholt_tmp_backup/VarnholtBackupPath/Manifest.db"));
+    EXPECT_TRUE(fs::exists(temp / "usb/Varnholt_tmp_backup/VarnholtBackupPath/sub/inner"));
+    EXPECT_FALSE(fs::exists(temp / "disk/Varnholt_tmp_backup")) << "emptied, it goes";
+    EXPECT_FALSE(fs::exists(temp / "disk/Varnholt_tmp_backupXy12Zw/VarnholtBackupPath"));
+    EXPECT_TRUE(fs::exists(temp / "disk/Varnholt_tmp_backupXy12Zw/00008030-0001/Info.plist"));
+    EXPECT_TRUE(fs::exists(temp / "target/VarnholtBackupPath/Manifest.db"));
+    EXPECT_EQ(readFile(work + "/" + note), "newer");
+    EXPECT_TRUE(fs::exists(temp / ("appdata/VarnholtiOSRecovery/" + note)))
+        << "kept where the newer one wins";
 }
 
 TEST(PickTempBackupRoot, PrefersARoomyApplicationDataVolumeThenTheVolumeWithMostSpace)
