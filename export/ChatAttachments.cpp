@@ -42,35 +42,6 @@ std::string shownName(const MessageAttachment& attachment)
                                    : platform::replaceControlCharacters(attachment.name, "_");
 }
 
-// The text HTML-escaped as htmlEscape does, appended without a string of its own: a page of
-// thousands of attachments is written in about the time of its plain messages.
-void appendEscaped(std::string& out, std::string_view text)
-{
-    // Runs without a character to escape go in whole.
-    while (!text.empty()) {
-        const std::size_t special = std::min(text.find_first_of("&<>\""), text.size());
-        out.append(text.substr(0, special));
-        if (special == text.size()) {
-            return;
-        }
-        switch (text[special]) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += "&quot;";
-            break;
-        }
-        text.remove_prefix(special + 1);
-    }
-}
-
 bool isHrefSafe(unsigned char byte)
 {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
@@ -106,9 +77,9 @@ bool isPrintableAscii(std::string_view text)
 void appendShownName(std::string& out, const MessageAttachment& attachment)
 {
     if (attachment.name.empty() || isPrintableAscii(attachment.name)) {
-        appendEscaped(out, attachment.name.empty() ? kindWord(attachment.kind) : attachment.name);
+        appendHtmlEscaped(out, attachment.name.empty() ? kindWord(attachment.kind) : attachment.name);
     } else {
-        appendEscaped(out, shownName(attachment));
+        appendHtmlEscaped(out, shownName(attachment));
     }
 }
 

@@ -1,30 +1,41 @@
 #include "export/PageText.h"
 
+#include <algorithm>
+
 namespace lumidex {
 
 std::string htmlEscape(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char character : text) {
-        switch (character) {
+    appendHtmlEscaped(escaped, text);
+    return escaped;
+}
+
+void appendHtmlEscaped(std::string& out, std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t special = std::min(text.find_first_of("&<>\""), text.size());
+        out.append(text.substr(0, special));
+        if (special == text.size()) {
+            return;
+        }
+        switch (text[special]) {
         case '&':
-            escaped += "&amp;";
+            out += "&amp;";
             break;
         case '<':
-            escaped += "&lt;";
+            out += "&lt;";
             break;
         case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
+            out += "&gt;";
             break;
         default:
-            escaped += character;
+            out += "&quot;";
+            break;
         }
+        text.remove_prefix(special + 1);
     }
-    return escaped;
 }
 
 std::string csvField(std::string_view text)

@@ -9,6 +9,9 @@ namespace lumidex {
 // Escapes &, <, > and " so that a text shows as itself in a page and can never add markup or
 // script. Line breaks stay as they are; the pages show them.
 std::string htmlEscape(std::string_view text);
+// The same, appended to `out` without a string of its own; runs without a character to escape go
+// in whole, so a page of many short texts is written quickly.
+void appendHtmlEscaped(std::string& out, std::string_view text);
 
 // One CSV field as RFC 4180 quotes it: a field holding a comma, a double quote or a line break
 // goes in double quotes with inner quotes doubled, so every record stays one row.
