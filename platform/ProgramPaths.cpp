@@ -93,6 +93,9 @@ std::string temporaryBase()
 
 std::string dataFolderOf(const std::string& executableFolder)
 {
+    if (executableFolder.empty()) {
+        return {};
+    }
     const std::string installed =
         joinPath(joinPath(parentPath(executableFolder), "share"), productFolderName) + pathSeparator;
     return isFolder(installed + "Languages") ? installed : executableFolder;
@@ -100,6 +103,9 @@ std::string dataFolderOf(const std::string& executableFolder)
 
 std::string helperFolderOf(const std::string& executableFolder)
 {
+    if (executableFolder.empty()) {
+        return {};
+    }
     const std::string installed =
         joinPath(joinPath(parentPath(executableFolder), "lib"), productFolderName) + pathSeparator;
     return isFolder(installed) ? installed : executableFolder;

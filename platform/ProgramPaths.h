@@ -30,10 +30,11 @@ namespace lumidex::platform {
 // The name of the program's own folder in every per-user base folder.
 inline constexpr std::string_view productFolderName = "lumidex";
 
-// The folder of read-only data for an executable in `executableFolder`, ending in the separator.
+// The folder of read-only data for an executable in `executableFolder`, ending in the separator;
+// empty for an unknown (empty) executable folder, never a path relative to the current folder.
 std::string dataFolderOf(const std::string& executableFolder);
 // The folder of the private helper programs for an executable in `executableFolder`, ending in
-// the separator.
+// the separator; empty as above.
 std::string helperFolderOf(const std::string& executableFolder);
 
 // The two above for the running executable.
