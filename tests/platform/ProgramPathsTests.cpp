@@ -196,6 +196,22 @@ TEST(ProgramPaths, AWorkFolderThatIsALinkIsRefusedForAFreshOne)
     EXPECT_EQ(modeOf(again.path), 0700u);
 }
 
+TEST(ProgramPaths, AWorkFolderOfAnotherUserIsRefusedForAFreshOne)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a folder to another user takes root's rights";
+    }
+    TempFolder temp;
+    const ScopedVariable cache("XDG_CACHE_HOME", (temp / "cache").c_str());
+    createFolderWithParents(temp / "cache/lumidex");
+    ::chmod((temp / "cache/lumidex").c_str(), 0700);
+    ASSERT_EQ(::chown((temp / "cache/lumidex").c_str(), 65534, 65534), 0);
+    const ClaimedFolder work = claimWorkFolder();
+    EXPECT_TRUE(work.path.starts_with(temp / "cache/lumidex-")) << work.path;
+    EXPECT_TRUE(isOwnFolder(work.path));
+    EXPECT_NE(work.note.find("belongs to someone else"), std::string::npos) << work.note;
+}
+
 TEST(ProgramPaths, AnOpenWorkFolderOfOursIsClosedToOthers)
 {
     TempFolder temp;
