@@ -691,11 +691,11 @@ void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages
     if (!m_bubbles) {
         return;
     }
-    const std::string me = listWordsOf(m_texts).me;
+    const ListWords words = listWordsOf(m_texts);
     std::vector<ChatBubble> bubbles;
     bubbles.reserve(messages.size());
     for (const MessageRecord& message : messages) {
-        bubbles.push_back(bubbleOf(message, me));
+        bubbles.push_back(bubbleOf(message, words));
     }
     m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }
@@ -705,11 +705,11 @@ void CPreviewVrtWnd::showConversation(const std::vector<WhatsAppMessage>& messag
     if (!m_bubbles) {
         return;
     }
-    const std::string me = listWordsOf(m_texts).me;
+    const ListWords words = listWordsOf(m_texts);
     std::vector<ChatBubble> bubbles;
     bubbles.reserve(messages.size());
     for (const WhatsAppMessage& message : messages) {
-        bubbles.push_back(bubbleOf(message, me));
+        bubbles.push_back(bubbleOf(message, words));
     }
     m_bubbles->show(conversationTitle(messages), std::move(bubbles));
 }

@@ -50,15 +50,16 @@ const std::string* firstReceivedName(const std::vector<WhatsAppMessage>& message
 
 } // namespace
 
-ChatBubble bubbleOf(const MessageRecord& message, const std::string& me)
+ChatBubble bubbleOf(const MessageRecord& message, const ListWords& words)
 {
-    return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, message.handle, me),
+    const std::string& address = message.handle == unknownAddress ? words.unknown : message.handle;
+    return {headerOf(message.dateText, message.isFromMe != 0, message.contactName, address, words.me),
             fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 
-ChatBubble bubbleOf(const WhatsAppMessage& message, const std::string& me)
+ChatBubble bubbleOf(const WhatsAppMessage& message, const ListWords& words)
 {
-    return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName, me),
+    return {headerOf(message.dateText, message.isFromMe != 0, message.senderName, message.pushName, words.me),
             fromUtf8(message.text), message.isFromMe != 0, message.isDeleted != 0, message.attachments};
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/AttachmentTile.h"
+#include "app/ListWords.h"
 #include "app/ThumbnailLoader.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
@@ -46,13 +47,13 @@ struct ChatBubble
     AttachmentList attachments {}; // shown below the text; null for none
 };
 
-// The bubble of a message: sent ones are headed "<date> <me>:" (`me` is the language's word),
-// received ones "<date> <name>:" with the sender's contact name, or the sender's handle when no
-// name was matched ("Unknown" stays as it is); in a group chat that is the member who wrote it,
-// never the group.
-ChatBubble bubbleOf(const MessageRecord& message, const std::string& me);
+// The bubble of a message: sent ones are headed "<date> <words.me>:", received ones
+// "<date> <name>:" with the sender's contact name, or the sender's handle when no name was
+// matched (`words.unknown` for a deleted message's party that no table names); in a group chat
+// that is the member who wrote it, never the group.
+ChatBubble bubbleOf(const MessageRecord& message, const ListWords& words);
 // WhatsApp: the sender's name, or the push name when there is none.
-ChatBubble bubbleOf(const WhatsAppMessage& message, const std::string& me);
+ChatBubble bubbleOf(const WhatsAppMessage& message, const ListWords& words);
 
 // The title row of a conversation: a group chat's name; else the other party's contact name, or
 // the handle when no name was matched. Empty for no messages.

@@ -153,6 +153,8 @@ void ItemListFiller::relabelRows(const ScanResults& results)
             for (const int column : {4, 5, 6}) {
                 m_list.setCellText(index, column, row.cells[static_cast<std::size_t>(column)].text);
             }
+        } else if (*m_kind == ItemKind::Messages && tag < results.messages.size()) {
+            m_list.setCellText(index, 2, messageRow(results.messages[tag], m_words).cells[2].text);
         } else if (*m_kind == ItemKind::Contacts && tag < results.contacts.size()) {
             m_list.setCellText(index, 1, contactRow(results.contacts[tag], m_words).cells[1].text);
         } else if (*m_kind == ItemKind::WhatsApp && tag < results.whatsAppConversations.size()) {
@@ -175,7 +177,8 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::AppVideos:
         return rowsOf(m_apps, [this](const std::string& app) { return appRow(app, m_words); });
     case ItemKind::Messages:
-        return rowsOf(results.messages, messageRow);
+        return rowsOf(results.messages,
+                      [this](const MessageRecord& latest) { return messageRow(latest, m_words); });
     case ItemKind::MessagesAttachments:
         return attachmentRows(results.messageAttachments, results.messageAttachmentOwners);
     case ItemKind::Contacts:

@@ -293,10 +293,11 @@ ListRow callRow(const CallRecord& call, const ListWords& words)
     return row;
 }
 
-ListRow messageRow(const MessageRecord& latest)
+ListRow messageRow(const MessageRecord& latest, const ListWords& words)
 {
-    ListRow row = rowOf({cell(latest.contactName), cell(latest.handle), cell(latest.dateText),
-                         cell(latest.text, CellStyle::Left)});
+    const std::string& address = latest.handle == unknownAddress ? words.unknown : latest.handle;
+    ListRow row = rowOf(
+        {cell(latest.contactName), cell(address), cell(latest.dateText), cell(latest.text, CellStyle::Left)});
     sortBy(row, 3, moment(latest.dateText));
     markDeleted(row, latest.isDeleted);
     return row;

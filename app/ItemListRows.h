@@ -55,7 +55,8 @@ bool isSoundName(std::string_view name);
 // around the values come from `words`.
 toolkit::ListRow noteRow(const NoteRecord& note);
 toolkit::ListRow callRow(const CallRecord& call, const ListWords& words);
-toolkit::ListRow messageRow(const MessageRecord& latest);
+// A deleted message whose party no table names shows `words.unknown` as its address.
+toolkit::ListRow messageRow(const MessageRecord& latest, const ListWords& words);
 toolkit::ListRow photoRow(const MediaFileItem& item);
 // A camera-roll item: the photo columns, then what the Photos library says (date taken and
 // dimensions); a Live Photo has its own icon, a picture in "Recently Deleted" is marked deleted.

@@ -31,6 +31,7 @@ ListWords listWordsOf(const LanguageSettings& texts)
     take(texts, "MSG1510", words.folder);
     take(texts, "MSG1519", words.me);
     take(texts, "MSG1520", words.noName);
+    take(texts, "MSG1522", words.unknown);
     return words;
 }
 

@@ -16,12 +16,13 @@ struct ListWords
     std::string deleted = "Deleted";
     std::string normal = "Normal";
     std::string folder = "Folder";
-    std::string me = "Me";          // the owner of the backup, as sender of a message
-    std::string noName = "No name"; // a contact the address book gave no name
+    std::string me = "Me";           // the owner of the backup, as sender of a message
+    std::string noName = "No name";  // a contact the address book gave no name
+    std::string unknown = "Unknown"; // the party of a deleted message that no table names
 };
 
-// The words of the current language file (messages MSG1501 to MSG1510, MSG1519 and MSG1520); a word the file
-// lacks stays English, as a column title without a text keeps the layout's.
+// The words of the current language file (messages MSG1501 to MSG1510, MSG1519, MSG1520 and MSG1522); a word
+// the file lacks stays English, as a column title without a text keeps the layout's.
 ListWords listWordsOf(const LanguageSettings& texts);
 
 } // namespace lumidex::app

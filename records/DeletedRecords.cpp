@@ -23,7 +23,6 @@ namespace {
 using sqlitepages::CarvedRow;
 
 // The handle of a deleted message whose address neither the live nor a deleted handle row holds.
-constexpr const char* unknownHandle = "Unknown";
 
 // Raw message dates longer than this many digits are nanoseconds, as the message reader counts.
 constexpr std::size_t longestSecondsDate = 14;
@@ -286,7 +285,7 @@ std::int32_t addDeletedMessages(const std::string& messagesDbPath, ConversationM
             message.handle = addressOf(row, table);
             auto key = addressKeys.find(message.handle);
             if (key == addressKeys.end() && message.handle.empty()) {
-                message.handle = unknownHandle;
+                message.handle = unknownAddress;
                 key = addressKeys.find(message.handle);
             }
             if (key == addressKeys.end()) {
@@ -303,7 +302,7 @@ std::int32_t addDeletedMessages(const std::string& messagesDbPath, ConversationM
             } else if (const auto found = foundHandles.find(message.handleId); found != foundHandles.end()) {
                 message.handle = found->second;
             } else {
-                message.handle = unknownHandle;
+                message.handle = unknownAddress;
             }
         }
         if (const auto name = contactNames.find(message.handle); name != contactNames.end()) {

@@ -10,11 +10,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumidex {
 
 // One text message of the messages database.
+// The address of a deleted message whose other party no table names any more; the recovered
+// pages show it as it stands, the window in its language.
+constexpr std::string_view unknownAddress = "Unknown";
+
 struct MessageRecord
 {
     std::int32_t isDeleted = 0;

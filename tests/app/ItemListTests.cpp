@@ -114,6 +114,11 @@ TEST(ItemListRows, TheWordsOfCallsAppsUnnamedContactsAndTheOwnerAreTheGivenOnes)
     WhatsAppMessage theirs;
     theirs.senderName = "Bea";
     EXPECT_EQ(cellText(whatsAppRow(theirs, words), 2), QStringLiteral("Bea"));
+    words.unknown = "<unknown>";
+    MessageRecord lost;
+    lost.isDeleted = 1;
+    lost.handle = std::string(unknownAddress);
+    EXPECT_EQ(cellText(messageRow(lost, words), 2), QStringLiteral("<unknown>"));
 }
 
 TEST(ItemListRows, AContactShowsOnlyItsFirstNumber)
@@ -152,11 +157,11 @@ TEST(ItemListRows, AConversationWithOneDeletedMessageIsMarkedAndShowsItsNewestMe
     }
     const std::vector<MessageRecord> list = conversationList(conversations);
     ASSERT_EQ(list.size(), 1U);
-    const toolkit::ListRow row = messageRow(list[0]);
+    const toolkit::ListRow row = messageRow(list[0], ListWords {});
     EXPECT_EQ(cellText(row, 4), QStringLiteral("message 9"));
     EXPECT_EQ(row.textColor, QColor(0xF3, 0x73, 0x02));
     EXPECT_EQ(row.cells[1].image.source.value_or(QRect()), QRect(182, 312, 16, 16));
-    EXPECT_FALSE(messageRow(MessageRecord {}).textColor.isValid())
+    EXPECT_FALSE(messageRow(MessageRecord {}, ListWords {}).textColor.isValid())
         << "a row of no deleted record keeps the list's colour";
 }
 

@@ -68,7 +68,7 @@ const std::map<std::string, std::vector<std::string>> keysTheProgramAsksFor = {
       "MSG1208", "MSG1209", "MSG1300", "MSG1301", "MSG1302", "MSG1303", "MSG1304", "MSG1400", "MSG1401",
       "MSG1501", "MSG1502", "MSG1503", "MSG1504", "MSG1505", "MSG1506", "MSG1507", "MSG1508", "MSG1509",
       "MSG1510", "MSG1511", "MSG1512", "MSG1513", "MSG1514", "MSG1515", "MSG1516", "MSG1517", "MSG1518",
-      "MSG1519", "MSG1520", "MSG1521"}},
+      "MSG1519", "MSG1520", "MSG1521", "MSG1522"}},
     {"MainWnd", {"TxtIosDevice1", "TxtIosDevice2", "TxtBackupFile1", "TxtBackupFile2"}},
     {"PageIosDevice",
      {"LblDesc1", "LblDesc2", "BtnAppleUrl", "LblDesc3", "BtnItunesRetry", "LblDesc4", "TxtDesc1",

@@ -181,8 +181,9 @@ TEST_F(PreviewLook, AGroupsMessagesAreHeadedByTheirSendersUnderTheGroupsName)
     MessageRecord mine = fromBo;
     mine.isFromMe = 1;
     EXPECT_EQ(conversationTitle(std::vector<MessageRecord> {mine, fromBo}), QStringLiteral("Climbers"));
-    EXPECT_EQ(bubbleOf(fromBo, "Me").header, QStringLiteral("2020-01-01 10:00:00 Bo:"));
-    EXPECT_EQ(bubbleOf(fromStranger, "Me").header, QStringLiteral("2020-01-01 10:00:00 cy@example.org:"));
+    EXPECT_EQ(bubbleOf(fromBo, ListWords {}).header, QStringLiteral("2020-01-01 10:00:00 Bo:"));
+    EXPECT_EQ(bubbleOf(fromStranger, ListWords {}).header,
+              QStringLiteral("2020-01-01 10:00:00 cy@example.org:"));
     EXPECT_EQ(conversationTitle(std::vector<MessageRecord> {}), QString());
     MessageRecord single {0, 1, 1, 7, "2020-01-01 10:00:00", "+1 555", "", "hi"};
     EXPECT_EQ(conversationTitle(std::vector<MessageRecord> {single}), QStringLiteral("+1 555"));

@@ -158,18 +158,26 @@ TEST_F(PreviewPane, BubbleHeadersFollowTheSenderRules)
     whatsAppUnnamed.senderName.clear();
     WhatsAppMessage whatsAppMine = whatsAppNamed;
     whatsAppMine.isFromMe = 1;
+    ListWords german;
+    german.me = "Ich";
+    german.unknown = "Unbekannt";
     const std::vector<Case> cases = {
-        {bubbleOf(MessageRecord {0, 1, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, "Me"),
+        {bubbleOf(MessageRecord {0, 1, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, ListWords {}),
          QStringLiteral("2020-01-01 10:00:00 Me:"), true},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, "Me"),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Ann", "hi"}, ListWords {}),
          QStringLiteral("2020-01-01 10:00:00 Ann:"), false},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "", "hi"}, "Me"),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "", "hi"}, ListWords {}),
          QStringLiteral("2020-01-01 10:00:00 +1 555:"), false},
-        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Unknown", "hi"}, "Me"),
+        {bubbleOf(MessageRecord {0, 0, 1, 1, "2020-01-01 10:00:00", "+1 555", "Unknown", "hi"}, ListWords {}),
          QStringLiteral("2020-01-01 10:00:00 Unknown:"), false},
-        {bubbleOf(whatsAppNamed, "Me"), QStringLiteral("2021-02-03 04:05:06 Bea:"), false},
-        {bubbleOf(whatsAppUnnamed, "Me"), QStringLiteral("2021-02-03 04:05:06 bea push:"), false},
-        {bubbleOf(whatsAppMine, "Me"), QStringLiteral("2021-02-03 04:05:06 Me:"), true},
+        {bubbleOf(whatsAppNamed, ListWords {}), QStringLiteral("2021-02-03 04:05:06 Bea:"), false},
+        {bubbleOf(whatsAppUnnamed, ListWords {}), QStringLiteral("2021-02-03 04:05:06 bea push:"), false},
+        {bubbleOf(whatsAppMine, ListWords {}), QStringLiteral("2021-02-03 04:05:06 Me:"), true},
+        // The words are the language's: the owner, and a deleted message's party no table names.
+        {bubbleOf(whatsAppMine, german), QStringLiteral("2021-02-03 04:05:06 Ich:"), true},
+        {bubbleOf(MessageRecord {1, 0, 1, 1, "2020-01-01 10:00:00", std::string(unknownAddress), "", "hi"},
+                  german),
+         QStringLiteral("2020-01-01 10:00:00 Unbekannt:"), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.bubble.header, c.header);
