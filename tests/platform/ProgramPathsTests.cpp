@@ -3,6 +3,7 @@
 // unusable.
 #include "platform/Folders.h"
 #include "platform/ProgramPaths.h"
+#include "tests/fixtures/ProcessRunner.h"
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,16 +105,13 @@ TEST(ProgramPaths, XdgVariablesCountOnlyWhenAbsolute)
     EXPECT_EQ(applicationDataFolder(), "/home/someone/.local/share");
 }
 
-// The work and settings folders over the variable set, unset, relative and unusable: the home
+// The work and settings folders over the variable set, unset, empty and relative: the home
 // folder's default stands in for all but the first, and nothing is made relative to the current
 // folder.
 TEST(ProgramPaths, WorkAndSettingsFoldersFallBackToTheHomeDefaults)
 {
     TempFolder temp;
     const ScopedVariable home("HOME", (temp / "home").c_str());
-    createFolderWithParents(temp / "readonly");
-    ::chmod((temp / "readonly").c_str(), 0500);
-    const bool canBeRefused = ::geteuid() != 0; // root writes into read-only folders all the same
     const ScopedCurrentFolder current(temp.path());
     struct Case
     {
@@ -121,33 +119,60 @@ TEST(ProgramPaths, WorkAndSettingsFoldersFallBackToTheHomeDefaults)
         std::optional<std::string> value;
         std::string workFolder;
         std::string settingsFolder;
-        bool toldWhy;
     };
     const Case cases[] = {
-        {"set", temp / "xdg", temp / "xdg/lumidex", temp / "xdg/lumidex", false},
-        {"unset", std::nullopt, temp / "home/.cache/lumidex", temp / "home/.config/lumidex", false},
-        {"relative", std::string("relative"), temp / "home/.cache/lumidex", temp / "home/.config/lumidex",
-         false},
-        {"unwritable", temp / "readonly", temp / "home/.cache/lumidex", temp / "home/.config/lumidex", true},
+        {"set", temp / "xdg", temp / "xdg/lumidex", temp / "xdg/lumidex"},
+        {"unset", std::nullopt, temp / "home/.cache/lumidex", temp / "home/.config/lumidex"},
+        {"empty", std::string(), temp / "home/.cache/lumidex", temp / "home/.config/lumidex"},
+        {"relative", std::string("relative"), temp / "home/.cache/lumidex", temp / "home/.config/lumidex"},
     };
     for (const Case& c : cases) {
-        if (std::string(c.what) == "unwritable" && !canBeRefused) {
-            continue;
-        }
         const ScopedVariable cache("XDG_CACHE_HOME", c.value ? c.value->c_str() : nullptr);
         const ScopedVariable config("XDG_CONFIG_HOME", c.value ? c.value->c_str() : nullptr);
         const ClaimedFolder work = claimWorkFolder();
         EXPECT_EQ(work.path, c.workFolder) << c.what;
         EXPECT_EQ(modeOf(work.path), 0700u) << c.what;
-        EXPECT_EQ(!work.note.empty(), c.toldWhy) << c.what << ": " << work.note;
+        EXPECT_EQ(work.note, "") << c.what;
         const ClaimedFolder settings = claimSettingsFolder();
         EXPECT_EQ(settings.path, c.settingsFolder) << c.what;
         EXPECT_TRUE(isWritableFolder(settings.path)) << c.what;
-        EXPECT_EQ(!settings.note.empty(), c.toldWhy) << c.what << ": " << settings.note;
+        EXPECT_EQ(settings.note, "") << c.what;
     }
     EXPECT_FALSE(entryExists(temp / "relative")) << "a relative variable made a folder where the program ran";
+}
+
+// Run without root's rights, for whom a read-only folder is no obstacle.
+TEST(ProgramPaths, AnUnwritableXdgFolderGivesWayToTheHomeDefault)
+{
+    TempFolder temp;
+    ::chmod(temp.path().c_str(), 0755);
+    createFolderWithParents(temp / "readonly");
+    ::chmod((temp / "readonly").c_str(), 0555);
+    createFolderWithParents(temp / "home");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((temp / "home").c_str(), 65534, 65534), 0);
+    }
+    // Codes: 0 as expected, 1 the wrong work folder, 2 the wrong settings folder, 3 nothing said.
+    const int outcome = fixtures::runUnprivileged([&] {
+        ::setenv("HOME", (temp / "home").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (temp / "readonly").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (temp / "readonly").c_str(), 1);
+        const ClaimedFolder work = claimWorkFolder();
+        const ClaimedFolder settings = claimSettingsFolder();
+        if (work.path != temp / "home/.cache/lumidex" || modeOf(work.path) != 0700) {
+            return 1;
+        }
+        if (settings.path != temp / "home/.config/lumidex") {
+            return 2;
+        }
+        const std::string refused = temp / "readonly/lumidex";
+        return work.note.find(refused) == std::string::npos ||
+                settings.note.find(refused) == std::string::npos
+            ? 3
+            : 0;
+    });
+    EXPECT_EQ(outcome, 0);
     EXPECT_FALSE(entryExists(temp / "readonly/lumidex"));
-    ::chmod((temp / "readonly").c_str(), 0700);
 }
 
 TEST(ProgramPaths, WithoutAnyUsableBaseTheWorkFolderIsAFreshTemporaryOneAndSettingsAreNone)
