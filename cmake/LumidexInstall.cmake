@@ -4,7 +4,8 @@
 #   bin/lumidex, bin/lumidex-cli             the programs
 #   lib/lumidex/tool, Player, Player1        the decryption program and the preview's players
 #   share/lumidex/                           config.ini, Languages/, template/, help/
-# plus the desktop entry, the AppStream metainfo, the icons, the manual pages and the licence.
+# plus the desktop entry, the AppStream metainfo, the icons, the manual pages, the bash completion
+# of lumidex-cli and the licence.
 # The skin needs no files: it is compiled into the program.
 # `make package` builds first; the install step itself builds nothing, so that packaging an
 # already built tree (as the package test does) never starts a build.
@@ -28,6 +29,8 @@ install(FILES ${template_files} DESTINATION ${LUMIDEX_DATA_DIR}/template)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${LUMIDEX_DATA_DIR}/help
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css")
 
+install(FILES ${PROJECT_SOURCE_DIR}/completion/lumidex-cli.bash DESTINATION share/bash-completion/completions
+        RENAME lumidex-cli)
 install(FILES ${packaging}/${LUMIDEX_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${packaging}/${LUMIDEX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
