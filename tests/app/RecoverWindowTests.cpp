@@ -540,7 +540,8 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     EXPECT_EQ(openedUrls,
               (std::vector<QString> {
                   QUrl::fromLocalFile(QString::fromStdString(windowOut)).toString(QUrl::FullyEncoded)}));
-    EXPECT_EQ(windowCounts.failed, 0);
+    // The demo's conversations name attachments its backup lacks on purpose: each is a failure row
+    // (counted below against the command line's), and every item is handled.
     EXPECT_EQ(windowCounts.done, windowCounts.total);
 
     std::vector<std::string> arguments = {"recover", backup, program / "cli out", "--heic-to-jpeg", "--json"};
@@ -552,10 +553,20 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     const fixtures::ProcessResult cli =
         fixtures::runProcess(fixtures::builtProgram("lumidex-cli"), arguments,
                              {{"XDG_DATA_HOME", program / "data"}, {"TZ", "UTC0"}});
-    ASSERT_EQ(cli.exitStatus, 0) << cli.standardError;
+    ASSERT_EQ(cli.exitStatus, 1) << cli.standardError << "the missing attachments fail there too";
     const nlohmann::json report = nlohmann::json::parse(cli.standardOutput);
     EXPECT_EQ(report["done"], windowCounts.done);
     EXPECT_EQ(report["total"], windowCounts.total);
+    int missingAttachments = 0;
+    for (const nlohmann::json& row : report["rows"]) {
+        if (row["status"] != "Success") {
+            EXPECT_NE(row["path"].get<std::string>().find("/attachments/"), std::string::npos) << row.dump();
+            EXPECT_EQ(row["status"], "No such file or directory") << row.dump();
+            ++missingAttachments;
+        }
+    }
+    EXPECT_GT(missingAttachments, 0);
+    EXPECT_EQ(windowCounts.failed, missingAttachments);
 
     const auto fromWindow = treeOf(windowOut, windowStamp);
     const auto fromCli = treeOf(program / "cli out", report["runStamp"].get<std::string>());
