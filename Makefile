@@ -56,8 +56,11 @@ gui: build-demo
 	@XDG_DATA_HOME="$(GUI_DATA)" $(BUILD_DIR)/bin/lumidex
 
 ifeq ($(TSAN),1)
+# The preview pane starts its video player through QProcess with a child modifier: a fork of the
+# threaded window whose child only clears one descriptor's close-on-exec flag and runs exec.
+# ThreadSanitizer ends such a child as if it had started a thread; ours starts none.
 test: build
-	@cd $(BUILD_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/cmake/tsan.supp" ctest --output-on-failure -j$(JOBS) -L threads
+	@cd $(BUILD_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/cmake/tsan.supp die_after_fork=0" ctest --output-on-failure -j$(JOBS) -L threads
 else
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
