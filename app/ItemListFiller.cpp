@@ -7,6 +7,8 @@
 #include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace lumidex::app {
@@ -16,6 +18,15 @@ namespace {
 const std::vector<AppFileItem>& appFilesOf(ItemKind kind, const ScanResults& results)
 {
     return kind == ItemKind::AppVideos ? results.appVideos : results.appPhotos;
+}
+
+// What a column title needs beside its text: the padding on both sides and the mark of the
+// sorted column.
+constexpr int titleRoom = 30;
+
+int titleWidth(const toolkit::ListHeaderItemUI& column, const QString& title)
+{
+    return QFontMetrics(column.font()).horizontalAdvance(title) + titleRoom;
 }
 
 template <typename Item, typename MakeRow>
@@ -134,6 +145,11 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
             int width = wanted.dates
                 ? std::max(wanted.width, m_list.cellWidthFor(QStringLiteral("0000-00-00 00:00:00")))
                 : wanted.width;
+            // Nor is a title (a language's may be longer than the layout's), in the title's own
+            // font, with room for the padding and the sort mark.
+            if (width > 0) {
+                width = std::max(width, titleWidth(*column, titleOf(wanted)));
+            }
             if (view && view->widths[static_cast<std::size_t>(index)] > 0) {
                 width = view->widths[static_cast<std::size_t>(index)];
             }

@@ -20,6 +20,7 @@
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -499,6 +500,25 @@ TEST_F(DemoItemLists, ACutCellKeepsItsBeginningEndsInAnEllipsisAndHasItsWholeTex
             }
         }
         EXPECT_GT(checked, 0) << itemKindName(each.kind) << " has a text too long for the column";
+    }
+}
+
+// A language's titles may be longer than the layout's widths ("Telefonnummer"): no title is cut.
+TEST_F(DemoItemLists, EveryColumnTitleShowsWholeInGerman)
+{
+    program.texts().setLanguage("German");
+    showNewWindow();
+    for (const ItemKind kind : {ItemKind::Messages, ItemKind::Contacts, ItemKind::CallHistory,
+                                ItemKind::Notes, ItemKind::WhatsApp, ItemKind::MessagesAttachments}) {
+        select(kind);
+        for (int index = 1; index <= 6; ++index) {
+            const toolkit::ListHeaderItemUI* column = list().column(index);
+            if (column == nullptr || !column->isVisible() || column->text().isEmpty()) {
+                continue;
+            }
+            EXPECT_GE(column->width(), QFontMetrics(column->font()).horizontalAdvance(column->text()) + 16)
+                << itemKindName(kind) << ": " << column->text().toStdString();
+        }
     }
 }
 
