@@ -23,6 +23,24 @@ TEST(PlayerOptions, readsThePreviewsCommandLine)
     EXPECT_EQ(windowGeometry(options), "326x189+845+260");
 }
 
+// The pane's command line: driven, with its frame buffer; a standard stream is never one.
+TEST(PlayerOptions, readsThePanesFrameBufferAndRefusesAStandardStream)
+{
+    const VideoPlayerOptions driven =
+        parseVideoPlayerArguments({"-frames", "7", "-control", "-lavdopts", "threads=4", "tmp.avi"});
+    EXPECT_TRUE(driven.controlled);
+    EXPECT_EQ(driven.frameDescriptor, 7);
+    EXPECT_EQ(driven.file, "tmp.avi");
+    EXPECT_TRUE(driven.notes.empty());
+    for (const char* descriptor : {"0", "2", "-1", "x", "99999999"}) {
+        const VideoPlayerOptions refused =
+            parseVideoPlayerArguments({"-frames", descriptor, "-control", "tmp.avi"});
+        EXPECT_FALSE(refused.frameDescriptor) << descriptor;
+        EXPECT_EQ(refused.file, "tmp.avi") << descriptor;
+        EXPECT_EQ(refused.notes.size(), 1U) << descriptor;
+    }
+}
+
 struct SkipCase
 {
     std::vector<std::string> arguments;
