@@ -10,6 +10,7 @@
 #include "app/LanguageSettings.h"
 #include "bench/BenchSupport.h"
 #include "media/HeifPicture.h"
+#include "platform/Paths.h"
 #include "store/BackupReader.h"
 #include "tests/fixtures/RealMedia.h"
 #include "tests/fixtures/TempFolder.h"
@@ -30,12 +31,6 @@
 namespace {
 
 using namespace lumidex;
-
-std::string programFolder()
-{
-    const std::string path = std::filesystem::canonical("/proc/self/exe").string();
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 struct OnView
 {
@@ -101,7 +96,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     std::ostringstream diagnostics;
-    app::LanguageSettings texts(programFolder(), diagnostics);
+    app::LanguageSettings texts(platform::programFolder(), diagnostics);
     app::CMainWnd window(
         texts, [](const QString&) {}, BackupReaderFolders {work / "data", work / "root", work / "tmp"});
     window.create();

@@ -8,6 +8,7 @@
 #include "app/CMainWnd.h"
 #include "app/LanguageSettings.h"
 #include "bench/BenchSupport.h"
+#include "platform/Paths.h"
 #include "store/BackupReader.h"
 #include "toolkit/ContainerUI.h"
 #include "toolkit/ListUI.h"
@@ -31,12 +32,6 @@
 namespace {
 
 using namespace lumidex;
-
-std::string programFolder()
-{
-    const std::string path = std::filesystem::canonical("/proc/self/exe").string();
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 std::vector<MessageRecord> conversationOf(int count)
 {
@@ -119,7 +114,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     std::ostringstream diagnostics;
-    app::LanguageSettings texts(programFolder(), diagnostics);
+    app::LanguageSettings texts(platform::programFolder(), diagnostics);
     app::CMainWnd window(
         texts, [](const QString&) {},
         BackupReaderFolders {work, std::string(work) + "/root", std::string(work) + "/tmp"});
