@@ -126,6 +126,12 @@ PaneMode paneModeOf(ItemKind kind)
     case ItemKind::MessagesAttachments:
     case ItemKind::Notes:
     case ItemKind::WhatsAppAttachments:
+    case ItemKind::Voicemail:
+    case ItemKind::Reminders:
+    case ItemKind::Calendar:
+    case ItemKind::VoiceMemos:
+    case ItemKind::SafariBookmark:
+    case ItemKind::AppDocument:
         return PaneMode::TextBox;
     }
     return PaneMode::TextBox;
@@ -412,6 +418,13 @@ void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::siz
             showCall(*call);
         }
         return;
+    case ItemKind::Voicemail:
+    case ItemKind::Reminders:
+    case ItemKind::Calendar:
+    case ItemKind::VoiceMemos:
+    case ItemKind::SafariBookmark:
+    case ItemKind::AppDocument:
+        return; // not listed yet
     }
 }
 

@@ -19,6 +19,7 @@ struct CategoryNodeSpec
     const char* name;
     std::optional<ItemKind> kind; // nothing: a category this program does not read, kept hidden
     int iconLeft = -1;            // the icon's left edge in Controls.png; -1: none
+    bool hidden = false;          // a category whose list the window does not show yet
 };
 
 struct GroupSpec
@@ -47,17 +48,17 @@ const std::vector<GroupSpec>& groups()
           {"TreeContacts", "Contacts", ItemKind::Contacts, 109},
           {"TreeCallHistory", "Call History", ItemKind::CallHistory, 127},
           {"TreeNotes", "Notes", ItemKind::Notes, 145},
-          {nullptr, "Voicemail", std::nullopt},
+          {nullptr, "Voicemail", ItemKind::Voicemail, -1, true},
           {"TreeWhatsApp", "WhatsApp", ItemKind::WhatsApp, 163},
           {"TreeWhatsAppAttachments", "WhatsApp Attachments", ItemKind::WhatsAppAttachments, 91}}},
         {nullptr,
          "Memos & Others",
          false,
-         {{nullptr, "Reminders", std::nullopt},
-          {nullptr, "Calendar", std::nullopt},
-          {nullptr, "Voice Memos", std::nullopt},
-          {nullptr, "Safari Bookmark", std::nullopt},
-          {nullptr, "App Document", std::nullopt}}},
+         {{nullptr, "Reminders", ItemKind::Reminders, -1, true},
+          {nullptr, "Calendar", ItemKind::Calendar, -1, true},
+          {nullptr, "Voice Memos", ItemKind::VoiceMemos, -1, true},
+          {nullptr, "Safari Bookmark", ItemKind::SafariBookmark, -1, true},
+          {nullptr, "App Document", ItemKind::AppDocument, -1, true}}},
     };
     return specs;
 }
@@ -114,7 +115,8 @@ CategoryTree::CategoryTree(toolkit::TreeUI& tree, const TextSection& texts)
             if (category.kind) {
                 m_tree.setNodeTag(node, static_cast<quintptr>(*category.kind));
                 m_nodes[slotOf(*category.kind)] = node;
-            } else {
+            }
+            if (!category.kind || category.hidden) {
                 m_tree.setNodeVisible(node, false);
             }
         }

@@ -209,6 +209,13 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
                       [this](const WhatsAppMessage& latest) { return whatsAppRow(latest, m_words); });
     case ItemKind::WhatsAppAttachments:
         return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners);
+    case ItemKind::Voicemail:
+    case ItemKind::Reminders:
+    case ItemKind::Calendar:
+    case ItemKind::VoiceMemos:
+    case ItemKind::SafariBookmark:
+    case ItemKind::AppDocument:
+        return {}; // not listed yet
     }
     return {};
 }

@@ -151,6 +151,13 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
         return ListLayout::Notes;
     case ItemKind::WhatsApp:
         return ListLayout::WhatsApp;
+    case ItemKind::Voicemail:
+    case ItemKind::Reminders:
+    case ItemKind::Calendar:
+    case ItemKind::VoiceMemos:
+    case ItemKind::SafariBookmark:
+    case ItemKind::AppDocument:
+        return ListLayout::Photos; // not listed yet
     }
     return ListLayout::Photos;
 }

@@ -619,6 +619,13 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
             addTableRow(m_notes, noteRow(r.notes[index]));
         }
         break;
+    case ItemKind::Voicemail:
+    case ItemKind::Reminders:
+    case ItemKind::Calendar:
+    case ItemKind::VoiceMemos:
+    case ItemKind::SafariBookmark:
+    case ItemKind::AppDocument:
+        break; // no scan step lists them yet
     }
 }
 

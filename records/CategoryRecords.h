@@ -21,10 +21,12 @@ struct VoicemailRecord
     std::string dateText;        // when it was left
     std::string sender;          // the caller's number; may be empty
     std::string callbackNumber;  // the number to call back; may be empty
+    std::string contactName;     // the address-book name of the sender, as for calls; empty: none matched
     std::int32_t duration = 0;   // whole seconds, or unknownDuration
     std::string trashedDateText; // when it was deleted; empty for a kept one
     std::int64_t flags = 0;      // the stored flags
     std::string audioFileName;   // "<ROWID>.amr", beside the database in voicemailFolder
+    std::string audioPath;       // its stored file in the backup, found by the data source; empty: none
     DeletedSource deletedSource = DeletedSource::None;
 };
 
@@ -36,6 +38,7 @@ struct VoiceMemoRecord
     std::string title;           // the name the user sees; may be empty
     std::int32_t duration = 0;   // whole seconds, or unknownDuration
     std::string fileName;        // its audio file relative to the database's folder; empty: none or unsafe
+    std::string audioPath;       // its stored file in the backup, found by the data source; empty: none
     std::string deletedDateText; // when it went to "Recently Deleted"
     DeletedSource deletedSource = DeletedSource::None;
 };

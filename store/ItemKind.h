@@ -20,13 +20,31 @@ enum class ItemKind : std::int32_t
     Notes = 9,
     WhatsApp = 10,
     WhatsAppAttachments = 11,
+    Voicemail = 12,
+    Reminders = 13,
+    Calendar = 14,
+    VoiceMemos = 15,
+    SafariBookmark = 16, // bookmarks, the Reading List and the history
+    AppDocument = 17,
 };
 
-constexpr std::array<ItemKind, 11> allItemKinds = {
-    ItemKind::CameraRoll, ItemKind::PhotoStream,        ItemKind::AppPhotos,
-    ItemKind::AppVideos,  ItemKind::Messages,           ItemKind::MessagesAttachments,
-    ItemKind::Contacts,   ItemKind::CallHistory,        ItemKind::Notes,
-    ItemKind::WhatsApp,   ItemKind::WhatsAppAttachments};
+constexpr std::array<ItemKind, 17> allItemKinds = {ItemKind::CameraRoll,
+                                                   ItemKind::PhotoStream,
+                                                   ItemKind::AppPhotos,
+                                                   ItemKind::AppVideos,
+                                                   ItemKind::Messages,
+                                                   ItemKind::MessagesAttachments,
+                                                   ItemKind::Contacts,
+                                                   ItemKind::CallHistory,
+                                                   ItemKind::Notes,
+                                                   ItemKind::WhatsApp,
+                                                   ItemKind::WhatsAppAttachments,
+                                                   ItemKind::Voicemail,
+                                                   ItemKind::Reminders,
+                                                   ItemKind::Calendar,
+                                                   ItemKind::VoiceMemos,
+                                                   ItemKind::SafariBookmark,
+                                                   ItemKind::AppDocument};
 
 // "Camera Roll", "Photo Stream", ... as the category tree and the command line name them.
 constexpr std::string_view itemKindName(ItemKind kind)
@@ -54,6 +72,18 @@ constexpr std::string_view itemKindName(ItemKind kind)
         return "WhatsApp";
     case ItemKind::WhatsAppAttachments:
         return "WhatsApp Attachments";
+    case ItemKind::Voicemail:
+        return "Voicemail";
+    case ItemKind::Reminders:
+        return "Reminders";
+    case ItemKind::Calendar:
+        return "Calendar";
+    case ItemKind::VoiceMemos:
+        return "Voice Memos";
+    case ItemKind::SafariBookmark:
+        return "Safari Bookmark";
+    case ItemKind::AppDocument:
+        return "App Document";
     }
     return {};
 }
@@ -63,7 +93,9 @@ constexpr std::string_view itemKindName(ItemKind kind)
 constexpr bool hasDeletedMark(ItemKind kind)
 {
     return kind == ItemKind::Messages || kind == ItemKind::Contacts || kind == ItemKind::CallHistory ||
-        kind == ItemKind::Notes || kind == ItemKind::WhatsApp || kind == ItemKind::CameraRoll;
+        kind == ItemKind::Notes || kind == ItemKind::WhatsApp || kind == ItemKind::CameraRoll ||
+        kind == ItemKind::Voicemail || kind == ItemKind::Reminders || kind == ItemKind::Calendar ||
+        kind == ItemKind::VoiceMemos || kind == ItemKind::SafariBookmark;
 }
 
 } // namespace lumidex

@@ -1,6 +1,7 @@
 // What one scan found, per category, in the order the item lists show it.
 #pragma once
 
+#include "records/CategoryRecords.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
 #include "store/AttachmentOwners.h"
@@ -28,6 +29,13 @@ struct ScanResults
     std::vector<WhatsAppMessage> whatsAppConversations; // one record per chat: its newest message
     std::vector<MediaFileItem> whatsAppAttachments;
     std::vector<AttachmentOwner> whatsAppAttachmentOwners; // by attachment; empty where none is known
+    std::vector<VoicemailRecord> voicemails;
+    std::vector<ReminderRecord> reminders;
+    std::vector<CalendarEventRecord> calendarEvents;
+    std::vector<VoiceMemoRecord> voiceMemos;
+    std::vector<SafariBookmarkRecord> safariBookmarks; // with the Reading List
+    std::vector<SafariHistoryRecord> safariHistory;
+    std::vector<AppFileItem> appDocuments; // documents of the apps' Documents folders, grouped by app
 };
 
 } // namespace lumidex
