@@ -5,6 +5,7 @@
 #include "records/ColumnValues.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -19,6 +20,31 @@ void refreshLocalTimeZone()
 
 namespace {
 
+constexpr std::int64_t secondsPerDay = 86400;
+
+// "%04d-%02d-%02d %02d:%02d:%02d", written digit by digit: this runs once per message. Empty
+// for a year without four digits.
+std::string dateText(long long year, long long month, long long day, long long hour, long long minute,
+                     long long second)
+{
+    if (year < 0 || year > 9999) {
+        return {};
+    }
+    std::string text = "0000-00-00 00:00:00";
+    const auto putDigits = [&text](std::size_t end, long long value, int digits) {
+        for (int index = 0; index < digits; ++index, value /= 10) {
+            text[end - static_cast<std::size_t>(index)] = static_cast<char>('0' + value % 10);
+        }
+    };
+    putDigits(3, year, 4);
+    putDigits(6, month, 2);
+    putDigits(9, day, 2);
+    putDigits(12, hour, 2);
+    putDigits(15, minute, 2);
+    putDigits(18, second, 2);
+    return text;
+}
+
 // The local date text of a moment given in seconds since 1970 (UTC).
 std::string localDateTextFromUnixSeconds(std::int64_t unixSeconds)
 {
@@ -31,24 +57,37 @@ std::string localDateTextFromUnixSeconds(std::int64_t unixSeconds)
     if (!::localtime_r(&moment, &local)) {
         return {};
     }
-    const long long year = static_cast<long long>(local.tm_year) + 1900;
-    if (year < 0 || year > 9999) {
+    return dateText(static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// The seconds from 1970-01-01 00:00:00 to the calendar time of `fields` on the same clock.
+std::int64_t calendarSeconds(const std::tm& fields)
+{
+    const std::chrono::sys_days day = std::chrono::year {fields.tm_year + 1900} /
+        std::chrono::month {static_cast<unsigned>(fields.tm_mon + 1)} /
+        std::chrono::day {static_cast<unsigned>(fields.tm_mday)};
+    return static_cast<std::int64_t>(day.time_since_epoch().count()) * secondsPerDay + fields.tm_hour * 3600 +
+        fields.tm_min * 60 + fields.tm_sec;
+}
+
+// The date text of a calendar time given in seconds from 1970-01-01 00:00:00 on its own clock.
+std::string dateTextOfCalendarSeconds(std::int64_t seconds)
+{
+    std::int64_t days = seconds / secondsPerDay;
+    std::int64_t secondOfDay = seconds % secondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += secondsPerDay;
+        --days;
+    }
+    // Far beyond the four-digit years, where the day count would not fit the calendar's type.
+    if (days < -1000000 || days > 3000000) {
         return {};
     }
-    // "%04d-%02d-%02d %02d:%02d:%02d", written digit by digit: this runs once per message.
-    std::string text = "0000-00-00 00:00:00";
-    const auto putDigits = [&text](std::size_t end, long long value, int digits) {
-        for (int index = 0; index < digits; ++index, value /= 10) {
-            text[end - static_cast<std::size_t>(index)] = static_cast<char>('0' + value % 10);
-        }
-    };
-    putDigits(3, year, 4);
-    putDigits(6, local.tm_mon + 1, 2);
-    putDigits(9, local.tm_mday, 2);
-    putDigits(12, local.tm_hour, 2);
-    putDigits(15, local.tm_min, 2);
-    putDigits(18, local.tm_sec, 2);
-    return text;
+    const std::chrono::year_month_day date {std::chrono::sys_days {std::chrono::days {days}}};
+    return dateText(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                    static_cast<unsigned>(date.day()), secondOfDay / 3600, secondOfDay / 60 % 60,
+                    secondOfDay % 60);
 }
 
 } // namespace
@@ -109,49 +148,119 @@ std::string localDateTextOfColumn(const char* value)
     return localDateTextFromAppleSeconds(columnInteger64(value));
 }
 
-std::string dateTextOfSqlColumn(const char* value)
+namespace {
+
+constexpr std::string_view sqlDateShape = "dddd-dd-dd dd:dd:dd";
+
+bool hasSqlDateShape(std::string_view text)
 {
-    if (!value) {
-        return {};
+    if (text.size() != sqlDateShape.size()) {
+        return false;
     }
-    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
-    const std::string_view text(value);
-    if (text.size() != shape.size()) {
-        return {};
-    }
-    for (std::size_t index = 0; index < shape.size(); ++index) {
-        const bool fits =
-            shape[index] == 'd' ? text[index] >= '0' && text[index] <= '9' : text[index] == shape[index];
+    for (std::size_t index = 0; index < sqlDateShape.size(); ++index) {
+        const bool fits = sqlDateShape[index] == 'd' ? text[index] >= '0' && text[index] <= '9'
+                                                     : text[index] == sqlDateShape[index];
         if (!fits) {
-            return {};
+            return false;
         }
     }
-    return std::string(text);
+    return true;
+}
+
+// The number written in `digits` digits from `from` of text of the SQL date shape.
+int sqlDateNumber(std::string_view text, std::size_t from, std::size_t digits)
+{
+    int result = 0;
+    for (std::size_t index = from; index < from + digits; ++index) {
+        result = result * 10 + (text[index] - '0');
+    }
+    return result;
+}
+
+// The moment that UTC date text of the SQL date shape names, in seconds since 1970.
+std::int64_t unixSecondsOfSqlDate(std::string_view text)
+{
+    std::tm utc {};
+    utc.tm_year = sqlDateNumber(text, 0, 4) - 1900;
+    utc.tm_mon = sqlDateNumber(text, 5, 2) - 1;
+    utc.tm_mday = sqlDateNumber(text, 8, 2);
+    utc.tm_hour = sqlDateNumber(text, 11, 2);
+    utc.tm_min = sqlDateNumber(text, 14, 2);
+    utc.tm_sec = sqlDateNumber(text, 17, 2);
+    // timegm normalises what datetime() never writes (a 61st second, a 31st of June); the
+    // moment it names is still the one meant.
+    return static_cast<std::int64_t>(::timegm(&utc));
+}
+
+} // namespace
+
+std::string dateTextOfSqlColumn(const char* value)
+{
+    if (!value || !hasSqlDateShape(value)) {
+        return {};
+    }
+    return std::string(value);
 }
 
 std::string localDateTextOfSqlColumn(const char* value)
 {
-    const std::string utcText = dateTextOfSqlColumn(value);
-    if (utcText.empty()) {
+    if (!value || !hasSqlDateShape(value)) {
         return {};
     }
-    const auto number = [&utcText](std::size_t from, std::size_t digits) {
-        int result = 0;
-        for (std::size_t index = from; index < from + digits; ++index) {
-            result = result * 10 + (utcText[index] - '0');
-        }
-        return result;
+    return localDateTextFromUnixSeconds(unixSecondsOfSqlDate(value));
+}
+
+std::string LocalDateTexts::ofSqlColumn(const char* value)
+{
+    if (!value) {
+        return {};
+    }
+    const std::string_view text(value);
+    if (!hasSqlDateShape(text)) {
+        return {};
+    }
+    const int minute = sqlDateNumber(text, 14, 2);
+    const int second = sqlDateNumber(text, 17, 2);
+    if (minute > 59 || second > 59) {
+        return localDateTextOfSqlColumn(value);
+    }
+    const std::string_view hour = text.substr(0, 13);
+    if (hour != m_hour) {
+        learnHour(hour);
+    }
+    if (!m_evenHour) {
+        return localDateTextOfSqlColumn(value);
+    }
+    return dateTextOfCalendarSeconds(m_localStart + minute * 60 + second);
+}
+
+void LocalDateTexts::learnHour(std::string_view hour)
+{
+    m_hour = hour;
+    m_evenHour = false;
+    std::string start(hour);
+    start += ":00:00";
+    const std::int64_t first = unixSecondsOfSqlDate(start);
+    if (first > std::numeric_limits<std::time_t>::max() - 3599 ||
+        first < std::numeric_limits<std::time_t>::min()) {
+        return;
+    }
+    const auto startMoment = static_cast<std::time_t>(first);
+    const auto lastMoment = static_cast<std::time_t>(first + 3599);
+    std::tm startLocal {};
+    std::tm lastLocal {};
+    if (!::localtime_r(&startMoment, &startLocal) || !::localtime_r(&lastMoment, &lastLocal)) {
+        return;
+    }
+    // The calendar's own type holds years up to 32767; beyond four digits there is no text anyway.
+    const auto inCalendar = [](const std::tm& fields) {
+        return fields.tm_year >= -1900 && fields.tm_year <= 9999 - 1900;
     };
-    std::tm utc {};
-    utc.tm_year = number(0, 4) - 1900;
-    utc.tm_mon = number(5, 2) - 1;
-    utc.tm_mday = number(8, 2);
-    utc.tm_hour = number(11, 2);
-    utc.tm_min = number(14, 2);
-    utc.tm_sec = number(17, 2);
-    // timegm normalises what datetime() never writes (a 61st second, a 31st of June); the
-    // moment it names is still the one meant.
-    return localDateTextFromUnixSeconds(static_cast<std::int64_t>(::timegm(&utc)));
+    if (!inCalendar(startLocal) || !inCalendar(lastLocal)) {
+        return;
+    }
+    m_localStart = calendarSeconds(startLocal);
+    m_evenHour = calendarSeconds(lastLocal) - m_localStart == 3599;
 }
 
 } // namespace lumidex

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumidex {
 
@@ -36,5 +37,22 @@ std::string dateTextOfSqlColumn(const char* value);
 // included; empty text where dateTextOfSqlColumn gives empty text, or where the local time has
 // no date text.
 std::string localDateTextOfSqlColumn(const char* value);
+
+// localDateTextOfSqlColumn for the many dates of one reading, each its same text. It keeps the
+// local time of the last UTC hour it met, so that the dates of that hour skip the time-zone
+// lookups; an hour in which the local clock does not run evenly (a change of offset, a leap
+// second) is converted date by date. Made after refreshLocalTimeZone, used by one thread.
+class LocalDateTexts
+{
+public:
+    std::string ofSqlColumn(const char* value);
+
+private:
+    void learnHour(std::string_view hour);
+
+    std::string m_hour;            // "YYYY-MM-DD HH" in UTC; empty before the first date
+    std::int64_t m_localStart = 0; // the hour's first second on the local clock, from 1970
+    bool m_evenHour = false;       // the local clock runs evenly through the whole hour
+};
 
 } // namespace lumidex

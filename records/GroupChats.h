@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,12 +26,22 @@ struct GroupChat
     std::vector<std::string> members; // handle.id of the members, by handle ROWID
 };
 
+// Hashes chat ids as the texts SQLite hands over, so that looking one up makes no string.
+struct ChatIdHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view chatId) const noexcept
+    {
+        return std::hash<std::string_view> {}(chatId);
+    }
+};
+
 struct GroupChats
 {
     std::vector<GroupChat> chats;
     // The position in `chats` of each group by its chat_id as SQLite writes it, the text that
     // the message statement gives for the same chat.
-    std::unordered_map<std::string, std::size_t> byChatId;
+    std::unordered_map<std::string, std::size_t, ChatIdHash, std::equal_to<>> byChatId;
 };
 
 // Reads the group chats of the open messages database. A group's key is its chat ROWID made

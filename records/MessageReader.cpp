@@ -18,8 +18,10 @@
 #include "records/TextOrder.h"
 #include "records/TypedStreamText.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,9 +45,19 @@ std::size_t textLength(const char* value)
     return length;
 }
 
-int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& query,
-                     const AttachmentsByMessage& attachments, int columnCount, char** values)
+// What every row of one reading shares: the statement's columns, the attachments by message,
+// and the local dates of the hours met so far.
+struct MessageRows
 {
+    const MessageQuery& query;
+    const AttachmentsByMessage& attachments;
+    LocalDateTexts dates {};
+};
+
+int appendMessageRow(std::vector<MessageRecord>& messages, MessageRows& rows, int columnCount, char** values)
+{
+    const MessageQuery& query = rows.query;
+    const AttachmentsByMessage& attachments = rows.attachments;
     // Filled in place: records are large, and most rows are kept.
     MessageRecord& message = messages.emplace_back();
     const char* nanosecondDate = nullptr;
@@ -55,7 +67,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
         if (column == 7) {
             // The seconds form applies to short raw dates, and to missing ones.
             message.dateText =
-                localDateTextOfSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
+                rows.dates.ofSqlColumn(rawDateLength > longestSecondsDate ? nanosecondDate : value);
             continue;
         }
         if (!value) {
@@ -68,7 +80,8 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
             continue;
         }
         if (column == query.chatColumn) {
-            if (const auto group = query.groups.byChatId.find(value); group != query.groups.byChatId.end()) {
+            if (const auto group = query.groups.byChatId.find(std::string_view(value));
+                group != query.groups.byChatId.end()) {
                 message.handleId = query.groups.chats[group->second].key;
                 message.isGroup = 1;
             }
@@ -101,7 +114,7 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
         }
     }
     if (columnCount <= 7) {
-        message.dateText = localDateTextOfSqlColumn(nanosecondDate);
+        message.dateText = rows.dates.ofSqlColumn(nanosecondDate);
     }
     if (!attachments.empty()) {
         if (const auto found = attachments.find(message.rowId); found != attachments.end()) {
@@ -121,22 +134,31 @@ int appendMessageRow(std::vector<MessageRecord>& messages, const MessageQuery& q
 // Adds the messages kept in "Recently Deleted" to `messages`, marked deleted; one that is also
 // among the live messages (linked to a chat as well) is not added twice. Returns 0 when the
 // database has no such keeping, else the statement's result (its rows before a failure kept).
-std::int32_t readRecentlyDeleted(BackupDatabase& database, const MessageQuery& query,
-                                 const AttachmentsByMessage& attachments,
+std::int32_t readRecentlyDeleted(BackupDatabase& database, MessageRows& rows,
                                  std::vector<MessageRecord>& messages)
 {
-    const std::string statement = recentlyDeletedStatement(database, query);
+    const std::string statement = recentlyDeletedStatement(database, rows.query);
     if (statement.empty()) {
         return result::Success;
     }
     std::vector<MessageRecord> kept;
     const std::int32_t read =
         statementResult(database.exec(statement, [&](int columnCount, char** values, char**) {
-            return appendMessageRow(kept, query, attachments, columnCount, values);
+            return appendMessageRow(kept, rows, columnCount, values);
         }));
+    if (kept.empty()) {
+        return read;
+    }
+    // The kept messages are few next to the live ones: only their row ids are looked for.
+    std::unordered_set<std::int32_t> keptIds;
+    for (const MessageRecord& message : kept) {
+        keptIds.insert(message.rowId);
+    }
     std::unordered_set<std::int32_t> live;
     for (const MessageRecord& message : messages) {
-        live.insert(message.rowId);
+        if (keptIds.contains(message.rowId)) {
+            live.insert(message.rowId);
+        }
     }
     for (MessageRecord& message : kept) {
         if (!live.contains(message.rowId)) {
@@ -166,14 +188,73 @@ void nameGroupMessages(std::vector<MessageRecord>& messages, const GroupChats& g
     }
 }
 
+// The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, 0 for no date: numbers
+// that order as the texts do. None for text of another shape.
+std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
+{
+    if (dateText.empty()) {
+        return 0;
+    }
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    if (dateText.size() != shape.size()) {
+        return std::nullopt;
+    }
+    std::int64_t key = 0;
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const char character = dateText[index];
+        if (shape[index] != 'd') {
+            if (character != shape[index]) {
+                return std::nullopt;
+            }
+        } else if (character >= '0' && character <= '9') {
+            key = key * 10 + (character - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    return key + 1;
+}
+
+// The positions of the messages in ascending date text order (case-insensitive, not stable).
+// Every date text the readers make is a number in disguise: sorting those numbers compares each
+// pair exactly as the text order does, so the order comes out the same, ties included.
+std::vector<std::size_t> dateOrder(const std::vector<MessageRecord>& messages)
+{
+    struct KeyedPosition
+    {
+        std::int64_t key = 0;
+        std::size_t position = 0;
+    };
+    std::vector<KeyedPosition> keys;
+    keys.reserve(messages.size());
+    bool ascending = true;
+    for (std::size_t position = 0; position < messages.size(); ++position) {
+        const std::optional<std::int64_t> key = dateOrderKey(messages[position].dateText);
+        if (!key) {
+            return orderIgnoringCase(messages.size(), [&messages](std::size_t index) -> std::string_view {
+                return messages[index].dateText;
+            });
+        }
+        ascending = ascending && (keys.empty() || keys.back().key <= *key);
+        keys.push_back({*key, position});
+    }
+    if (!ascending) {
+        std::sort(keys.begin(), keys.end(),
+                  [](const KeyedPosition& left, const KeyedPosition& right) { return left.key < right.key; });
+    }
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const KeyedPosition& key : keys) {
+        order.push_back(key.position);
+    }
+    return order;
+}
+
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
 // conversation: its handle's, or its group chat's.
 void groupByConversation(std::vector<MessageRecord>& messages, ConversationMap& conversations)
 {
-    const std::vector<std::size_t> order =
-        orderIgnoringCase(messages.size(), [&messages](std::size_t position) -> std::string_view {
-            return messages[position].dateText;
-        });
+    const std::vector<std::size_t> order = dateOrder(messages);
     std::unordered_map<std::int32_t, std::size_t> counts;
     for (const MessageRecord& message : messages) {
         ++counts[message.handleId];
@@ -202,6 +283,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     std::vector<MessageRecord> messages;
     std::vector<ContactRecord> contacts;
     MessageQuery query;
+    AttachmentsByMessage attachments;
     BackupDatabase messagesDatabase;
     BackupDatabase addressBook;
 
@@ -211,7 +293,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     } else {
         refreshLocalTimeZone();
         std::vector<MessageRecord> delivered;
-        AttachmentsByMessage attachments;
+        MessageRows rows {query, attachments};
         const bool addressTable = hasAddressMessageTable(messagesDatabase);
         std::int32_t queried = 0;
         if (addressTable) {
@@ -225,7 +307,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
                 query = messageQuery(messagesDatabase);
                 queried = statementResult(
                     messagesDatabase.exec(query.statement, [&](int columnCount, char** values, char**) {
-                        return appendMessageRow(delivered, query, attachments, columnCount, values);
+                        return appendMessageRow(delivered, rows, columnCount, values);
                     }));
                 if (queried == result::Success) {
                     queried = attached;
@@ -237,9 +319,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
             messagesFault = queried;
         }
         if (!addressTable && !endsReading(queried)) {
-            if (const std::int32_t kept =
-                    readRecentlyDeleted(messagesDatabase, query, attachments, delivered);
-                kept != 0) {
+            if (const std::int32_t kept = readRecentlyDeleted(messagesDatabase, rows, delivered); kept != 0) {
                 result = kept;
                 messagesFault = kept;
             }

@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace lumidex {
 namespace {
@@ -81,6 +86,93 @@ TEST(SqlDates, OnlyDateTextOfTheFullShapeIsTaken)
     EXPECT_EQ(dateTextOfSqlColumn("2020-01-06"), "");
     EXPECT_EQ(dateTextOfSqlColumn("2020-01-06T10:40:00"), "");
     EXPECT_EQ(dateTextOfSqlColumn(nullptr), "");
+}
+
+// Sets TZ for one test and puts the one before back.
+class TimeZoneSetting
+{
+public:
+    explicit TimeZoneSetting(const char* zone)
+    {
+        if (const char* before = std::getenv("TZ")) {
+            m_before = before;
+        }
+        ::setenv("TZ", zone, 1);
+        refreshLocalTimeZone();
+    }
+    ~TimeZoneSetting()
+    {
+        if (m_before) {
+            ::setenv("TZ", m_before->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        refreshLocalTimeZone();
+    }
+    TimeZoneSetting(const TimeZoneSetting&) = delete;
+    TimeZoneSetting& operator=(const TimeZoneSetting&) = delete;
+
+private:
+    std::optional<std::string> m_before;
+};
+
+std::string utcDateText(std::int64_t unixSeconds)
+{
+    const auto moment = static_cast<std::time_t>(unixSeconds);
+    std::tm utc {};
+    ::gmtime_r(&moment, &utc);
+    char text[32] {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return text;
+}
+
+// The remembered hours give every date exactly what converting it alone gives: across the
+// changes to and from daylight saving (whole-hour and half-hour ones), in zones whose offset is
+// not whole hours or not even whole minutes, and for text that datetime() never writes.
+TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
+{
+    // POSIX rules, so that no time-zone database is needed: London, Lord Howe Island (half an
+    // hour of daylight saving), Nepal, and an offset with seconds such as local mean times had.
+    const char* const zones[] = {"GMT0BST,M3.5.0/1,M10.5.0", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                                 "<+0545>-5:45", "<LMT>-0:19:32", "UTC0"};
+    // 2020-03-01 to 2020-04-30 and 2020-09-25 to 2020-11-05: every change of those zones that year.
+    const std::pair<std::int64_t, std::int64_t> spans[] = {{1583020800, 1588291200},
+                                                           {1600992000, 1604534400}};
+    const char* const odd[] = {"2020-06-31 10:00:00",
+                               "2020-10-25 01:61:00",
+                               "2020-10-25 00:59:60",
+                               "0000-01-01 00:00:00",
+                               "9999-12-31 23:59:59",
+                               "2020-10-25 01:30",
+                               nullptr};
+    for (const char* zone : zones) {
+        SCOPED_TRACE(zone);
+        const TimeZoneSetting setting(zone);
+        LocalDateTexts dates;
+        std::size_t mismatches = 0;
+        for (const auto& [from, to] : spans) {
+            for (std::int64_t moment = from; moment < to; moment += 127) {
+                const std::string text = utcDateText(moment);
+                if (dates.ofSqlColumn(text.c_str()) != localDateTextOfSqlColumn(text.c_str())) {
+                    ADD_FAILURE() << text;
+                    if (++mismatches == 5) {
+                        return;
+                    }
+                }
+            }
+        }
+        for (const char* text : odd) {
+            EXPECT_EQ(dates.ofSqlColumn(text), localDateTextOfSqlColumn(text)) << (text ? text : "NULL");
+        }
+    }
+    {
+        const TimeZoneSetting setting("GMT0BST,M3.5.0/1,M10.5.0");
+        LocalDateTexts dates;
+        // The hour of the change back is lived twice: its UTC half hours name the same local times.
+        EXPECT_EQ(dates.ofSqlColumn("2020-10-25 00:30:00"), "2020-10-25 01:30:00");
+        EXPECT_EQ(dates.ofSqlColumn("2020-10-25 01:30:00"), "2020-10-25 01:30:00");
+        EXPECT_EQ(dates.ofSqlColumn("2020-07-01 12:00:00"), "2020-07-01 13:00:00");
+    }
 }
 
 } // namespace
