@@ -105,6 +105,7 @@ int appendContactRow(PersonRows& rows, int columnCount, char** values)
             break;
         case 6:
             personId = wholeInteger(values[column]);
+            contact.rowId = personId.value_or(0);
             break;
         default:
             break;

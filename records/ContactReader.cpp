@@ -18,7 +18,7 @@ std::int32_t readContacts(const std::string& addressBookPath, std::vector<Contac
     const std::int32_t result = queryAddressBookWithStoredValues(database, stored);
     for (ContactRecord& contact : stored) {
         if (contact.name.empty()) {
-            contact.name = "No Name";
+            contact.name = noContactName;
             contact.unnamed = true;
         }
     }

@@ -40,6 +40,9 @@ struct MessageRecord
 // date order.
 using ConversationMap = std::map<std::int32_t, std::vector<MessageRecord>>;
 
+// The name the recovered tables and cards give a contact whose address book holds none.
+constexpr std::string_view noContactName = "No Name";
+
 // One address-book entry.
 struct ContactRecord
 {
@@ -57,6 +60,9 @@ struct ContactRecord
     // The address book gave no name, and `name` holds the stand-in "No Name" that the recovered
     // tables show; the window titles such a contact by its company or first number instead.
     bool unnamed {};
+    // The person's ABPerson ROWID, which keys their full card (records/ContactCards.h); 0 when
+    // the address book gave none.
+    std::int64_t rowId {};
 };
 
 // A call length that the database stored as no real length (below zero, beyond a month, not a
