@@ -87,6 +87,18 @@ std::vector<ItemKind> categoriesOf(ScanStep step)
         return {ItemKind::WhatsApp};
     case ScanStep::WhatsAppAttachments:
         return {ItemKind::WhatsAppAttachments};
+    case ScanStep::Voicemail:
+        return {ItemKind::Voicemail};
+    case ScanStep::Reminders:
+        return {ItemKind::Reminders};
+    case ScanStep::Calendar:
+        return {ItemKind::Calendar};
+    case ScanStep::VoiceMemos:
+        return {ItemKind::VoiceMemos};
+    case ScanStep::Safari:
+        return {ItemKind::SafariBookmark};
+    case ScanStep::AppDocuments:
+        return {ItemKind::AppDocument};
     }
     return {};
 }
@@ -157,12 +169,11 @@ void CScanVrtWnd::applyTexts()
 
 void CScanVrtWnd::previewTextAgain()
 {
-    // A note, call or contact on view shows its headings in the new language; a picture or a
-    // player is left as it is.
+    // A record shown as text (a note, call, contact, event...) shows its headings in the new
+    // language; a picture or a player is left as it is.
     const std::optional<ItemKind> kind = listedCategory();
     auto* list = m_window.find<toolkit::ListUI>(QStringLiteral("DataList"));
-    const bool textual =
-        kind == ItemKind::Notes || kind == ItemKind::CallHistory || kind == ItemKind::Contacts;
+    const bool textual = kind && showsTextOnly(*kind);
     if (textual && list != nullptr && list->selectedRow() >= 0) {
         rowSelected(list->selectedRow());
     }
@@ -639,6 +650,7 @@ void CScanVrtWnd::print()
     // The folder the program's files are read from, as the language files are.
     setup.dataFolder = m_texts.dataFolder();
     setup.workFolder = m_reader.workFolder();
+    setup.playerFolder = platform::helperProgramFolder();
     const std::optional<ItemKind> kind = m_tree->kindOf(m_tree->tree().selectedNode());
     if (kind && m_ready[static_cast<std::size_t>(*kind)]) {
         const bool deletedOnly = m_deletedOnly.count(*kind) != 0;
@@ -766,7 +778,7 @@ void CScanVrtWnd::filterChanged(bool deletedOnly)
     if (hasDeletedMark(*kind)) {
         m_run->withStatistics([&](CStatisticsObj& statistics) {
             statistics.setDeletedOnly(*kind, deletedOnly);
-            m_list->showCategory(*kind, m_run->results(), statistics, deletedOnly);
+            m_list->showDeletedOnly(deletedOnly, m_run->results(), statistics);
         });
     }
     showFilterState();

@@ -146,6 +146,37 @@ std::int32_t CDeviceRecovery::scanWhatsAppChats(WhatsAppChatMap& chats)
     return m_backup.scanWhatsAppChats(chats);
 }
 
+std::int32_t CDeviceRecovery::scanVoicemails(std::vector<VoicemailRecord>& voicemails)
+{
+    return m_backup.scanVoicemails(voicemails);
+}
+
+std::int32_t CDeviceRecovery::scanReminders(std::vector<ReminderRecord>& reminders)
+{
+    return m_backup.scanReminders(reminders);
+}
+
+std::int32_t CDeviceRecovery::scanCalendar(std::vector<CalendarEventRecord>& events)
+{
+    return m_backup.scanCalendar(events);
+}
+
+std::int32_t CDeviceRecovery::scanVoiceMemos(std::vector<VoiceMemoRecord>& memos)
+{
+    return m_backup.scanVoiceMemos(memos);
+}
+
+std::int32_t CDeviceRecovery::scanSafari(std::vector<SafariBookmarkRecord>& bookmarks,
+                                         std::vector<SafariHistoryRecord>& history)
+{
+    return m_backup.scanSafari(bookmarks, history);
+}
+
+std::int32_t CDeviceRecovery::getAppDocuments(std::vector<AppFileItem>& documents)
+{
+    return m_backup.getAppDocuments(documents);
+}
+
 std::int32_t CDeviceRecovery::preparePreviewCopy(const std::string& source, std::string& previewPath,
                                                  const ProgressCallback& progress)
 {

@@ -39,6 +39,13 @@ public:
     std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>& attachments) override;
     std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) override;
     std::int32_t scanWhatsAppChats(WhatsAppChatMap& chats) override;
+    std::int32_t scanVoicemails(std::vector<VoicemailRecord>& voicemails) override;
+    std::int32_t scanReminders(std::vector<ReminderRecord>& reminders) override;
+    std::int32_t scanCalendar(std::vector<CalendarEventRecord>& events) override;
+    std::int32_t scanVoiceMemos(std::vector<VoiceMemoRecord>& memos) override;
+    std::int32_t scanSafari(std::vector<SafariBookmarkRecord>& bookmarks,
+                            std::vector<SafariHistoryRecord>& history) override;
+    std::int32_t getAppDocuments(std::vector<AppFileItem>& documents) override;
     std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
                                     const ProgressCallback& progress) override;
     std::int32_t copyFile(const std::string& source, const std::string& destination,

@@ -143,18 +143,25 @@ std::string_view detectFileType(const std::string& path, MediaRules rules)
 
 std::string_view detectFileType(const std::string& path, std::uint64_t& size, MediaRules rules)
 {
+    FileStart start;
+    return detectFileType(path, size, start, rules);
+}
+
+std::string_view detectFileType(const std::string& path, std::uint64_t& size, FileStart& start,
+                                MediaRules rules)
+{
     size = 0;
+    start.count = 0;
     platform::InputFile file;
     if (file.open(path, platform::LinkPolicy::Refuse) != 0) {
         return {};
     }
     size = file.size();
-    std::array<char, fileTypeHeaderSize> header {};
-    std::size_t count = 0;
-    if (file.readFully(header.data(), header.size(), count) != 0) {
+    if (file.readFully(start.bytes.data(), start.bytes.size(), start.count) != 0) {
+        start.count = 0;
         return {};
     }
-    return fileTypeOfHeader(std::string_view(header.data(), count), rules);
+    return fileTypeOfHeader(start.view(), rules);
 }
 
 bool extensionListContains(ExtensionList list, std::string_view extension)

@@ -2,6 +2,7 @@
 // into photos and videos and pick the kind of preview copy.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,19 @@ std::string_view detectFileType(const std::string& path, MediaRules rules = medi
 
 // The same, also giving the size of the file it read (0 when it could not be opened).
 std::string_view detectFileType(const std::string& path, std::uint64_t& size,
+                                MediaRules rules = mediaRulesInUse());
+
+// The first bytes of a stored file as type detection read them.
+struct FileStart
+{
+    std::array<char, fileTypeHeaderSize> bytes; // only the first `count` are set
+    std::size_t count = 0;                      // 0 when the file could not be opened or read
+    std::string_view view() const { return {bytes.data(), count}; }
+};
+
+// The same, also keeping the bytes it read in `start`, so that another check of them needs no
+// second read of the file.
+std::string_view detectFileType(const std::string& path, std::uint64_t& size, FileStart& start,
                                 MediaRules rules = mediaRulesInUse());
 
 enum class ExtensionList

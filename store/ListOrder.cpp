@@ -14,6 +14,15 @@ void deletedFirst(std::vector<Record>& records)
                      [](const Record& a, const Record& b) { return a.isDeleted != 0 && b.isDeleted == 0; });
 }
 
+// Newest first by the date text (which sorts in time order), then deleted records first.
+template <typename Record, typename Date>
+void newestFirst(std::vector<Record>& records, Date date)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [&date](const Record& a, const Record& b) { return date(a) > date(b); });
+    deletedFirst(records);
+}
+
 template <typename Map, typename Record = typename Map::mapped_type::value_type>
 std::vector<Record> newestOfEach(const Map& conversations)
 {
@@ -51,6 +60,40 @@ void orderCalls(std::vector<CallRecord>& calls)
 void orderContacts(std::vector<ContactRecord>& contacts)
 {
     deletedFirst(contacts);
+}
+
+void orderVoicemails(std::vector<VoicemailRecord>& voicemails)
+{
+    newestFirst(voicemails,
+                [](const VoicemailRecord& voicemail) -> const std::string& { return voicemail.dateText; });
+}
+
+void orderVoiceMemos(std::vector<VoiceMemoRecord>& memos)
+{
+    newestFirst(memos, [](const VoiceMemoRecord& memo) -> const std::string& { return memo.dateText; });
+}
+
+void orderCalendarEvents(std::vector<CalendarEventRecord>& events)
+{
+    newestFirst(events,
+                [](const CalendarEventRecord& event) -> const std::string& { return event.startText; });
+}
+
+void orderReminders(std::vector<ReminderRecord>& reminders)
+{
+    newestFirst(reminders,
+                [](const ReminderRecord& reminder) -> const std::string& { return reminder.createdText; });
+}
+
+void orderSafariHistory(std::vector<SafariHistoryRecord>& history)
+{
+    newestFirst(history,
+                [](const SafariHistoryRecord& visit) -> const std::string& { return visit.lastVisitText; });
+}
+
+void orderSafariBookmarks(std::vector<SafariBookmarkRecord>& bookmarks)
+{
+    deletedFirst(bookmarks);
 }
 
 std::vector<MessageRecord> conversationList(const ConversationMap& conversations)

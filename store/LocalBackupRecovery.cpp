@@ -277,9 +277,11 @@ std::int32_t CLocalBuckupRecovery::scanNotes(std::vector<NoteRecord>& notes)
 std::int32_t CLocalBuckupRecovery::scanAppFiles(std::vector<AppFileItem>& appFiles)
 {
     m_whatsAppAttachments.clear();
-    const std::int32_t walked =
-        walkAppFiles(m_reader->manifest(), storedFiles(), appFiles, m_whatsAppAttachments,
-                     [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); });
+    m_appDocuments.clear();
+    const std::int32_t walked = walkAppFiles(
+        m_reader->manifest(), storedFiles(), appFiles, m_whatsAppAttachments,
+        [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 2); },
+        mediaRulesInUse(), &m_appDocuments);
     if (walked != 0) {
         return walked;
     }

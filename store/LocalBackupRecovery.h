@@ -3,11 +3,15 @@
 // record readers, and reports progress by fixed step weights.
 #pragma once
 
+#include "records/CategoryLocations.h"
+#include "store/CategoryFiles.h"
 #include "store/DatabaseWithLog.h"
 #include "store/RecoveryParse.h"
 #include "store/StoredFiles.h"
 #include "store/WellKnownDatabases.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,13 @@ public:
     std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>& attachments) override;
     std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) override;
     std::int32_t scanWhatsAppChats(WhatsAppChatMap& chats) override;
+    std::int32_t scanVoicemails(std::vector<VoicemailRecord>& voicemails) override;
+    std::int32_t scanReminders(std::vector<ReminderRecord>& reminders) override;
+    std::int32_t scanCalendar(std::vector<CalendarEventRecord>& events) override;
+    std::int32_t scanVoiceMemos(std::vector<VoiceMemoRecord>& memos) override;
+    std::int32_t scanSafari(std::vector<SafariBookmarkRecord>& bookmarks,
+                            std::vector<SafariHistoryRecord>& history) override;
+    std::int32_t getAppDocuments(std::vector<AppFileItem>& documents) override;
     std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
                                     const ProgressCallback& progress) override;
     std::int32_t copyFile(const std::string& source, const std::string& destination,
@@ -68,6 +79,21 @@ private:
     DatabaseWithLog withLog(const std::string& databasePath, std::string_view domainPath) const;
     DatabaseWithLog withLog(const StoredFiles& files, WellKnownDatabase database) const;
     void noteLogReading(ItemKind kind, std::string_view fileName, const DatabaseWithLog& database);
+    // Reads the database that the manifest names at `location` (or by `entry`), with its log, and
+    // keeps how the reading ended; nothing when the manifest does not name it or the backup lacks
+    // its stored file.
+    using DatabaseRead = std::function<std::int32_t(const std::string& path)>;
+    std::optional<std::int32_t> readCategoryDatabase(ItemKind kind, const BackupLocation& location,
+                                                     const DatabaseRead& read);
+    std::optional<std::int32_t> readCategoryDatabase(ItemKind kind, const ManifestEntry& entry,
+                                                     const BackupLocation& location,
+                                                     const DatabaseRead& read);
+    // The stored file of `name` in the folder; empty when the manifest names none or the backup
+    // lacks it.
+    std::string storedFileOf(const ManifestFolder& folder, std::string_view name) const;
+    // Reports the progress reached at the end of a step that adds no points; returns `read`, or
+    // the callback's answer when it asks to stop.
+    std::int32_t endStep(std::int32_t read);
 
     BackupReader* m_reader = nullptr;
     ProgressCallback m_progress;
@@ -80,8 +106,9 @@ private:
     std::int64_t m_unrecoveredDeletedMessages = 0;
     std::int64_t m_recoveredDeletedMessages = 0;
     std::string m_decryptionFailure;
-    // Collected by the app-files walk, handed out by getWhatsAppAttachments.
+    // Collected by the app-files walk, handed out by getWhatsAppAttachments and getAppDocuments.
     std::vector<MediaFileItem> m_whatsAppAttachments;
+    std::vector<AppFileItem> m_appDocuments;
 };
 
 } // namespace lumidex

@@ -3,6 +3,7 @@
 #include "store/MediaWalks.h"
 
 #include "platform/Text.h"
+#include "store/DocumentType.h"
 #include "store/FileType.h"
 #include "store/LivePhotos.h"
 
@@ -55,18 +56,35 @@ struct TypedFile
     std::uint64_t size = 0;
 };
 
+// A stored file that no media rule recognised: its size and the bytes that were read of it.
+struct UntypedFile
+{
+    std::uint64_t size = 0;
+    FileStart start;
+};
+
 std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files,
-                                         MediaRules rules)
+                                         MediaRules rules, UntypedFile* untyped = nullptr)
 {
     TypedFile file {files.reachablePathOf(entry.fileId), {}, 0};
     if (file.path.empty()) {
         return std::nullopt;
     }
-    file.type = detectFileType(file.path, file.size, rules);
+    file.type = untyped ? detectFileType(file.path, file.size, untyped->start, rules)
+                        : detectFileType(file.path, file.size, rules);
     if (file.type.empty()) {
+        if (untyped) {
+            untyped->size = file.size;
+        }
         return std::nullopt;
     }
     return file;
+}
+
+// A file of an app's Documents folder ("AppDomain-<app>-Documents/...").
+bool isAppDocumentsEntry(std::string_view domainPath)
+{
+    return domainPath.starts_with("AppDomain-") && domainPath.find("-Documents/") != std::string_view::npos;
 }
 
 // Hands every entry to `visit` and reports after each one.
@@ -162,15 +180,28 @@ std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, 
 
 std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
                           std::vector<AppFileItem>& appFiles, std::vector<MediaFileItem>& whatsAppAttachments,
-                          const EntryProgress& progress, MediaRules rules)
+                          const EntryProgress& progress, MediaRules rules,
+                          std::vector<AppFileItem>* appDocuments)
 {
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         const bool groupMedia = rules == MediaRules::Current && isWhatsAppGroupMedia(entry.domainPath);
         if (!groupMedia && !contains(entry.domainPath, "AppDomain-")) {
             return;
         }
-        auto file = typedStoredFile(entry, files, rules);
+        const bool inDocuments = appDocuments && isAppDocumentsEntry(entry.domainPath);
+        UntypedFile untyped;
+        auto file = typedStoredFile(entry, files, rules, inDocuments ? &untyped : nullptr);
         if (!file) {
+            // Not a picture, video or sound: a document of the app's Documents folder, by the
+            // bytes the type check has read already.
+            if (!inDocuments) {
+                return;
+            }
+            std::string name = displayNameOf(entry.domainPath);
+            if (documentTypeOf(untyped.start.view(), untyped.size, name) != DocumentType::None) {
+                appDocuments->push_back({untyped.size, appNameOf(entry.domainPath), std::move(name),
+                                         files.reachablePathOf(entry.fileId)});
+            }
             return;
         }
         std::string name = withTypeExtension(displayNameOf(entry.domainPath), file->type);
@@ -184,6 +215,9 @@ std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const Stor
     });
     sortByName(appFiles);
     sortByName(whatsAppAttachments);
+    if (appDocuments) {
+        sortByName(*appDocuments);
+    }
     return result;
 }
 

@@ -42,10 +42,14 @@ std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, 
 // become WhatsApp attachments, every other one an app file with its app name. With the current
 // rules the media of WhatsApp's shared group containers (Message/ of
 // AppDomainGroup-group.net.whatsapp.WhatsApp.shared and of the Business app's
-// ...WhatsAppSMB.shared; not their ".thumb" previews) are WhatsApp attachments too.
+// ...WhatsAppSMB.shared; not their ".thumb" previews) are WhatsApp attachments too. When
+// `appDocuments` is given, the untyped files of an app's Documents folder
+// ("AppDomain-<app>-Documents/...") that are documents (store/DocumentType.h) go there with their
+// own name and app name, sorted by name.
 std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const StoredFiles& files,
                           std::vector<AppFileItem>& appFiles, std::vector<MediaFileItem>& whatsAppAttachments,
-                          const EntryProgress& progress, MediaRules rules = mediaRulesInUse());
+                          const EntryProgress& progress, MediaRules rules = mediaRulesInUse(),
+                          std::vector<AppFileItem>* appDocuments = nullptr);
 
 // Whether a manifest entry is a file of WhatsApp's shared group container that holds a chat's
 // media ("AppDomainGroup-group.net.whatsapp.WhatsApp.shared-Message/Media/...").

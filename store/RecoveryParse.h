@@ -3,6 +3,7 @@
 // implement it: the local backup on disk and the connected device.
 #pragma once
 
+#include "records/CategoryRecords.h"
 #include "records/Progress.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
@@ -49,6 +50,17 @@ public:
     virtual std::int32_t getWhatsAppAttachments(std::vector<MediaFileItem>& attachments) = 0;
     virtual std::int32_t scanAppFiles(std::vector<AppFileItem>& appFiles) = 0;
     virtual std::int32_t scanWhatsAppChats(WhatsAppChatMap& chats) = 0;
+    // Each record's audioPath is the stored file the manifest names for it; empty when the
+    // backup holds none.
+    virtual std::int32_t scanVoicemails(std::vector<VoicemailRecord>& voicemails) = 0;
+    virtual std::int32_t scanReminders(std::vector<ReminderRecord>& reminders) = 0;
+    virtual std::int32_t scanCalendar(std::vector<CalendarEventRecord>& events) = 0;
+    virtual std::int32_t scanVoiceMemos(std::vector<VoiceMemoRecord>& memos) = 0;
+    // The bookmarks with the Reading List, and the history.
+    virtual std::int32_t scanSafari(std::vector<SafariBookmarkRecord>& bookmarks,
+                                    std::vector<SafariHistoryRecord>& history) = 0;
+    // After scanAppFiles: the documents that its walk found in the apps' Documents folders.
+    virtual std::int32_t getAppDocuments(std::vector<AppFileItem>& documents) = 0;
     virtual std::int32_t preparePreviewCopy(const std::string& source, std::string& previewPath,
                                             const ProgressCallback& progress) = 0;
     virtual std::int32_t copyFile(const std::string& source, const std::string& destination,

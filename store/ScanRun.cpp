@@ -4,6 +4,7 @@
 #include "store/ScanRun.h"
 
 #include "device/QuitRequests.h"
+#include "platform/Files.h"
 #include "platform/ResultCodes.h"
 #include "platform/SecretMemory.h"
 #include "platform/Text.h"
@@ -61,6 +62,31 @@ std::vector<ItemSpec> recordSpecs(const std::vector<Record>& records, Size size)
     specs.reserve(records.size());
     for (const Record& record : records) {
         specs.push_back({size(record), record.isDeleted, {}});
+    }
+    return specs;
+}
+
+// A recording counts as its audio file, which recover copies; without one, as its text.
+std::uint64_t audioSize(const std::string& audioPath, std::uint64_t textBytes)
+{
+    if (audioPath.empty()) {
+        return textBytes;
+    }
+    return platform::fileSize(audioPath).value_or(textBytes);
+}
+
+std::vector<ItemSpec> safariSpecs(const std::vector<SafariBookmarkRecord>& bookmarks,
+                                  const std::vector<SafariHistoryRecord>& history)
+{
+    std::vector<ItemSpec> specs;
+    specs.reserve(bookmarks.size() + history.size());
+    for (const SafariBookmarkRecord& bookmark : bookmarks) {
+        specs.push_back({textSize(bookmark.title) + textSize(bookmark.url), bookmark.isDeleted,
+                         std::string(safariBookmarksGroup)});
+    }
+    for (const SafariHistoryRecord& visit : history) {
+        specs.push_back(
+            {textSize(visit.title) + textSize(visit.url), visit.isDeleted, std::string(safariHistoryGroup)});
     }
     return specs;
 }
@@ -162,7 +188,9 @@ void ScanRun::work()
         for (const ScanStep step :
              {ScanStep::CameraRollAndPhotoStream, ScanStep::Messages, ScanStep::MessageAttachments,
               ScanStep::Contacts, ScanStep::CallHistory, ScanStep::Notes, ScanStep::AppFiles,
-              ScanStep::WhatsAppChats, ScanStep::WhatsAppAttachments}) {
+              ScanStep::WhatsAppChats, ScanStep::WhatsAppAttachments, ScanStep::Voicemail,
+              ScanStep::Reminders, ScanStep::Calendar, ScanStep::VoiceMemos, ScanStep::Safari,
+              ScanStep::AppDocuments}) {
             last = runStep(step);
             if (last != 0 && m_gate.isCancelled()) {
                 last = result::Stopped; // a statement cut short by the stop is no database fault
@@ -244,6 +272,34 @@ std::int32_t ScanRun::runStep(ScanStep step)
         r.whatsAppAttachmentOwners = attachmentOwners(r.whatsAppAttachments, r.whatsAppChats);
         return read;
     }
+    case ScanStep::Voicemail: {
+        const std::int32_t read = m_source->scanVoicemails(r.voicemails);
+        orderVoicemails(r.voicemails);
+        return read;
+    }
+    case ScanStep::Reminders: {
+        const std::int32_t read = m_source->scanReminders(r.reminders);
+        orderReminders(r.reminders);
+        return read;
+    }
+    case ScanStep::Calendar: {
+        const std::int32_t read = m_source->scanCalendar(r.calendarEvents);
+        orderCalendarEvents(r.calendarEvents);
+        return read;
+    }
+    case ScanStep::VoiceMemos: {
+        const std::int32_t read = m_source->scanVoiceMemos(r.voiceMemos);
+        orderVoiceMemos(r.voiceMemos);
+        return read;
+    }
+    case ScanStep::Safari: {
+        const std::int32_t read = m_source->scanSafari(r.safariBookmarks, r.safariHistory);
+        orderSafariBookmarks(r.safariBookmarks);
+        orderSafariHistory(r.safariHistory);
+        return read;
+    }
+    case ScanStep::AppDocuments:
+        return m_source->getAppDocuments(r.appDocuments);
     }
     return result::Success;
 }
@@ -319,6 +375,32 @@ std::vector<ItemKind> ScanRun::countStep(ScanStep step, std::int32_t stepResult)
         break;
     case ScanStep::WhatsAppAttachments:
         add(ItemKind::WhatsAppAttachments, mediaSpecs(r.whatsAppAttachments));
+        break;
+    case ScanStep::Voicemail:
+        add(ItemKind::Voicemail, recordSpecs(r.voicemails, [](const VoicemailRecord& v) {
+                return audioSize(v.audioPath, textSize(v.contactName) + textSize(v.sender));
+            }));
+        break;
+    case ScanStep::Reminders:
+        add(ItemKind::Reminders, recordSpecs(r.reminders, [](const ReminderRecord& reminder) {
+                return textSize(reminder.title) + textSize(reminder.notes);
+            }));
+        break;
+    case ScanStep::Calendar:
+        add(ItemKind::Calendar, recordSpecs(r.calendarEvents, [](const CalendarEventRecord& event) {
+                return textSize(event.title) + textSize(event.notes) + textSize(event.location);
+            }));
+        break;
+    case ScanStep::VoiceMemos:
+        add(ItemKind::VoiceMemos, recordSpecs(r.voiceMemos, [](const VoiceMemoRecord& memo) {
+                return audioSize(memo.audioPath, textSize(memo.title));
+            }));
+        break;
+    case ScanStep::Safari:
+        add(ItemKind::SafariBookmark, safariSpecs(r.safariBookmarks, r.safariHistory));
+        break;
+    case ScanStep::AppDocuments:
+        add(ItemKind::AppDocument, appFileSpecs(r.appDocuments));
         break;
     }
     return filled;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,18 @@ enum class ScanStep
     AppFiles,
     WhatsAppChats,
     WhatsAppAttachments,
+    Voicemail,
+    Reminders,
+    Calendar,
+    VoiceMemos,
+    Safari,
+    AppDocuments,
 };
+
+// Safari's items in the counters: its bookmarks (with the Reading List) in list order, then its
+// history, counted in these two groups.
+inline constexpr std::string_view safariBookmarksGroup = "Bookmarks";
+inline constexpr std::string_view safariHistoryGroup = "History";
 
 // What happened during a scan. Every event is called on the worker thread; a window marshals
 // them to its own thread.

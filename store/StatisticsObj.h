@@ -101,8 +101,8 @@ private:
     std::unique_ptr<CountNode> m_root;
     std::vector<ItemEntry> m_entries;
     // Per category code: its group entry, and its item entries by list index.
-    std::array<std::optional<std::size_t>, 12> m_categoryEntries;
-    std::array<std::vector<std::size_t>, 12> m_itemEntries;
+    std::array<std::optional<std::size_t>, allItemKinds.size() + 1> m_categoryEntries;
+    std::array<std::vector<std::size_t>, allItemKinds.size() + 1> m_itemEntries;
     std::uint64_t m_tickedBytes = 0;
     std::uint64_t m_totalBytes = 0;
 };

@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace lumidex {
 namespace {
@@ -99,6 +100,67 @@ public:
         return step("appFiles");
     }
     std::int32_t scanWhatsAppChats(WhatsAppChatMap&) override { return step("whatsAppChats"); }
+    std::int32_t scanVoicemails(std::vector<VoicemailRecord>& voicemails) override
+    {
+        voicemails.resize(3);
+        for (const auto& [index, date, sender] : {std::tuple {0, "2020-01-01 00:00:00", "+10"},
+                                                  {1, "2021-01-01 00:00:00", "+11"},
+                                                  {2, "2019-01-01 00:00:00", "+12"}}) {
+            voicemails[index].dateText = date;
+            voicemails[index].sender = sender;
+        }
+        voicemails[2].isDeleted = 1;
+        return step("voicemails", false);
+    }
+    std::int32_t scanReminders(std::vector<ReminderRecord>& reminders) override
+    {
+        reminders.resize(2);
+        reminders[0].title = "old";
+        reminders[0].createdText = "2020-01-01 00:00:00";
+        reminders[1].title = "new";
+        reminders[1].createdText = "2020-02-01 00:00:00";
+        return step("reminders", false);
+    }
+    std::int32_t scanCalendar(std::vector<CalendarEventRecord>& events) override
+    {
+        events.resize(2);
+        events[0].title = "first";
+        events[0].startText = "2020-01-01 09:00:00";
+        events[1].title = "later";
+        events[1].startText = "2020-03-01 09:00:00";
+        return step("calendar", false);
+    }
+    std::int32_t scanVoiceMemos(std::vector<VoiceMemoRecord>& memos) override
+    {
+        memos.resize(2);
+        memos[0].isDeleted = 1;
+        memos[0].dateText = "2018-01-01 00:00:00";
+        memos[0].title = "gone";
+        memos[1].dateText = "2022-01-01 00:00:00";
+        memos[1].title = "kept";
+        return step("voiceMemos", false);
+    }
+    std::int32_t scanSafari(std::vector<SafariBookmarkRecord>& bookmarks,
+                            std::vector<SafariHistoryRecord>& history) override
+    {
+        bookmarks.resize(2);
+        bookmarks[0].title = "top";
+        bookmarks[1].title = "gone";
+        bookmarks[1].isDeleted = 1;
+        history.resize(3);
+        for (const auto& [index, url, visit] : {std::tuple {0, "https://c.example/", "2020-01-01 00:00:00"},
+                                                {1, "https://d.example/", "2021-01-01 00:00:00"},
+                                                {2, "https://e.example/", "2019-01-01 00:00:00"}}) {
+            history[index].url = url;
+            history[index].lastVisitText = visit;
+        }
+        return step("safari", false);
+    }
+    std::int32_t getAppDocuments(std::vector<AppFileItem>& documents) override
+    {
+        documents = {{9000, "Reader", "guide.pdf", "/x/g"}};
+        return step("appDocuments");
+    }
     std::vector<DatabaseReading> databaseReadings() const override { return readings; }
 
 private:
@@ -191,14 +253,17 @@ TEST(ScanRun, RunsEveryStepInOrderAndKeepsTheResultsInListOrder)
     run.start();
     run.waitUntilFinished();
 
-    EXPECT_EQ(
-        script.calls,
-        (std::vector<std::string> {"open:secret", "cameraRoll", "messages", "attachments", "contacts",
-                                   "calls", "notes", "appFiles", "whatsAppChats", "whatsAppAttachments"}));
+    EXPECT_EQ(script.calls,
+              (std::vector<std::string> {"open:secret", "cameraRoll", "messages", "attachments", "contacts",
+                                         "calls", "notes", "appFiles", "whatsAppChats", "whatsAppAttachments",
+                                         "voicemails", "reminders", "calendar", "voiceMemos", "safari",
+                                         "appDocuments"}));
     EXPECT_EQ(recorded.events,
               (std::vector<std::string> {"pageShown", "opened", "step:Camera Roll", "step:Messages", "step",
                                          "step:Contacts", "step:Call History", "step",
-                                         "step:App Photos:App Videos", "step", "step", "finished:0"}));
+                                         "step:App Photos:App Videos", "step", "step", "step:Voicemail",
+                                         "step:Reminders", "step:Calendar", "step:Voice Memos",
+                                         "step:Safari Bookmark", "step:App Document", "finished:0"}));
     EXPECT_EQ(run.result(), 0);
     EXPECT_TRUE(run.isFinished());
 
@@ -212,12 +277,46 @@ TEST(ScanRun, RunsEveryStepInOrderAndKeepsTheResultsInListOrder)
     EXPECT_EQ(results.contacts[0].name, "Bo");
     EXPECT_EQ(results.appPhotos.size(), 1u);
     EXPECT_EQ(results.appVideos.size(), 1u);
+    // The newer categories: newest first, then deleted first.
+    const auto field = [](const auto& records, auto member) {
+        std::vector<std::string> values;
+        for (const auto& record : records) {
+            values.push_back(record.*member);
+        }
+        return values;
+    };
+    EXPECT_EQ(field(results.voicemails, &VoicemailRecord::sender),
+              (std::vector<std::string> {"+12", "+11", "+10"}));
+    EXPECT_EQ(field(results.reminders, &ReminderRecord::title), (std::vector<std::string> {"new", "old"}));
+    EXPECT_EQ(field(results.calendarEvents, &CalendarEventRecord::title),
+              (std::vector<std::string> {"later", "first"}));
+    EXPECT_EQ(field(results.voiceMemos, &VoiceMemoRecord::title),
+              (std::vector<std::string> {"gone", "kept"}));
+    EXPECT_EQ(field(results.safariBookmarks, &SafariBookmarkRecord::title),
+              (std::vector<std::string> {"gone", "top"}));
+    EXPECT_EQ(field(results.safariHistory, &SafariHistoryRecord::url),
+              (std::vector<std::string> {"https://d.example/", "https://c.example/", "https://e.example/"}));
+    EXPECT_EQ(results.appDocuments.size(), 1u);
 
     run.withStatistics([](CStatisticsObj& statistics) {
-        EXPECT_EQ(statistics.root().items, 1u + 1 + 2 + 3 + 1 + 1);
+        EXPECT_EQ(statistics.root().items, 1u + 1 + 2 + 3 + 1 + 1 + 3 + 2 + 2 + 2 + 5 + 1);
         EXPECT_EQ(statistics.groupNode(ItemKind::AppVideos, "Viewer")->items, 1u);
         EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::CameraRoll, 0)].size, 5000u);
         EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::Contacts, 0)].extra, 1);
+        // Safari's bookmarks come before its history, each in a group of its own.
+        EXPECT_EQ(statistics.groupNode(ItemKind::SafariBookmark, std::string(safariBookmarksGroup))->items,
+                  2u);
+        EXPECT_EQ(statistics.groupNode(ItemKind::SafariBookmark, std::string(safariHistoryGroup))->items, 3u);
+        EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::SafariBookmark, 0)].extra, 1);
+        EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::SafariBookmark, 2)].node->name,
+                  safariHistoryGroup);
+        EXPECT_EQ(statistics.groupNode(ItemKind::AppDocument, "Reader")->items, 1u);
+        EXPECT_EQ(statistics.entries()[*statistics.findItem(ItemKind::AppDocument, 0)].size, 9000u);
+        // Every category's items can be ticked and filtered: the counters know all seventeen.
+        statistics.setDeletedOnly(ItemKind::VoiceMemos, true);
+        EXPECT_EQ(statistics.categoryNode(ItemKind::VoiceMemos)->filtered, 1u);
+        statistics.setTicked(*statistics.findCategory(ItemKind::Voicemail), false);
+        EXPECT_EQ(statistics.categoryNode(ItemKind::Voicemail)->ticked, 0u);
         return 0;
     });
 }
@@ -262,7 +361,7 @@ TEST(ScanRun, TheBarFollowsThePagesRules)
     ScanRun run(std::move(source), "", recordInto(recorded));
     run.start();
     run.waitUntilFinished();
-    EXPECT_EQ(recorded.reported.size(), 7u + 9 * 2) << "every value the source reported";
+    EXPECT_EQ(recorded.reported.size(), 7u + 15 * 2) << "every value the source reported";
     EXPECT_EQ(recorded.shown, (std::vector<std::int32_t> {2, 12, 99}))
         << "1 shows the page as 2, smaller or equal values change nothing, never 100";
     EXPECT_EQ(std::count(recorded.events.begin(), recorded.events.end(), "pageShown"), 1);
@@ -413,7 +512,7 @@ TEST(ScanRun, AnEndlessViewEndsItsCategoryByTheBudgetAndTheOthersAreRead)
     run.start();
     run.waitUntilFinished();
     EXPECT_EQ(script.readResults.at("messages"), result::ReadLimitReached);
-    EXPECT_EQ(script.calls.size(), 10u) << "every step ran";
+    EXPECT_EQ(script.calls.size(), 16u) << "every step ran";
     EXPECT_EQ(script.readResults.at("calls"), result::Success) << "the next category has a budget of its own";
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].contactName, "Eve");
