@@ -5,6 +5,7 @@
 #include "app/LanguageSettings.h"
 #include "app/MessageFormat.h"
 #include "app/NumberedPrint.h"
+#include "app/PrintAttachments.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "toolkit/ContainerUI.h"
@@ -55,6 +56,13 @@ PrintLabels printLabelsOf(const LanguageSettings& texts)
         {&PrintLabels::to, "LblTo"},
         {&PrintLabels::content, "LblContent"},
         {&PrintLabels::chats, "LblChats"},
+        {&PrintLabels::picture, "LblPicture"},
+        {&PrintLabels::video, "LblVideo"},
+        {&PrintLabels::sound, "LblSound"},
+        {&PrintLabels::file, "LblFile"},
+        {&PrintLabels::location, "LblLocation"},
+        {&PrintLabels::contact, "LblContact"},
+        {&PrintLabels::notInBackup, "LblNotInBackup"},
     };
     for (const auto& [field, key] : lines) {
         take(labels.*field, page.text(key));
@@ -118,8 +126,17 @@ void CPrintWnd::work()
     }
     std::int32_t writeError = 0;
     if (m_setup.choice) {
+        std::optional<PrintAttachments> attachments;
+        if (!m_setup.workFolder.empty()) {
+            attachments.emplace(platform::joinPath(m_setup.workFolder, "Print"), m_setup.playerFolder);
+            m_page.setAttachmentPrinter([&attachments](const MessageAttachment& attachment) {
+                return attachments->printed(attachment);
+            });
+        }
+        const std::int32_t built = m_page.build(*m_setup.choice, m_results, m_cancel);
+        m_page.setAttachmentPrinter({});
         // A cancel closed the window already; what was built up to it is dropped.
-        if (m_page.build(*m_setup.choice, m_results, m_cancel) == PrintPage::cancelled || m_cancel) {
+        if (built == PrintPage::cancelled || m_cancel) {
             m_idle = true;
             return;
         }

@@ -35,6 +35,7 @@ public:
     {
         std::string dataFolder;            // the program's read-only data: "template/Print.html"
         std::string workFolder;            // the per-user work folder: gets the "Print" folder
+        std::string playerFolder;          // holds "Player1", which tells the sounds' lengths; empty: none
         std::optional<PrintChoice> choice; // nothing when no category is selected
     };
 

@@ -77,13 +77,17 @@ void appendHeading(std::string& out, std::string_view tag, std::string_view kind
 class Blocks
 {
 public:
-    Blocks(std::string& out, const PrintLabels& labels, std::string_view heading)
+    Blocks(std::string& out, const PrintLabels& labels, std::string_view heading,
+           const AttachmentPrinter* printer = nullptr)
         : m_out(out)
         , m_labels(labels)
         , m_heading(heading)
+        , m_printer(printer)
     { }
 
     const PrintLabels& labels() const { return m_labels; }
+    // What the page shows of the attachments' files; null: their lines alone.
+    const AttachmentPrinter* printer() const { return m_printer; }
     // The string to append a block to, the heading already in it.
     std::string& next()
     {
@@ -98,6 +102,7 @@ private:
     std::string& m_out;
     const PrintLabels& m_labels;
     std::string_view m_heading;
+    const AttachmentPrinter* m_printer;
     bool m_headed = false;
 };
 
@@ -151,11 +156,27 @@ std::string_view kindLabel(const PrintLabels& labels, AttachmentKind kind)
     return labels.file;
 }
 
-// One line per attachment: its kind, its name and size (a place's coordinates), and whether the
-// backup lacks its file.
-void appendAttachments(std::string& out, const PrintLabels& labels, const AttachmentList& attachments)
+// A picture made for the page, under the line that names it. Its size is given, so that the
+// page's layout does not wait for the file.
+void appendPicture(std::string& out, const PrintedAttachment& printed)
+{
+    out += "<p class=\"picture\"><img src=\"";
+    appendValue(out, printed.pictureFile);
+    out += "\" width=\"" + std::to_string(printed.pictureWidth) + "\" height=\"" +
+        std::to_string(printed.pictureHeight) + "\" alt=\"\"></p>\r\n";
+}
+
+// One line per attachment: its kind, its name and size (a place's coordinates), a sound's
+// length, and whether the backup lacks its file; a picture follows its line.
+void appendAttachments(std::string& out, const PrintLabels& labels, const AttachmentList& attachments,
+                       const AttachmentPrinter* printer)
 {
     for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
+        PrintedAttachment printed;
+        if (printer != nullptr && *printer && attachment.inBackup() &&
+            (attachment.kind == AttachmentKind::Picture || attachment.kind == AttachmentKind::Sound)) {
+            printed = (*printer)(attachment);
+        }
         out += "<p class=\"attachment\"><span>";
         appendValue(out, kindLabel(labels, attachment.kind));
         out += "</span> ";
@@ -165,6 +186,9 @@ void appendAttachments(std::string& out, const PrintLabels& labels, const Attach
             out += attachment.name.empty() || coordinates.empty() ? "" : " ";
             out += coordinates;
         } else if (hasAttachmentFile(attachment) && attachment.contactCard.empty()) {
+            if (printed.soundSeconds >= 0) {
+                out += ", " + durationText(printed.soundSeconds, labels.callWords.units);
+            }
             if (attachment.size != 0) {
                 out += " (" + byteSizeText(attachment.size) + ")";
             }
@@ -174,10 +198,14 @@ void appendAttachments(std::string& out, const PrintLabels& labels, const Attach
             }
         }
         out += "</p>\r\n";
+        if (!printed.pictureFile.empty()) {
+            appendPicture(out, printed);
+        }
     }
 }
 
-void appendMessage(std::string& out, const PrintLabels& labels, const MessageRecord& message)
+void appendMessage(std::string& out, const PrintLabels& labels, const MessageRecord& message,
+                   const AttachmentPrinter* printer)
 {
     const bool sent = message.isFromMe != 0;
     out += sent ? "<div class=\"record sent\">\r\n<p><span>" : "<div class=\"record received\">\r\n<p><span>";
@@ -194,7 +222,7 @@ void appendMessage(std::string& out, const PrintLabels& labels, const MessageRec
     out += "</p>\r\n";
     appendLine(out, labels.date, message.dateText);
     appendLine(out, labels.content, message.text);
-    appendAttachments(out, labels, message.attachments);
+    appendAttachments(out, labels, message.attachments, printer);
     out += "</div>\r\n";
 }
 
@@ -253,7 +281,8 @@ void appendWhatsAppHead(std::string& out, const PrintLabels& labels, const Whats
     out += "</span></p>\r\n";
 }
 
-void appendWhatsAppMessage(std::string& out, const PrintLabels& labels, const WhatsAppMessage& message)
+void appendWhatsAppMessage(std::string& out, const PrintLabels& labels, const WhatsAppMessage& message,
+                           const AttachmentPrinter* printer)
 {
     out += "<p>";
     appendValue(out, message.isFromMe != 0 ? std::string_view("Me") : std::string_view(message.senderName));
@@ -262,7 +291,7 @@ void appendWhatsAppMessage(std::string& out, const PrintLabels& labels, const Wh
     out += "): ";
     appendValue(out, message.text);
     out += "</p>";
-    appendAttachments(out, labels, message.attachments);
+    appendAttachments(out, labels, message.attachments, printer);
 }
 
 // The blocks of a list with one block per record.
@@ -297,7 +326,7 @@ std::int32_t buildMessages(const PrintChoice& choice, const ScanResults& results
             if (isSet(cancel)) {
                 return PrintPage::cancelled;
             }
-            appendMessage(out.next(), out.labels(), message);
+            appendMessage(out.next(), out.labels(), message, out.printer());
         }
     }
     return 0;
@@ -321,7 +350,7 @@ std::int32_t buildWhatsApp(const PrintChoice& choice, const ScanResults& results
             if (isSet(cancel)) {
                 return PrintPage::cancelled;
             }
-            appendWhatsAppMessage(out, blocks.labels(), message);
+            appendWhatsAppMessage(out, blocks.labels(), message, blocks.printer());
         }
         out += "</div>\r\n";
     }
@@ -379,7 +408,7 @@ std::int32_t PrintPage::build(const PrintChoice& choice, const ScanResults& resu
     std::int32_t result = 0;
     switch (choice.kind) {
     case ItemKind::Messages: {
-        Blocks blocks(text, m_labels, m_labels.messages);
+        Blocks blocks(text, m_labels, m_labels.messages, &m_printer);
         result = buildMessages(choice, results, cancel, blocks);
         break;
     }
@@ -400,7 +429,7 @@ std::int32_t PrintPage::build(const PrintChoice& choice, const ScanResults& resu
         break;
     }
     case ItemKind::WhatsApp: {
-        Blocks blocks(text, m_labels, m_labels.whatsApp);
+        Blocks blocks(text, m_labels, m_labels.whatsApp, &m_printer);
         result = buildWhatsApp(choice, results, cancel, blocks);
         break;
     }

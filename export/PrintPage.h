@@ -6,11 +6,13 @@
 #pragma once
 
 #include "export/CallStatus.h"
+#include "records/MessageAttachments.h"
 #include "store/ItemKind.h"
 #include "store/ScanResults.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,20 @@ struct PrintLabels
     CallWords callWords;
 };
 
+// What the page shows of an attachment's file beside its line: a picture made for the page (its
+// file relative to the page, and its size in pixels) and a sound's length.
+struct PrintedAttachment
+{
+    std::string pictureFile; // empty: no picture
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    std::int32_t soundSeconds = -1; // below 0: not known
+};
+
+// Called on the builder's thread for each picture and sound of a printed message whose file is
+// in the backup; the same attachment may come again for a message shown in several chats.
+using AttachmentPrinter = std::function<PrintedAttachment(const MessageAttachment&)>;
+
 // A record value as it goes into a print line: &, <, > and " escaped so that no value can add
 // markup, and each line break (CR LF, LF or CR) as "<br>", so that a value of several lines shows
 // them in every HTML view.
@@ -84,6 +100,8 @@ public:
     // The words of the blocks that build() appends from now on; labels and headings are escaped
     // like values.
     void setLabels(PrintLabels labels) { m_labels = std::move(labels); }
+    // Pictures and sound lengths of the chats' attachments from now on; without it, their lines.
+    void setAttachmentPrinter(AttachmentPrinter printer) { m_printer = std::move(printer); }
 
     // Appends the category's heading and the blocks of the chosen records (nothing at all when
     // no record is chosen), walking the category's list in its order and
@@ -105,6 +123,7 @@ public:
 
 private:
     PrintLabels m_labels;
+    AttachmentPrinter m_printer;
     bool m_templateRead = false;
     std::string m_head;
     std::string m_content;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -230,6 +231,75 @@ TEST_P(PrintWindow, EscapeAnsweredCancelLetsTheBuildGoOnAndShowsThePage)
     ASSERT_EQ(ModalTestHook::records().size(), 2U);
     EXPECT_EQ(ModalTestHook::records()[1].result, 2);
     EXPECT_NE(fixtures::readFile(program / "work/Print/page").find("Shopping"), std::string::npos);
+}
+
+// Three seconds of silence as 8 kHz 16-bit PCM: a sound whose length the player can tell.
+void writeSilence(const std::string& path)
+{
+    constexpr std::uint32_t dataBytes = 3 * 8000 * 2;
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int index = 0; index < bytes; ++index) {
+            text += static_cast<char>((value >> (8 * index)) & 0xFF);
+        }
+        return text;
+    };
+    fixtures::writeFile(path,
+                        "RIFF" + little(36 + dataBytes, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) +
+                            little(1, 2) + little(8000, 4) + little(16000, 4) + little(2, 2) + little(16, 2) +
+                            "data" + little(dataBytes, 4) + std::string(dataBytes, '\0'));
+}
+
+// A printed conversation shows its picture made small for the page, beside the page in the
+// work folder, and its voice message with the length; the view shows the picture.
+TEST_P(PrintWindow, APrintedConversationShowsItsPicturesAndTheLengthOfItsSounds)
+{
+    QImage wide(2000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    ASSERT_TRUE(wide.save(QString::fromStdString(program / "photo"), "JPG"));
+    writeSilence(program / "voice");
+    MessageRecord message;
+    message.dateText = "2024-03-01 09:00:00";
+    message.handle = "+4915550001";
+    message.contactName = "Anna Berg";
+    message.handleId = 1;
+    message.attachments =
+        std::make_shared<const std::vector<MessageAttachment>>(std::vector<MessageAttachment> {
+            {"IMG_0001.JPG", AttachmentKind::Picture, 1000, "", "f1", program / "photo"},
+            {"Audio Message.caf", AttachmentKind::Sound, 48044, "", "f2", program / "voice"},
+            {"IMG_0002.JPG", AttachmentKind::Picture, 0, "~/IMG_0002.JPG"}});
+    ScanResults conversation;
+    conversation.conversations[1] = {message};
+    conversation.messages = {message};
+    CPrintWnd::Setup setup;
+    setup.dataFolder = program.folder();
+    setup.workFolder = program / "work";
+    setup.playerFolder = std::filesystem::path(fixtures::builtProgram("Player1")).parent_path().string();
+    setup.choice = PrintChoice {ItemKind::Messages, false, {true}};
+    CPrintWnd print(program.texts(), conversation, setup);
+    QImage shownPicture;
+    ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& waiting) {
+        auto* pages = waiting.find<toolkit::TabLayoutUI>(QStringLiteral("PrintTabPage"));
+        ASSERT_TRUE(runEventsUntil([&] { return pages->currentIndex() == 1 && print.isIdle(); }));
+        auto* browser = waiting.find<toolkit::WebBrowserUI>(QStringLiteral("WebPagePrint"));
+        shownPicture = browser->document()
+                           ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pictures/1.jpg")))
+                           .value<QImage>();
+        save(waiting, QStringLiteral("print_window_conversation") + suffix);
+        click(waiting, "closebtn");
+    });
+    print.create(window.get(), 800, 600);
+    print.showModal();
+
+    const std::string page = fixtures::readFile(program / "work/Print/page");
+    EXPECT_NE(page.find("IMG_0001.JPG (1000 "), std::string::npos) << page;
+    EXPECT_NE(page.find("<img src=\"pictures/1.jpg\" width=\"480\" height=\"240\""), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("Audio Message.caf, 3 "), std::string::npos) << page;
+    EXPECT_EQ(page.find("pictures/2.jpg"), std::string::npos) << "a file not in the backup has no picture";
+    QImage written(QString::fromStdString(program / "work/Print/pictures/1.jpg"));
+    EXPECT_EQ(written.size(), QSize(480, 240));
+    EXPECT_EQ(shownPicture.size(), QSize(480, 240)) << "the view shows the picture";
 }
 
 TEST_P(PrintWindow, ThePageGoesIntoTheWorkFolderNeverBesideTheProgram)

@@ -342,6 +342,44 @@ TEST_F(PrintPageTest, AttachmentsPrintAsLinesUnderTheirMessage)
         << whatsAppPage.content();
 }
 
+// With an attachment printer, a picture follows its line at the size made for it and a sound's
+// line tells its length; the printer is asked only about files the backup holds, once each.
+TEST_F(PrintPageTest, PicturesFollowTheirLineAndSoundsTellTheirLength)
+{
+    MessageAttachment voice {"Audio Message.caf", AttachmentKind::Sound, 5120, "", "f1", "/b/1"};
+    MessageAttachment photo {"IMG_1.HEIC", AttachmentKind::Picture, 2048, "", "f2", "/b/2"};
+    MessageAttachment lacking {"IMG_2.JPG", AttachmentKind::Picture, 0, "~/IMG_2.JPG"};
+    MessageAttachment file {"report.pdf", AttachmentKind::Other, 100, "", "f3", "/b/3"};
+    MessageRecord withFiles = message(0, "", "Anna", "+495", 7);
+    withFiles.attachments = std::make_shared<const std::vector<MessageAttachment>>(
+        std::vector<MessageAttachment> {voice, photo, lacking, file});
+    results.conversations[7] = {withFiles};
+    results.messages = {withFiles};
+    std::vector<std::string> asked;
+    page.setAttachmentPrinter([&asked](const MessageAttachment& attachment) {
+        asked.push_back(attachment.path);
+        PrintedAttachment printed;
+        if (attachment.kind == AttachmentKind::Picture) {
+            printed = {"pictures/1.jpg", 480, 360};
+        } else {
+            printed.soundSeconds = 75;
+        }
+        return printed;
+    });
+    EXPECT_NE(build(allTicked(ItemKind::Messages, 1))
+                  .find("<p class=\"attachment\"><span>Sound:</span> Audio Message.caf, 1 Min 15 Sec "
+                        "(5.0 KB)</p>\r\n"
+                        "<p class=\"attachment\"><span>Picture:</span> IMG_1.HEIC (2.0 KB)</p>\r\n"
+                        "<p class=\"picture\"><img src=\"pictures/1.jpg\" width=\"480\" height=\"360\" "
+                        "alt=\"\"></p>\r\n"
+                        "<p class=\"attachment\"><span>Picture:</span> IMG_2.JPG \xE2\x80\x94 not in the "
+                        "backup</p>\r\n"
+                        "<p class=\"attachment\"><span>File:</span> report.pdf (100 bytes)</p>\r\n"),
+              std::string::npos)
+        << page.content();
+    EXPECT_EQ(asked, (std::vector<std::string> {"/b/1", "/b/2"}));
+}
+
 TEST_F(PrintPageTest, ACancelledBuildReturnsTwoAndAppendsNothing)
 {
     results.notes = {{0, "d", "First", "b"}};

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -198,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(EachFault, BrokenInput,
                              }
                              return name;
                          });
+
+// "-lengths" names the length of each recording in the order asked, and "-1" for anything that
+// is no sound it may open, a playlist naming a real recording included.
+TEST(Player1, tellsTheLengthOfEachFileNamedOnItsInput)
+{
+    TempFolder work;
+    writeFile(work / "text.m4a", std::string(4000, 'x'));
+    writeFile(work / "list.m3u", "#EXTM3U\n#EXTINF:1,\n" + RecordingsFolder::path() + "/Memo.m4a\n");
+    std::string asked;
+    for (const char* name : {"Memo.m4a", "Sound.caf", "Voicemail.amr", "Tone.wav"}) {
+        asked += RecordingsFolder::path() + "/" + name + "\n";
+    }
+    asked += work / "missing.amr" + "\n" + (work / "text.m4a") + "\n" + (work / "list.m3u") + "\n" +
+        work.path() + "\n";
+    const ProcessResult result = runProcessWithInput(builtProgram("Player1"), {"-lengths"}, asked, headless);
+    EXPECT_EQ(result.exitStatus, 0);
+    std::istringstream lines(result.standardOutput);
+    std::vector<double> lengths;
+    for (std::string line; std::getline(lines, line);) {
+        lengths.push_back(std::stod(line));
+    }
+    ASSERT_EQ(lengths.size(), 8u) << result.standardOutput;
+    for (std::size_t index = 0; index < 4; ++index) {
+        EXPECT_NEAR(lengths[index], 1.0, 0.1) << index;
+    }
+    EXPECT_EQ(std::vector<double>(lengths.begin() + 4, lengths.end()),
+              (std::vector<double> {-1, -1, -1, -1}));
+}
 
 TEST(Player, skipsOptionsOfOtherPlatformsWithANote)
 {

@@ -318,43 +318,6 @@ void apply(mpv_handle* handle, FrameOutput* frames, const ControlCommand& comman
     }
 }
 
-bool setOptions(mpv_handle* handle, const std::vector<std::pair<std::string, std::string>>& options)
-{
-    for (const auto& [name, value] : options) {
-        const int result = mpv_set_option_string(handle, name.c_str(), value.c_str());
-        if (result < 0) {
-            printError("the player library refused its option " + name + "=" + value + ": " +
-                       mpv_error_string(result));
-            return false;
-        }
-    }
-    return true;
-}
-
-// The demuxer's own options are a map; a node sets it without the option parser's quoting rules,
-// which the commas of the list would trip.
-bool allowOnlyKnownContainers(mpv_handle* handle)
-{
-    char key[] = "format_whitelist";
-    mpv_node value {};
-    value.format = MPV_FORMAT_STRING;
-    value.u.string = const_cast<char*>(allowedContainers);
-    mpv_node_list map {};
-    map.num = 1;
-    map.values = &value;
-    char* keys[] = {key};
-    map.keys = keys;
-    mpv_node node {};
-    node.format = MPV_FORMAT_NODE_MAP;
-    node.u.list = &map;
-    const int result = mpv_set_option(handle, "demuxer-lavf-o", MPV_FORMAT_NODE, &node);
-    if (result < 0) {
-        printError(std::string("the player library refused its container list: ") + mpv_error_string(result));
-        return false;
-    }
-    return true;
-}
-
 // `drawsFrames`: the pictures go into the shared frame buffer, drawn in software, whatever the
 // display (or none). The library waits idle for the file ("once"): told not to idle at all, it
 // may quit before the file has been handed to it, the more likely the longer its start takes.
@@ -397,6 +360,43 @@ std::vector<std::pair<std::string, std::string>> commonOptions(const PlaybackReq
 }
 
 } // namespace
+
+bool setOptions(mpv_handle* handle, const std::vector<std::pair<std::string, std::string>>& options)
+{
+    for (const auto& [name, value] : options) {
+        const int result = mpv_set_option_string(handle, name.c_str(), value.c_str());
+        if (result < 0) {
+            printError("the player library refused its option " + name + "=" + value + ": " +
+                       mpv_error_string(result));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The demuxer's own options are a map; a node sets it without the option parser's quoting rules,
+// which the commas of the list would trip.
+bool allowOnlyKnownContainers(mpv_handle* handle)
+{
+    char key[] = "format_whitelist";
+    mpv_node value {};
+    value.format = MPV_FORMAT_STRING;
+    value.u.string = const_cast<char*>(allowedContainers);
+    mpv_node_list map {};
+    map.num = 1;
+    map.values = &value;
+    char* keys[] = {key};
+    map.keys = keys;
+    mpv_node node {};
+    node.format = MPV_FORMAT_NODE_MAP;
+    node.u.list = &map;
+    const int result = mpv_set_option(handle, "demuxer-lavf-o", MPV_FORMAT_NODE, &node);
+    if (result < 0) {
+        printError(std::string("the player library refused its container list: ") + mpv_error_string(result));
+        return false;
+    }
+    return true;
+}
 
 void printError(const std::string& text)
 {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct mpv_handle;
+
 namespace lumidex::player {
 
 // Exit statuses of the players.
@@ -37,6 +39,15 @@ struct PlaybackRequest
 // (SIGTERM, SIGINT, SIGHUP). Returns the exit status; after a termination request the
 // process ends by that signal once the library has shut down, as an unhandled signal would.
 int play(const PlaybackRequest& request);
+
+// Sets the library options of `options` on `handle`; on a refusal prints an error line and
+// returns false.
+bool setOptions(mpv_handle* handle, const std::vector<std::pair<std::string, std::string>>& options);
+
+// Lets the demuxer open only the containers of what the preview hands its players: playlists and
+// streaming manifests, which would make the library open files or addresses named inside a
+// backup, are refused. Prints an error line and returns false when the library refuses.
+bool allowOnlyKnownContainers(mpv_handle* handle);
 
 // Writes "Error: <text>" on standard output. A "%" in `text` (a file name may hold one) is
 // written as "?", so that an error never reads as playback to the preview.
