@@ -7,10 +7,16 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(chat_templates Sms.html WhatsApp.html)
-set(table_templates contacts.html CallHistory.html Notes.html)
+set(table_templates contacts.html CallHistory.html Notes.html Voicemail.html VoiceMemos.html Calendar.html
+                    Reminders.html SafariHistory.html)
 set(columns_contacts.html Name Phone Email Address "Home Page" "Social Profile" Organization)
 set(columns_CallHistory.html Name "Phone Number" Date "Call Type" Duration)
 set(columns_Notes.html Title Date Note)
+set(columns_Voicemail.html From Number Date Duration Status File)
+set(columns_VoiceMemos.html Title Date Duration Status File)
+set(columns_Calendar.html Title Start End Calendar Location)
+set(columns_Reminders.html Title List Due Completed)
+set(columns_SafariHistory.html Title URL "Last visit" Visits)
 
 set(failures "")
 macro(fail text)

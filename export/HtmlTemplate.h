@@ -21,6 +21,11 @@ constexpr TemplateKind notesTemplate = {"Notes.html", "iPhone's Notes of "};
 constexpr TemplateKind contactsTemplate = {"contacts.html", "iPhone's Contacts of "};
 constexpr TemplateKind messagesTemplate = {"Sms.html", "iPhone's Messages of "};
 constexpr TemplateKind whatsAppTemplate = {"WhatsApp.html", "iPhone's WhatsApp Messages of "};
+constexpr TemplateKind voicemailTemplate = {"Voicemail.html", "iPhone's Voicemail of "};
+constexpr TemplateKind voiceMemosTemplate = {"VoiceMemos.html", "iPhone's Voice Memos of "};
+constexpr TemplateKind calendarTemplate = {"Calendar.html", "iPhone's Calendar of "};
+constexpr TemplateKind remindersTemplate = {"Reminders.html", "iPhone's Reminders of "};
+constexpr TemplateKind safariHistoryTemplate = {"SafariHistory.html", "iPhone's Safari History of "};
 
 class HtmlTemplate
 {

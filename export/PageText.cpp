@@ -1,6 +1,7 @@
 #include "export/PageText.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace lumidex {
 
@@ -52,6 +53,36 @@ std::string csvField(std::string_view text)
     }
     quoted += '"';
     return quoted;
+}
+
+bool isWebAddress(std::string_view url)
+{
+    const auto startsWith = [url](std::string_view scheme) {
+        return url.size() > scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), url.begin(), [](char wanted, char given) {
+                   return wanted == std::tolower(static_cast<unsigned char>(given));
+               });
+    };
+    if (!startsWith("http://") && !startsWith("https://")) {
+        return false;
+    }
+    return std::none_of(url.begin(), url.end(), [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return byte <= 0x20 || byte == 0x7F;
+    });
+}
+
+void appendLinkOrText(std::string& out, std::string_view url, std::string_view text)
+{
+    if (!isWebAddress(url)) {
+        appendHtmlEscaped(out, text);
+        return;
+    }
+    out += "<a href=\"";
+    appendHtmlEscaped(out, url);
+    out += "\" rel=\"noreferrer\">";
+    appendHtmlEscaped(out, text);
+    out += "</a>";
 }
 
 std::string withCrLf(std::string_view text)

@@ -17,6 +17,15 @@ void appendHtmlEscaped(std::string& out, std::string_view text);
 // goes in double quotes with inner quotes doubled, so every record stays one row.
 std::string csvField(std::string_view text);
 
+// Whether `url` is a web address a page may link: it starts with "http://" or "https://" (the
+// scheme in any letter case) and holds no control character or blank, which browsers would
+// drop or stop at and so read as another address than the text shows.
+bool isWebAddress(std::string_view url);
+
+// `text` escaped, inside a link to `url` when that is a web address; otherwise the text alone,
+// so no other scheme (javascript:, file:, data:) ever becomes an href.
+void appendLinkOrText(std::string& out, std::string_view url, std::string_view text);
+
 // Every "\n" as "\r\n", the way a text-mode file writes line ends.
 std::string withCrLf(std::string_view text);
 

@@ -25,6 +25,12 @@ constexpr std::string_view whatsAppMessages = "WhatsApp Message";
 constexpr std::string_view contacts = "Contacts";
 constexpr std::string_view callHistory = "CallHistory";
 constexpr std::string_view notes = "Notes";
+constexpr std::string_view voicemail = "Voicemail";
+constexpr std::string_view voiceMemos = "Voice Memos";
+constexpr std::string_view calendar = "Calendar";
+constexpr std::string_view reminders = "Reminders";
+constexpr std::string_view safari = "Safari";
+constexpr std::string_view appDocuments = "App Documents";
 } // namespace recoverFolder
 
 // A name taken from a record or the manifest, made into one path component that stays in its

@@ -3,10 +3,14 @@
 // 2 to its next report, which is what makes a cancel drain the run instead of breaking it off.
 #include "export/RecoverRun.h"
 
+#include "export/BookmarkFile.h"
+#include "export/BufferedWriter.h"
 #include "export/ChatWriters.h"
+#include "export/CsvTables.h"
+#include "export/IcsCalendar.h"
 #include "export/PageText.h"
+#include "export/RecordFileNames.h"
 #include "export/RecoverNames.h"
-#include "export/TableRows.h"
 #include "media/HeifPicture.h"
 #include "platform/ErrorText.h"
 #include "platform/Files.h"
@@ -168,11 +172,12 @@ RecoverRun::~RecoverRun()
 
 std::int32_t RecoverRun::loadTemplates()
 {
-    const std::pair<HtmlTemplate*, TemplateKind> templates[] = {{&m_templates.calls, callHistoryTemplate},
-                                                                {&m_templates.notes, notesTemplate},
-                                                                {&m_templates.contacts, contactsTemplate},
-                                                                {&m_templates.messages, messagesTemplate},
-                                                                {&m_templates.whatsApp, whatsAppTemplate}};
+    const std::pair<HtmlTemplate*, TemplateKind> templates[] = {
+        {&m_templates.calls, callHistoryTemplate},     {&m_templates.notes, notesTemplate},
+        {&m_templates.contacts, contactsTemplate},     {&m_templates.messages, messagesTemplate},
+        {&m_templates.whatsApp, whatsAppTemplate},     {&m_templates.voicemail, voicemailTemplate},
+        {&m_templates.voiceMemos, voiceMemosTemplate}, {&m_templates.calendar, calendarTemplate},
+        {&m_templates.reminders, remindersTemplate},   {&m_templates.safariHistory, safariHistoryTemplate}};
     for (const auto& [pageTemplate, kind] : templates) {
         const std::string title = htmlEscape(std::string(kind.titleText) + m_setup.deviceName);
         if (const std::int32_t error =
@@ -237,7 +242,7 @@ std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const 
     {
         std::lock_guard lock(m_lock);
         if (percent == 100) {
-            RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0};
+            RecoverRow row {path, error == 0 ? "Success" : platform::errorText(error), error != 0, error};
             ++m_counts.done;
             if (row.failed) {
                 ++m_counts.failed;
@@ -261,7 +266,7 @@ std::int32_t RecoverRun::report(std::int32_t percent, std::int32_t error, const 
 
 void RecoverRun::addFailureRow(const std::string& path, std::int32_t error)
 {
-    const RecoverRow row {path, platform::errorText(error), true};
+    const RecoverRow row {path, platform::errorText(error), true, error};
     RecoverCounts counts;
     {
         std::lock_guard lock(m_lock);
@@ -280,11 +285,26 @@ void RecoverRun::addFailureRow(const std::string& path, std::int32_t error)
 
 void RecoverRun::work()
 {
-    m_runStamp = lumidex::runStamp(m_setup.startTime != 0 ? m_setup.startTime : std::time(nullptr));
+    m_startTime = m_setup.startTime != 0 ? m_setup.startTime : std::time(nullptr);
+    m_runStamp = lumidex::runStamp(m_startTime);
     const std::string& root = m_setup.recoverRoot;
     m_calls.wanted = under(under(root, recoverFolder::callHistory), "CallHistory_" + m_runStamp + ".html");
     m_notes.wanted = under(under(root, recoverFolder::notes), "Notes_" + m_runStamp + ".html");
     m_contacts.wanted = under(under(under(root, recoverFolder::contacts), m_runStamp), "Contacts.html");
+    // The newer categories write a folder per run, so that pages link their files beside them.
+    m_voicemailFolder = under(under(root, recoverFolder::voicemail), m_runStamp);
+    m_voicemailPage.wanted = under(m_voicemailFolder, "Voicemail.html");
+    m_voicemailCsv.wanted = under(m_voicemailFolder, "Voicemail.csv");
+    m_voiceMemoFolder = under(under(root, recoverFolder::voiceMemos), m_runStamp);
+    m_voiceMemoPage.wanted = under(m_voiceMemoFolder, "Voice Memos.html");
+    m_calendarFolder = under(under(root, recoverFolder::calendar), m_runStamp);
+    m_calendarPage.wanted = under(m_calendarFolder, "Calendar.html");
+    m_reminderFolder = under(under(root, recoverFolder::reminders), m_runStamp);
+    m_reminderPage.wanted = under(m_reminderFolder, "Reminders.html");
+    const std::string safariFolder = under(under(root, recoverFolder::safari), m_runStamp);
+    m_bookmarkFile.wanted = under(safariFolder, "Bookmarks.html");
+    m_historyPage.wanted = under(safariFolder, "History.html");
+    m_historyCsv.wanted = under(safariFolder, "History.csv");
     {
         std::lock_guard lock(m_lock);
         m_counts = {0, 0, m_tickedTotal};
@@ -427,8 +447,8 @@ AttachmentCopy RecoverRun::copyAttachment(const MessageAttachment& attachment, c
     const std::string wanted = under(folder, fitFileName(safeName(attachment.name)));
     if (!attachment.inBackup()) {
         // Counted as a failure like any file that could not be written; cancelled, not at all.
-        copy.state = report(100, ENOENT, wanted) == 0 ? AttachmentCopy::State::NotInBackup
-                                                      : AttachmentCopy::State::NotCopied;
+        copy.state = report(100, result::NotInBackup, wanted) == 0 ? AttachmentCopy::State::NotInBackup
+                                                                   : AttachmentCopy::State::NotCopied;
         return copy;
     }
     if (!m_gate.pass()) {
@@ -620,23 +640,127 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
         }
         break;
     case ItemKind::Voicemail:
+        writeVoicemail(index);
+        break;
     case ItemKind::Reminders:
+        writeReminder(index);
+        break;
     case ItemKind::Calendar:
+        writeCalendarEvent(index);
+        break;
     case ItemKind::VoiceMemos:
+        writeVoiceMemo(index);
+        break;
     case ItemKind::SafariBookmark:
+        writeSafariItem(index);
+        break;
     case ItemKind::AppDocument:
-        break; // no scan step lists them yet
+        appFile(r.appDocuments, recoverFolder::appDocuments);
+        break;
+    }
+}
+
+RecordingCopy RecoverRun::copyRecording(const std::string& audioPath, const std::string& folder,
+                                        const std::string& name)
+{
+    RecordingCopy copy;
+    if (audioPath.empty()) {
+        // Counted as a failure like any file that could not be written; cancelled, not at all.
+        report(100, result::NotInBackup, under(folder, name));
+        copy.state = RecordingCopy::State::NotInBackup;
+        return copy;
+    }
+    std::string written;
+    if (copyMedia(audioPath, folder, name, written) == 0) {
+        copy.state = RecordingCopy::State::Copied;
+        copy.name = relativeTo(folder, written);
+    }
+    return copy;
+}
+
+void RecoverRun::writeVoicemail(std::size_t index)
+{
+    if (index >= m_results.voicemails.size()) {
+        return;
+    }
+    const VoicemailRecord& voicemail = m_results.voicemails[index];
+    const RecordingCopy copy =
+        copyRecording(voicemail.audioPath, m_voicemailFolder, voicemailFileName(voicemail));
+    m_voicemailPage.add(voicemailRow(voicemail, copy));
+    m_voicemailCsv.add(voicemailCsvRow(voicemail, copy));
+}
+
+void RecoverRun::writeVoiceMemo(std::size_t index)
+{
+    if (index >= m_results.voiceMemos.size()) {
+        return;
+    }
+    const VoiceMemoRecord& memo = m_results.voiceMemos[index];
+    m_voiceMemoPage.add(
+        voiceMemoRow(memo, copyRecording(memo.audioPath, m_voiceMemoFolder, voiceMemoFileName(memo))));
+}
+
+void RecoverRun::addGroupItem(std::map<std::string, GroupFile>& files, const std::string& name,
+                              const std::string& wanted, std::size_t index)
+{
+    GroupFile& file = files[name];
+    if (file.page.wanted.empty()) {
+        file.page.wanted = wanted;
+    }
+    file.items.push_back(index);
+    addTableRow(file.page, {});
+}
+
+void RecoverRun::writeCalendarEvent(std::size_t index)
+{
+    if (index >= m_results.calendarEvents.size()) {
+        return;
+    }
+    const CalendarEventRecord& event = m_results.calendarEvents[index];
+    addGroupItem(m_calendarFiles, event.calendarName,
+                 under(m_calendarFolder, fitFileName(safeName(event.calendarName, "Calendar") + ".ics")),
+                 index);
+    m_calendarPage.add(calendarEventRow(event));
+}
+
+void RecoverRun::writeReminder(std::size_t index)
+{
+    if (index >= m_results.reminders.size()) {
+        return;
+    }
+    const ReminderRecord& reminder = m_results.reminders[index];
+    addGroupItem(m_reminderFiles, reminder.listName,
+                 under(m_reminderFolder, fitFileName(safeName(reminder.listName, "Reminders") + ".ics")),
+                 index);
+    m_reminderPage.add(reminderRow(reminder));
+}
+
+// One category holds both: the bookmarks (with the Reading List) first, then the history.
+void RecoverRun::writeSafariItem(std::size_t index)
+{
+    const std::size_t bookmarks = m_results.safariBookmarks.size();
+    if (index < bookmarks) {
+        m_bookmarkItems.push_back(index);
+        addTableRow(m_bookmarkFile, {});
+    } else if (index - bookmarks < m_results.safariHistory.size()) {
+        const SafariHistoryRecord& visit = m_results.safariHistory[index - bookmarks];
+        addTableRow(m_historyPage, safariHistoryRow(visit));
+        m_historyCsv.add(safariHistoryCsvRow(visit));
     }
 }
 
 void RecoverRun::writeTablePage(TablePage& page, const HtmlTemplate& pageTemplate)
 {
+    writeTablePage(page, pageTemplate.head(), pageTemplate.tail());
+}
+
+void RecoverRun::writeTablePage(TablePage& page, const std::string& head, const std::string& tail)
+{
     if (!page.started || page.error != 0) {
         return; // never created: its rows are failures already
     }
     std::int32_t error = 0;
-    for (const std::string* part :
-         {&pageTemplate.head(), &std::as_const(page.content), &pageTemplate.tail()}) {
+    for (const std::string* part : {&head, &std::as_const(page.content), &tail}) {
         if (error == 0) {
             error = page.file.write(part->data(), part->size());
         }
@@ -687,6 +811,72 @@ void RecoverRun::finish()
             [this](const std::string& destination) { return m_source.copyContactsDatabase(destination); });
         writeTablePage(m_contacts, m_templates.contacts);
     }
+    finishNewCategories();
+}
+
+void RecoverRun::writeSideFile(SideFile& file, const std::string& head, const std::string& tail)
+{
+    if (!file.used) {
+        return;
+    }
+    std::string path = file.wanted;
+    std::int32_t error = platform::createFolderWithParents(platform::parentPath(file.wanted));
+    platform::OutputFile output;
+    if (error == 0) {
+        error = m_names.createFile(file.wanted, output, path);
+        if (error == 0) {
+            BufferedWriter writer(output);
+            writer.write(head);
+            writer.write(file.content);
+            writer.write(tail);
+            error = writer.close();
+            if (error != 0) {
+                platform::deleteFile(path); // a table cut short is never left as if it were whole
+            }
+        }
+    }
+    if (error != 0) {
+        addFailureRow(path, error);
+    }
+}
+
+void RecoverRun::finishNewCategories()
+{
+    writeSideFile(m_voicemailPage, m_templates.voicemail.head(), m_templates.voicemail.tail());
+    writeSideFile(m_voicemailCsv, std::string(voicemailCsvStart), {});
+    writeSideFile(m_voiceMemoPage, m_templates.voiceMemos.head(), m_templates.voiceMemos.tail());
+    for (auto& [name, file] : m_calendarFiles) {
+        if (file.page.started && file.page.error == 0) {
+            std::vector<const CalendarEventRecord*> events;
+            for (const std::size_t index : file.items) {
+                events.push_back(&m_results.calendarEvents[index]);
+            }
+            file.page.content = calendarIcsText(events, name, m_startTime);
+        }
+        writeTablePage(file.page, {}, {});
+    }
+    writeSideFile(m_calendarPage, m_templates.calendar.head(), m_templates.calendar.tail());
+    for (auto& [name, file] : m_reminderFiles) {
+        if (file.page.started && file.page.error == 0) {
+            std::vector<const ReminderRecord*> reminders;
+            for (const std::size_t index : file.items) {
+                reminders.push_back(&m_results.reminders[index]);
+            }
+            file.page.content = remindersIcsText(reminders, name, m_startTime);
+        }
+        writeTablePage(file.page, {}, {});
+    }
+    writeSideFile(m_reminderPage, m_templates.reminders.head(), m_templates.reminders.tail());
+    if (m_bookmarkFile.started && m_bookmarkFile.error == 0) {
+        std::vector<const SafariBookmarkRecord*> bookmarks;
+        for (const std::size_t index : m_bookmarkItems) {
+            bookmarks.push_back(&m_results.safariBookmarks[index]);
+        }
+        m_bookmarkFile.content = bookmarkFileText(bookmarks);
+    }
+    writeTablePage(m_bookmarkFile, {}, {});
+    writeTablePage(m_historyPage, m_templates.safariHistory);
+    writeSideFile(m_historyCsv, std::string(safariHistoryCsvStart), {});
 }
 
 } // namespace lumidex

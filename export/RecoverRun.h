@@ -9,6 +9,7 @@
 #include "export/ChatAttachments.h"
 #include "export/HtmlTemplate.h"
 #include "export/OutputNames.h"
+#include "export/TableRows.h"
 #include "platform/Files.h"
 #include "store/RecoveryParse.h"
 #include "store/ReportGate.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +32,7 @@ struct RecoverRow
     std::string path;
     std::string status; // "Success", or the system's text for the error
     bool failed = false;
+    std::int32_t error = 0; // the failure's result code
 };
 
 // `total` is the number of ticked items and the attachment files of the ticked conversations.
@@ -57,7 +60,7 @@ struct RecoverEvents
 struct RecoverSetup
 {
     std::string recoverRoot;
-    std::string templateFolder; // holds the five page templates
+    std::string templateFolder; // holds the page templates
     std::string deviceName;     // put into the page titles
     std::time_t startTime = 0;  // the run stamp's moment; 0: the time the worker starts
     bool heifToJpeg = false;    // also save a JPEG beside every HEIC (HEIF, AVIF) picture recovered
@@ -74,7 +77,7 @@ public:
     RecoverRun(const RecoverRun&) = delete;
     RecoverRun& operator=(const RecoverRun&) = delete;
 
-    // Loads the five templates. Returns 0, or the error of the first that cannot be read; the
+    // Loads the templates. Returns 0, or the error of the first that cannot be read; the
     // run must not start then, and nothing has been written.
     std::int32_t loadTemplates();
 
@@ -104,6 +107,11 @@ private:
         HtmlTemplate contacts;
         HtmlTemplate messages;
         HtmlTemplate whatsApp;
+        HtmlTemplate voicemail;
+        HtmlTemplate voiceMemos;
+        HtmlTemplate calendar;
+        HtmlTemplate reminders;
+        HtmlTemplate safariHistory;
     };
 
     // A stamped table page (contacts, call history, notes). It is created under its free name
@@ -118,11 +126,44 @@ private:
         platform::OutputFile file;
         std::string content;
     };
+    // A file written once at the end of the run whose rows are no items of their own (the
+    // voicemail and memo pages beside their recordings, the CSV tables, the calendar and
+    // reminder pages beside their .ics files): only a failure to write it adds a row.
+    struct SideFile
+    {
+        std::string wanted;
+        bool used = false;
+        std::string content;
+        void add(const std::string& row)
+        {
+            used = true;
+            content += row;
+        }
+    };
+    // A file per calendar or reminder list: its rows are its items, its text is made at the end.
+    struct GroupFile
+    {
+        TablePage page;
+        std::vector<std::size_t> items;
+    };
     using CopyToPath =
         std::function<std::int32_t(const std::string& destination, const CopyProgressCallback&)>;
 
     void work();
     void writeEntry(const ItemEntry& entry);
+    // The items of the categories that came after the first five.
+    void writeVoicemail(std::size_t index);
+    void writeVoiceMemo(std::size_t index);
+    void writeCalendarEvent(std::size_t index);
+    void writeReminder(std::size_t index);
+    void writeSafariItem(std::size_t index);
+    // Copies a recording under its free name in `folder`, or reports a failure row for one the
+    // backup lacks (empty `audioPath`). Returns what a table row says of it.
+    RecordingCopy copyRecording(const std::string& audioPath, const std::string& folder,
+                                const std::string& name);
+    // The group's file for `name` (made for `wanted` at its first row), with `index` added.
+    void addGroupItem(std::map<std::string, GroupFile>& files, const std::string& name,
+                      const std::string& wanted, std::size_t index);
     // Copies an item's file under its free name in `folder`; returns the copy's result and the
     // path it wrote. A HEIF picture gets its JPEG beside it when the setup asks for it.
     std::int32_t copyMedia(const std::string& source, const std::string& folder, const std::string& name,
@@ -155,6 +196,11 @@ private:
     // Writes head, content and tail of a started page; a failure turns the page's rows into
     // failure rows, cancelled or not.
     void writeTablePage(TablePage& page, const HtmlTemplate& pageTemplate);
+    void writeTablePage(TablePage& page, const std::string& head, const std::string& tail);
+    // Creates the side file under its free name and writes head, content and tail; a failure adds
+    // a row and deletes what was written of it. Nothing for a file without rows.
+    void writeSideFile(SideFile& file, const std::string& head, const std::string& tail);
+    void finishNewCategories();
     std::int32_t report(std::int32_t percent, std::int32_t error, const std::string& path);
     // Adds a failure row past the gate: held or cancelled, the run still tells about it.
     void addFailureRow(const std::string& path, std::int32_t error);
@@ -174,6 +220,23 @@ private:
     TablePage m_calls;
     TablePage m_notes;
     TablePage m_contacts;
+    std::time_t m_startTime = 0;
+
+    std::string m_voicemailFolder;
+    SideFile m_voicemailPage;
+    SideFile m_voicemailCsv;
+    std::string m_voiceMemoFolder;
+    SideFile m_voiceMemoPage;
+    std::string m_calendarFolder;
+    std::map<std::string, GroupFile> m_calendarFiles; // by calendar name
+    SideFile m_calendarPage;
+    std::string m_reminderFolder;
+    std::map<std::string, GroupFile> m_reminderFiles; // by list name
+    SideFile m_reminderPage;
+    TablePage m_bookmarkFile;
+    std::vector<std::size_t> m_bookmarkItems;
+    TablePage m_historyPage;
+    SideFile m_historyCsv;
 
     ReportGate m_gate;
     mutable std::mutex m_lock; // the counts and rows

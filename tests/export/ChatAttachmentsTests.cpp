@@ -6,6 +6,7 @@
 #include "export/ChatWriters.h"
 #include "export/RecoverRun.h"
 #include "platform/ErrorText.h"
+#include "platform/ResultCodes.h"
 #include "store/FileCopy.h"
 #include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/RealMedia.h"
@@ -247,7 +248,8 @@ protected:
     ChatAttachmentRunTest()
     {
         for (const char* name :
-             {"CallHistory.html", "Notes.html", "contacts.html", "Sms.html", "WhatsApp.html"}) {
+             {"CallHistory.html", "Notes.html", "contacts.html", "Sms.html", "WhatsApp.html",
+              "Voicemail.html", "VoiceMemos.html", "Calendar.html", "Reminders.html", "SafariHistory.html"}) {
             writeFile(temp / (std::string("templates/") + name), "<h1>{|title|}</h1>\n{|content|}<end>");
         }
         setup.recoverRoot = temp / "out";
@@ -322,7 +324,8 @@ TEST_F(ChatAttachmentRunTest, AConversationWritesItsFilesBesideItsPages)
     const std::vector<RecoverRow> rows = recover->rows();
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].path, attachments + "/IMG_9.HEIC");
-    EXPECT_EQ(rows[0].status, platform::errorText(ENOENT));
+    EXPECT_EQ(rows[0].status, "Not in the backup.");
+    EXPECT_EQ(rows[0].error, result::NotInBackup);
     EXPECT_EQ(rows[1].path, attachments + "/IMG_1.jpeg");
     EXPECT_EQ(rows[5].path, folder() + "/Anna(+1).html") << "the page is still written";
 

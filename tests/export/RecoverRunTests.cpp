@@ -94,7 +94,8 @@ protected:
         writeFile(temp / "databases/sms.db", "sms database");
         writeFile(temp / "databases/AddressBook.sqlitedb", "address book");
         for (const char* name :
-             {"CallHistory.html", "Notes.html", "contacts.html", "Sms.html", "WhatsApp.html"}) {
+             {"CallHistory.html", "Notes.html", "contacts.html", "Sms.html", "WhatsApp.html",
+              "Voicemail.html", "VoiceMemos.html", "Calendar.html", "Reminders.html", "SafariHistory.html"}) {
             writeFile(temp / (std::string("templates/") + name),
                       "<h1>{|title|}</h1>{|person|}\n{|content|}</table>");
         }
