@@ -40,6 +40,11 @@ PrintLabels printLabelsOf(const LanguageSettings& texts)
     take(labels.callHistory, tree.text("TreeCallHistory"));
     take(labels.notes, tree.text("TreeNotes"));
     take(labels.whatsApp, tree.text("TreeWhatsApp"));
+    take(labels.voicemail, tree.text("TreeVoicemail"));
+    take(labels.voiceMemos, tree.text("TreeVoiceMemos"));
+    take(labels.calendar, tree.text("TreeCalendar"));
+    take(labels.reminders, tree.text("TreeReminders"));
+    take(labels.safari, tree.text("TreeSafariBookmark"));
     const TextSection page = texts.section("PrintWnd");
     const std::pair<std::string PrintLabels::*, const char*> lines[] = {
         {&PrintLabels::title, "LblTitle"},
@@ -63,6 +68,22 @@ PrintLabels printLabelsOf(const LanguageSettings& texts)
         {&PrintLabels::location, "LblLocation"},
         {&PrintLabels::contact, "LblContact"},
         {&PrintLabels::notInBackup, "LblNotInBackup"},
+        {&PrintLabels::status, "LblStatus"},
+        {&PrintLabels::start, "LblStart"},
+        {&PrintLabels::end, "LblEnd"},
+        {&PrintLabels::calendarName, "LblCalendar"},
+        {&PrintLabels::organizer, "LblOrganizer"},
+        {&PrintLabels::attendees, "LblAttendees"},
+        {&PrintLabels::list, "LblList"},
+        {&PrintLabels::due, "LblDue"},
+        {&PrintLabels::completed, "LblCompleted"},
+        {&PrintLabels::folder, "LblFolder"},
+        {&PrintLabels::lastVisit, "LblLastVisit"},
+        {&PrintLabels::visits, "LblVisits"},
+        {&PrintLabels::kept, "LblKept"},
+        {&PrintLabels::deleted, "LblDeleted"},
+        {&PrintLabels::yes, "LblYes"},
+        {&PrintLabels::readingList, "LblReadingList"},
     };
     for (const auto& [field, key] : lines) {
         take(labels.*field, page.text(key));

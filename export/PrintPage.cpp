@@ -4,6 +4,7 @@
 
 #include "export/CallStatus.h"
 #include "export/ChatAttachments.h"
+#include "export/DurationText.h"
 #include "platform/Files.h"
 #include "store/StatisticsObj.h"
 
@@ -294,6 +295,106 @@ void appendWhatsAppMessage(std::string& out, const PrintLabels& labels, const Wh
     appendAttachments(out, labels, message.attachments, printer);
 }
 
+std::string_view statusWord(const PrintLabels& labels, std::int32_t isDeleted)
+{
+    return isDeleted != 0 ? labels.deleted : labels.kept;
+}
+
+std::string printDuration(const PrintLabels& labels, std::int32_t seconds)
+{
+    return seconds < 0 ? std::string() : durationText(seconds, labels.callWords.units);
+}
+
+void appendVoicemail(std::string& out, const PrintLabels& labels, const VoicemailRecord& voicemail)
+{
+    const std::string& number = voicemail.sender.empty() ? voicemail.callbackNumber : voicemail.sender;
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.from, voicemail.contactName.empty() ? number : voicemail.contactName);
+    appendLine(out, labels.phoneNumber, number);
+    appendLine(out, labels.date, voicemail.dateText);
+    appendLine(out, labels.duration, printDuration(labels, voicemail.duration));
+    appendLine(out, labels.status, statusWord(labels, voicemail.isDeleted));
+    out += "</div>\r\n";
+}
+
+void appendVoiceMemo(std::string& out, const PrintLabels& labels, const VoiceMemoRecord& memo)
+{
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, memo.title);
+    appendLine(out, labels.date, memo.dateText);
+    appendLine(out, labels.duration, printDuration(labels, memo.duration));
+    appendLine(out, labels.status, statusWord(labels, memo.isDeleted));
+    out += "</div>\r\n";
+}
+
+// The attendees one per line: the name and the address in angle brackets, or either alone.
+std::string attendeeLines(const std::vector<CalendarAttendee>& attendees)
+{
+    std::string lines;
+    for (const CalendarAttendee& attendee : attendees) {
+        std::string person = attendee.name;
+        if (!attendee.address.empty()) {
+            person += person.empty() ? attendee.address : " <" + attendee.address + ">";
+        }
+        lines += (lines.empty() ? "" : "\n") + person;
+    }
+    return lines;
+}
+
+void appendCalendarEvent(std::string& out, const PrintLabels& labels, const CalendarEventRecord& event)
+{
+    std::string place = event.location;
+    if (!event.locationAddress.empty() && event.locationAddress != event.location) {
+        place += place.empty() ? event.locationAddress : "\n" + event.locationAddress;
+    }
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, event.title);
+    appendLine(out, labels.start, event.startText);
+    appendLine(out, labels.end, event.endText);
+    appendLine(out, labels.calendarName, event.calendarName);
+    appendLine(out, labels.location, place);
+    appendLine(out, labels.noteBody, event.notes);
+    appendLine(out, labels.url, event.url);
+    appendLine(out, labels.organizer, event.organizer);
+    appendLine(out, labels.attendees, attendeeLines(event.attendees));
+    out += "</div>\r\n";
+}
+
+void appendReminder(std::string& out, const PrintLabels& labels, const ReminderRecord& reminder)
+{
+    std::string completed;
+    if (reminder.completed) {
+        completed = reminder.completedText.empty() ? labels.yes : reminder.completedText;
+    }
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, reminder.title);
+    appendLine(out, labels.list, reminder.listName);
+    appendLine(out, labels.due, reminder.dueText);
+    appendLine(out, labels.completed, completed);
+    appendLine(out, labels.noteBody, reminder.notes);
+    out += "</div>\r\n";
+}
+
+// Addresses are printed as text: the page links nothing from the backup.
+void appendBookmark(std::string& out, const PrintLabels& labels, const SafariBookmarkRecord& bookmark)
+{
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, bookmark.title);
+    appendLine(out, labels.url, bookmark.url);
+    appendLine(out, labels.folder, bookmark.readingList ? labels.readingList : bookmark.folderPath);
+    out += "</div>\r\n";
+}
+
+void appendHistoryVisit(std::string& out, const PrintLabels& labels, const SafariHistoryRecord& visit)
+{
+    out += "<div class=\"record\">\r\n";
+    appendLine(out, labels.title, visit.title);
+    appendLine(out, labels.url, visit.url);
+    appendLine(out, labels.lastVisit, visit.lastVisitText);
+    appendLine(out, labels.visits, std::to_string(visit.visitCount));
+    out += "</div>\r\n";
+}
+
 // The blocks of a list with one block per record.
 template <typename Record, typename Append>
 std::int32_t buildList(const PrintChoice& choice, const std::vector<Record>& records,
@@ -327,6 +428,26 @@ std::int32_t buildMessages(const PrintChoice& choice, const ScanResults& results
                 return PrintPage::cancelled;
             }
             appendMessage(out.next(), out.labels(), message, out.printer());
+        }
+    }
+    return 0;
+}
+
+// One list of bookmarks, then history, as the Safari category lists them.
+std::int32_t buildSafari(const PrintChoice& choice, const ScanResults& results,
+                         const std::atomic<bool>& cancel, Blocks& out)
+{
+    const std::size_t bookmarks = results.safariBookmarks.size();
+    for (std::size_t index = 0; index < bookmarks + results.safariHistory.size(); ++index) {
+        if (isSet(cancel)) {
+            return PrintPage::cancelled;
+        }
+        if (index < bookmarks) {
+            if (isChosen(choice, index, results.safariBookmarks[index])) {
+                appendBookmark(out.next(), out.labels(), results.safariBookmarks[index]);
+            }
+        } else if (isChosen(choice, index, results.safariHistory[index - bookmarks])) {
+            appendHistoryVisit(out.next(), out.labels(), results.safariHistory[index - bookmarks]);
         }
     }
     return 0;
@@ -431,6 +552,31 @@ std::int32_t PrintPage::build(const PrintChoice& choice, const ScanResults& resu
     case ItemKind::WhatsApp: {
         Blocks blocks(text, m_labels, m_labels.whatsApp, &m_printer);
         result = buildWhatsApp(choice, results, cancel, blocks);
+        break;
+    }
+    case ItemKind::Voicemail: {
+        Blocks blocks(text, m_labels, m_labels.voicemail);
+        result = buildList(choice, results.voicemails, cancel, blocks, appendVoicemail);
+        break;
+    }
+    case ItemKind::VoiceMemos: {
+        Blocks blocks(text, m_labels, m_labels.voiceMemos);
+        result = buildList(choice, results.voiceMemos, cancel, blocks, appendVoiceMemo);
+        break;
+    }
+    case ItemKind::Calendar: {
+        Blocks blocks(text, m_labels, m_labels.calendar);
+        result = buildList(choice, results.calendarEvents, cancel, blocks, appendCalendarEvent);
+        break;
+    }
+    case ItemKind::Reminders: {
+        Blocks blocks(text, m_labels, m_labels.reminders);
+        result = buildList(choice, results.reminders, cancel, blocks, appendReminder);
+        break;
+    }
+    case ItemKind::SafariBookmark: {
+        Blocks blocks(text, m_labels, m_labels.safari);
+        result = buildSafari(choice, results, cancel, blocks);
         break;
     }
     default:

@@ -65,6 +65,28 @@ struct PrintLabels
     std::string location = "Location:";
     std::string contact = "Contact:";
     std::string notInBackup = "not in the backup";
+    // The categories after the first five: headings, then their lines' labels and words.
+    std::string voicemail = "Voicemail";
+    std::string voiceMemos = "Voice Memos";
+    std::string calendar = "Calendar";
+    std::string reminders = "Reminders";
+    std::string safari = "Safari Bookmark";
+    std::string status = "Status:";
+    std::string start = "Start:";
+    std::string end = "End:";
+    std::string calendarName = "Calendar:";
+    std::string organizer = "Organizer:";
+    std::string attendees = "Attendees:";
+    std::string list = "List:";
+    std::string due = "Due:";
+    std::string completed = "Completed:";
+    std::string folder = "Folder:";
+    std::string lastVisit = "Last visit:";
+    std::string visits = "Visits:";
+    std::string kept = "kept";
+    std::string deleted = "deleted";
+    std::string yes = "yes";
+    std::string readingList = "Reading List";
     CallWords callWords;
 };
 

@@ -417,5 +417,78 @@ TEST_F(PrintPageTest, ThePageFileHoldsHeadContentAndTail)
     EXPECT_NE(page.write(temp / "no/such/folder/page"), 0);
 }
 
+TEST_F(PrintPageTest, TheNewerCategoriesPrintTheirBlocksWithAddressesAsText)
+{
+    VoicemailRecord voicemail;
+    voicemail.isDeleted = 1;
+    voicemail.dateText = "2024-03-01 14:05:09";
+    voicemail.sender = "+4930";
+    voicemail.duration = 75;
+    results.voicemails = {voicemail};
+    EXPECT_EQ(
+        build(allTicked(ItemKind::Voicemail, 1)),
+        "<h2 class=\"category\">Voicemail</h2>\r\n<div class=\"record\">\r\n<p><span>From:</span> "
+        "+4930</p>\r\n"
+        "<p><span>Phone Number:</span> +4930</p>\r\n<p><span>Date:</span> 2024-03-01 14:05:09</p>\r\n"
+        "<p><span>Duration:</span> 1 Min 15 Sec</p>\r\n<p><span>Status:</span> deleted</p>\r\n</div>\r\n");
+
+    CalendarEventRecord event;
+    event.title = "<b>Party</b>";
+    event.startText = "2024-05-01 20:00:00";
+    event.location = "Hall";
+    event.locationAddress = "Main St 1";
+    event.url = "javascript:alert(1)";
+    event.attendees = {{"Anna", "anna@example.org", 2}, {"", "+49 30", 0}};
+    results.calendarEvents = {event};
+    PrintPage calendar;
+    calendar.loadTemplate(temp / "Print.html");
+    ASSERT_EQ(calendar.build(allTicked(ItemKind::Calendar, 1), results, noCancel), 0);
+    const std::string printed = calendar.content();
+    EXPECT_NE(printed.find("<h2 class=\"category\">Calendar</h2>"), std::string::npos);
+    EXPECT_NE(printed.find("<p><span>Title:</span> &lt;b&gt;Party&lt;/b&gt;</p>"), std::string::npos);
+    EXPECT_NE(printed.find("<p><span>Location:</span> Hall<br>Main St 1</p>"), std::string::npos);
+    EXPECT_NE(printed.find("<p><span>Attendees:</span> Anna &lt;anna@example.org&gt;<br>+49 30</p>"),
+              std::string::npos);
+    EXPECT_NE(printed.find("<p><span>URL:</span> javascript:alert(1)</p>"), std::string::npos);
+    EXPECT_EQ(printed.find("href"), std::string::npos);
+
+    // Safari: the bookmarks first, then the history; a tick by the one list's index.
+    results.safariBookmarks = {{0, "Later", "https://later.example", "", true, DeletedSource::None}};
+    results.safariHistory = {
+        {0, "https://a.example/\"><script>", "A", "2024-01-01 10:00:00", 3, DeletedSource::None},
+        {0, "https://b.example", "B", "", 1, DeletedSource::None}};
+    PrintPage safari;
+    safari.loadTemplate(temp / "Print.html");
+    ASSERT_EQ(safari.build({ItemKind::SafariBookmark, false, {true, true, false}}, results, noCancel), 0);
+    EXPECT_EQ(
+        safari.content(),
+        "<h2 class=\"category\">Safari Bookmark</h2>\r\n<div class=\"record\">\r\n<p><span>Title:</span> "
+        "Later</p>\r\n"
+        "<p><span>URL:</span> https://later.example</p>\r\n<p><span>Folder:</span> Reading "
+        "List</p>\r\n</div>\r\n"
+        "<div class=\"record\">\r\n<p><span>Title:</span> A</p>\r\n"
+        "<p><span>URL:</span> https://a.example/&quot;&gt;&lt;script&gt;</p>\r\n"
+        "<p><span>Last visit:</span> 2024-01-01 10:00:00</p>\r\n<p><span>Visits:</span> 3</p>\r\n</div>\r\n");
+}
+
+TEST_F(PrintPageTest, TheNewerCategoriesTakeTheGivenWords)
+{
+    PrintLabels german;
+    german.reminders = "Erinnerungen";
+    german.list = "Liste:";
+    german.completed = "Erledigt:";
+    german.yes = "ja";
+    page.setLabels(german);
+    ReminderRecord reminder;
+    reminder.title = "Milch";
+    reminder.listName = "Einkauf";
+    reminder.completed = true;
+    results.reminders = {reminder};
+    const std::string printed = build(allTicked(ItemKind::Reminders, 1));
+    EXPECT_NE(printed.find("<h2 class=\"category\">Erinnerungen</h2>"), std::string::npos);
+    EXPECT_NE(printed.find("<p><span>Liste:</span> Einkauf</p>"), std::string::npos);
+    EXPECT_NE(printed.find("<p><span>Erledigt:</span> ja</p>"), std::string::npos);
+}
+
 } // namespace
 } // namespace lumidex
