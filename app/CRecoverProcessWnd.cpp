@@ -4,6 +4,7 @@
 #include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
 #include "app/MessageFormat.h"
+#include "platform/ResultCodes.h"
 #include "toolkit/Control.h"
 #include "toolkit/GuiThread.h"
 #include "toolkit/ListUI.h"
@@ -23,12 +24,17 @@ constexpr int showInterval = 40; // milliseconds
 
 const QColor failureText(0xFF, 0x00, 0x00);
 
-// A failure's status is the system's text for its error; a success's is the language's word.
-toolkit::ListRow detailsRow(const RecoverRow& row, const QString& successText)
+// A failure's status is the system's text for its error, or the language's words for a file the
+// backup lacks; a success's is the language's word.
+toolkit::ListRow detailsRow(const RecoverRow& row, const StatusWords& words)
 {
     toolkit::ListRow line;
-    const QString status =
-        row.failed || successText.isEmpty() ? QString::fromStdString(row.status) : successText;
+    QString status = QString::fromStdString(row.status);
+    if (!row.failed && !words.success.isEmpty()) {
+        status = words.success;
+    } else if (row.error == result::NotInBackup && !words.notInBackup.isEmpty()) {
+        status = words.notInBackup;
+    }
     line.cells = {toolkit::ListCell {QString::fromStdString(row.path), toolkit::CellStyle::Left, {}},
                   toolkit::ListCell {status, toolkit::CellStyle::Centre, {}}};
     if (row.failed) {
@@ -150,17 +156,17 @@ void CRecoverProcessWnd::showReports()
         showCounts();
     }
     if (auto* list = find<toolkit::ListUI>(QStringLiteral("DetailList"))) {
-        const QString success = successText();
+        const StatusWords words = statusWords();
         std::vector<toolkit::ListRow> top;
         top.reserve(failures.size());
         for (auto row = failures.rbegin(); row != failures.rend(); ++row) {
-            top.push_back(detailsRow(*row, success)); // the newest failure first
+            top.push_back(detailsRow(*row, words)); // the newest failure first
         }
         list->insertRows(0, std::move(top));
         std::vector<toolkit::ListRow> bottom;
         bottom.reserve(successes.size());
         for (const RecoverRow& row : successes) {
-            bottom.push_back(detailsRow(row, success));
+            bottom.push_back(detailsRow(row, words));
         }
         list->insertRows(list->rowCount(), std::move(bottom));
         m_successesShown += successes.size();
@@ -186,9 +192,10 @@ void CRecoverProcessWnd::showReports()
     }
 }
 
-QString CRecoverProcessWnd::successText() const
+StatusWords CRecoverProcessWnd::statusWords() const
 {
-    return QString::fromStdString(texts().section(sectionName).text("StatusSuccess"));
+    return {QString::fromStdString(texts().section(sectionName).text("StatusSuccess")),
+            QString::fromStdString(texts().message("MSG1515"))};
 }
 
 void CRecoverProcessWnd::showFinalRows()
@@ -202,11 +209,11 @@ void CRecoverProcessWnd::showFinalRows()
     if (list == nullptr || successes == m_successesShown) {
         return;
     }
-    const QString success = successText();
+    const StatusWords words = statusWords();
     std::vector<toolkit::ListRow> lines;
     lines.reserve(rows.size());
     for (const RecoverRow& row : rows) {
-        lines.push_back(detailsRow(row, success));
+        lines.push_back(detailsRow(row, words));
     }
     list->setRows(std::move(lines));
     m_successesShown = successes;

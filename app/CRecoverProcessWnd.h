@@ -22,6 +22,13 @@
 
 namespace lumidex::app {
 
+// The language's words for the status column: a success, and a file the backup lacks.
+struct StatusWords
+{
+    QString success;
+    QString notInBackup;
+};
+
 class CRecoverProcessWnd : public CPopUpWnd
 {
 public:
@@ -72,7 +79,7 @@ private:
     // finished.
     void showReports();
     // The status of a file that was written, in the window's language.
-    QString successText() const;
+    StatusWords statusWords() const;
     // At the end: the run's own rows, where the end changed what the list was sent.
     void showFinalRows();
     void showCounts();

@@ -23,6 +23,8 @@ std::string errorText(std::int32_t code)
         return "The picture is damaged or cannot be decoded.";
     case result::PictureTooLarge:
         return "The picture is larger than can be decoded.";
+    case result::NotInBackup:
+        return "Not in the backup.";
     default:
         break;
     }

@@ -23,5 +23,7 @@ constexpr std::int32_t DeviceBackupFailed = 1009;
 constexpr std::int32_t PictureUnreadable = 1010;
 // A picture that declares more pixels than the program decodes (largestPicturePixels).
 constexpr std::int32_t PictureTooLarge = 1011;
+// A file that the backup's records name but that the backup does not hold.
+constexpr std::int32_t NotInBackup = 1012;
 
 } // namespace lumidex::result

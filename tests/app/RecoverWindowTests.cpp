@@ -525,9 +525,12 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     RecoverCounts windowCounts;
     // With "Also save HEIC photos as JPEG" ticked in the folder step, as --heic-to-jpeg asks.
     ModalTestHook::setNextFolder(QString::fromStdString(windowOut), true);
+    QString missingStatus;
     ModalTestHook::setNextAnswer([&](toolkit::WindowImplBase& shown) {
         auto& recover = dynamic_cast<CRecoverProcessWnd&>(shown);
         EXPECT_TRUE(runEventsUntil([&recover] { return recover.endShown(); }));
+        // The newest failure is on top: an attachment the demo's backup lacks, in the window's words.
+        missingStatus = recover.find<toolkit::ListUI>(QStringLiteral("DetailList"))->row(0).cells[1].text;
         click(recover, "OpenBtn");
         windowStamp = recover.run().runStamp();
         windowCounts = recover.run().counts();
@@ -561,11 +564,12 @@ TEST_F(RecoverFromTheScanPage, WritesTheTreeThatTheCommandLineWrites)
     for (const nlohmann::json& row : report["rows"]) {
         if (row["status"] != "Success") {
             EXPECT_NE(row["path"].get<std::string>().find("/attachments/"), std::string::npos) << row.dump();
-            EXPECT_EQ(row["status"], "No such file or directory") << row.dump();
+            EXPECT_EQ(row["status"], "Not in the backup.") << row.dump();
             ++missingAttachments;
         }
     }
     EXPECT_GT(missingAttachments, 0);
+    EXPECT_EQ(missingStatus, QStringLiteral("Not in the backup"));
     EXPECT_EQ(windowCounts.failed, missingAttachments);
 
     const auto fromWindow = treeOf(windowOut, windowStamp);

@@ -4,6 +4,8 @@
 // the next free name, and that a file that cannot be written is never reported as written.
 #include "export/RecoverRun.h"
 #include "platform/ErrorText.h"
+#include "platform/ResultCodes.h"
+#include "platform/ResultCodes.h"
 #include "store/FileCopy.h"
 #include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/TempFolder.h"
@@ -134,7 +136,7 @@ TEST_F(CategoryRecoverTest, VoicemailsAreCopiedByDateAndCallerWithTheirTables)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].path, out(folder + "2024-03-01 14.05.09 <Bo>.amr"));
     EXPECT_TRUE(rows[0].failed);
-    EXPECT_EQ(rows[0].status, platform::errorText(ENOENT));
+    EXPECT_EQ(rows[0].error, result::NotInBackup);
     EXPECT_EQ(rows[1].path, out(folder + "2024-03-01 14.05.09 Anna.amr"));
     EXPECT_EQ(rows[2].path, out(folder + "2024-03-01 14.05.09 Anna(1).amr"))
         << "a colliding name takes the next";
