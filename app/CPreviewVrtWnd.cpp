@@ -7,13 +7,18 @@
 #include "app/CPreviewProcessWnd.h"
 #include "app/ChatBubbles.h"
 #include "app/ContactCard.h"
+#include "app/DocumentView.h"
 #include "app/FrameSurface.h"
+#include "app/ItemListRows.h"
 #include "app/LanguageSettings.h"
 #include "app/ListWords.h"
 #include "app/MainMessages.h"
 #include "app/NoteView.h"
+#include "app/OrganizerView.h"
+#include "app/PaneText.h"
 #include "app/PlayerProcesses.h"
 #include "app/PreviewColours.h"
+#include "app/SafariView.h"
 #include "app/SectionTexts.h"
 #include "app/TextSection.h"
 #include "app/VideoPanel.h"
@@ -135,6 +140,13 @@ PaneMode paneModeOf(ItemKind kind)
         return PaneMode::TextBox;
     }
     return PaneMode::TextBox;
+}
+
+bool showsTextOnly(ItemKind kind)
+{
+    return kind == ItemKind::Notes || kind == ItemKind::CallHistory || kind == ItemKind::Contacts ||
+        kind == ItemKind::Calendar || kind == ItemKind::Reminders || kind == ItemKind::SafariBookmark ||
+        kind == ItemKind::AppDocument;
 }
 
 CPreviewVrtWnd::CPreviewVrtWnd(toolkit::WindowImplBase& window, const LanguageSettings& texts,
@@ -419,12 +431,54 @@ void CPreviewVrtWnd::preview(ItemKind kind, const ScanResults& results, std::siz
         }
         return;
     case ItemKind::Voicemail:
-    case ItemKind::Reminders:
-    case ItemKind::Calendar:
+        if (const VoicemailRecord* voicemail = itemAt(results.voicemails, index)) {
+            playRecording(voicemail->audioPath,
+                          voicemailCaller(*voicemail, listWordsOf(m_texts)) + "  " + voicemail->dateText);
+        }
+        return;
     case ItemKind::VoiceMemos:
+        if (const VoiceMemoRecord* memo = itemAt(results.voiceMemos, index)) {
+            playRecording(memo->audioPath,
+                          (memo->title.empty() ? memo->fileName : memo->title) + "  " + memo->dateText);
+        }
+        return;
+    case ItemKind::Calendar:
+        if (const CalendarEventRecord* event = itemAt(results.calendarEvents, index); event && m_edit) {
+            showEventView(*m_edit, *event, m_texts);
+        }
+        return;
+    case ItemKind::Reminders:
+        if (const ReminderRecord* reminder = itemAt(results.reminders, index); reminder && m_edit) {
+            showReminderView(*m_edit, *reminder, m_texts);
+        }
+        return;
     case ItemKind::SafariBookmark:
+        if (m_edit == nullptr) {
+            return;
+        }
+        if (const SafariBookmarkRecord* bookmark = itemAt(results.safariBookmarks, index)) {
+            showBookmarkView(*m_edit, *bookmark, m_texts);
+        } else if (const SafariHistoryRecord* visit = itemAt(
+                       results.safariHistory, index - std::min(index, results.safariBookmarks.size()))) {
+            showHistoryView(*m_edit, *visit, m_texts);
+        }
+        return;
     case ItemKind::AppDocument:
-        return; // not listed yet
+        if (const AppFileItem* document = itemAt(results.appDocuments, index); document && m_edit) {
+            showDocumentView(*m_edit, *document, m_texts);
+        }
+        return;
+    }
+}
+
+void CPreviewVrtWnd::playRecording(const std::string& audioPath, const std::string& caption)
+{
+    if (!audioPath.empty()) {
+        previewMedia(audioPath, caption);
+    } else if (m_edit != nullptr) {
+        PaneTextWriter writer(*m_edit, false);
+        writer.title(fromUtf8(caption));
+        writer.detail({}, fromUtf8(m_texts.message("MSG1515")));
     }
 }
 

@@ -17,6 +17,10 @@
 // the text box the way a media item is shown, the conversation kept hidden where it was;
 // "BtnBackToConversation" above the box brings the conversation back as it was left, and any
 // other selection shows what it selects.
+//
+// A voicemail or voice memo plays as a sound does; one whose recording the backup lacks says so. An
+// event, reminder, Safari bookmark or visited page, and an app's document, show as text in the
+// note's look.
 #pragma once
 
 #include "app/PageHandler.h"
@@ -55,6 +59,9 @@ enum class PaneMode
     List
 };
 PaneMode paneModeOf(ItemKind kind);
+// Whether a category's items are shown as text alone (no picture, player or list), which reads
+// the language's labels: a note, call, contact, event, reminder, Safari entry or document.
+bool showsTextOnly(ItemKind kind);
 
 class CPreviewVrtWnd : public PageHandler
 {
@@ -95,8 +102,8 @@ public:
     void emptyPane();
 
     // The preview of item `index` of category `kind` (as the item list tags its rows): for the
-    // app categories, an index into the category's files. The pane is emptied first: an index
-    // out of range leaves it empty.
+    // app categories, an index into the category's files; for Safari, its bookmarks and then its
+    // history. The pane is emptied first: an index out of range leaves it empty.
     void preview(ItemKind kind, const ScanResults& results, std::size_t index);
 
     // A media item; a Live Photo's still also names its movie.
@@ -111,6 +118,9 @@ public:
     void showConversation(const std::vector<WhatsAppMessage>& messages);
     void showContact(const ContactRecord& contact);
     void showCall(const CallRecord& call);
+    // A recording of the backup in the sound player under `caption`; one the backup lacks (no
+    // stored path) is said to be missing.
+    void playRecording(const std::string& audioPath, const std::string& caption);
     // Shows attachment `index` of bubble `bubble` of the conversation on view in its place, when
     // it can be previewed; and the conversation again.
     void openAttachment(std::size_t bubble, std::size_t index);

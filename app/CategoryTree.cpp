@@ -12,21 +12,19 @@ namespace lumidex::app {
 namespace {
 
 // A node's name comes from the key of the language file's scan page section; without that key
-// (and for the hidden nodes, which have none) it is the name given here.
+// it is the name given here.
 struct CategoryNodeSpec
 {
     const char* key;
     const char* name;
-    std::optional<ItemKind> kind; // nothing: a category this program does not read, kept hidden
-    int iconLeft = -1;            // the icon's left edge in Controls.png; -1: none
-    bool hidden = false;          // a category whose list the window does not show yet
+    ItemKind kind;
+    int iconLeft = -1; // the icon's left edge in Controls.png; -1: none
 };
 
 struct GroupSpec
 {
     const char* key;
     const char* name;
-    bool visible;
     std::vector<CategoryNodeSpec> categories;
 };
 
@@ -35,30 +33,27 @@ const std::vector<GroupSpec>& groups()
     static const std::vector<GroupSpec> specs = {
         {"TreePhotosVideos",
          "Photos & Videos",
-         true,
          {{"TreeCameraRoll", "Camera Roll", ItemKind::CameraRoll, 1},
           {"TreePhotoStream", "Photo Stream", ItemKind::PhotoStream, 19},
           {"TreeAppPhotos", "App Photos", ItemKind::AppPhotos, 37},
           {"TreeAppVideos", "App Videos", ItemKind::AppVideos, 55}}},
         {"TreeMessagesCalls",
          "Messages & Call logs",
-         true,
          {{"TreeMessages", "Messages", ItemKind::Messages, 73},
           {"TreeMessagesAttachments", "Messages Attachments", ItemKind::MessagesAttachments, 91},
           {"TreeContacts", "Contacts", ItemKind::Contacts, 109},
           {"TreeCallHistory", "Call History", ItemKind::CallHistory, 127},
           {"TreeNotes", "Notes", ItemKind::Notes, 145},
-          {nullptr, "Voicemail", ItemKind::Voicemail, -1, true},
+          {"TreeVoicemail", "Voicemail", ItemKind::Voicemail, 181},
           {"TreeWhatsApp", "WhatsApp", ItemKind::WhatsApp, 163},
           {"TreeWhatsAppAttachments", "WhatsApp Attachments", ItemKind::WhatsAppAttachments, 91}}},
-        {nullptr,
+        {"TreeMemosOthers",
          "Memos & Others",
-         false,
-         {{nullptr, "Reminders", ItemKind::Reminders, -1, true},
-          {nullptr, "Calendar", ItemKind::Calendar, -1, true},
-          {nullptr, "Voice Memos", ItemKind::VoiceMemos, -1, true},
-          {nullptr, "Safari Bookmark", ItemKind::SafariBookmark, -1, true},
-          {nullptr, "App Document", ItemKind::AppDocument, -1, true}}},
+         {{"TreeReminders", "Reminders", ItemKind::Reminders, 199},
+          {"TreeCalendar", "Calendar", ItemKind::Calendar, 217},
+          {"TreeVoiceMemos", "Voice Memos", ItemKind::VoiceMemos, 235},
+          {"TreeSafariBookmark", "Safari Bookmark", ItemKind::SafariBookmark, 253},
+          {"TreeAppDocument", "App Document", ItemKind::AppDocument, 271}}},
     };
     return specs;
 }
@@ -79,7 +74,7 @@ std::size_t slotOf(ItemKind kind)
 
 QString nameOf(const char* key, const char* name, const TextSection& texts)
 {
-    const std::string text = key != nullptr ? texts.text(key) : std::string();
+    const std::string text = texts.text(key);
     return text.empty() ? QString::fromUtf8(name) : QString::fromStdString(text);
 }
 
@@ -112,15 +107,9 @@ CategoryTree::CategoryTree(toolkit::TreeUI& tree, const TextSection& texts)
             toolkit::TreeNode* node =
                 m_tree.addNode(parent, nameOf(category.key, category.name, texts) + QStringLiteral(" (0)"),
                                QStringLiteral("TreeNodeType"), iconAt(category.iconLeft));
-            if (category.kind) {
-                m_tree.setNodeTag(node, static_cast<quintptr>(*category.kind));
-                m_nodes[slotOf(*category.kind)] = node;
-            }
-            if (!category.kind || category.hidden) {
-                m_tree.setNodeVisible(node, false);
-            }
+            m_tree.setNodeTag(node, static_cast<quintptr>(category.kind));
+            m_nodes[slotOf(category.kind)] = node;
         }
-        m_tree.setNodeVisible(parent, group.visible);
         m_tree.setExpanded(parent, true);
     }
     reset();
@@ -153,12 +142,9 @@ void CategoryTree::setNames(const TextSection& texts)
         const GroupSpec& layout = groups()[group];
         m_tree.setNodeText(m_groups[group], nameOf(layout.key, layout.name, texts));
         for (const CategoryNodeSpec& category : layout.categories) {
-            if (category.kind) {
-                m_tree.setNodeText(
-                    node(*category.kind),
-                    countText(nameOf(category.key, category.name, texts) + QStringLiteral(" ("),
-                              m_counts[slotOf(*category.kind)]));
-            }
+            m_tree.setNodeText(node(category.kind),
+                               countText(nameOf(category.key, category.name, texts) + QStringLiteral(" ("),
+                                         m_counts[slotOf(category.kind)]));
         }
     }
 }

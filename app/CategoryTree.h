@@ -1,7 +1,6 @@
 // The scan page's category tree "NodeTree": the groups and their categories with icons, counts
 // and tri-state boxes, named in the language of the page. Each category node carries its category code as
-// tag. Categories that this program does not read (voicemail, reminders, ...) are kept as hidden nodes, so
-// the tree has the same shape as the one people know.
+// tag.
 #pragma once
 
 #include "store/ItemKind.h"

@@ -3,6 +3,7 @@
 
 #include "app/CategoryTree.h"
 #include "app/ItemListRows.h"
+#include "store/ScanRun.h"
 #include "store/StatisticsObj.h"
 #include "toolkit/ListHeaderUI.h"
 #include "toolkit/ListUI.h"
@@ -17,8 +18,16 @@ namespace {
 
 const std::vector<AppFileItem>& appFilesOf(ItemKind kind, const ScanResults& results)
 {
-    return kind == ItemKind::AppVideos ? results.appVideos : results.appPhotos;
+    return kind == ItemKind::AppVideos  ? results.appVideos
+        : kind == ItemKind::AppDocument ? results.appDocuments
+                                        : results.appPhotos;
 }
+
+// Safari's groups as the item map knows them; their rows show the language's words.
+constexpr std::size_t bookmarksGroup = 0;
+constexpr std::size_t historyGroup = 1;
+const std::vector<std::string> safariGroups = {std::string(safariBookmarksGroup),
+                                               std::string(safariHistoryGroup)};
 
 // What a column title needs beside its text: the padding on both sides and the mark of the
 // sorted column.
@@ -30,13 +39,14 @@ int titleWidth(const toolkit::ListHeaderItemUI& column, const QString& title)
 }
 
 template <typename Item, typename MakeRow>
-std::vector<toolkit::ListRow> rowsOf(const std::vector<Item>& items, MakeRow makeRow)
+std::vector<toolkit::ListRow> rowsOf(const std::vector<Item>& items, MakeRow makeRow,
+                                     std::size_t firstTag = 0)
 {
     std::vector<toolkit::ListRow> rows;
     rows.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         rows.push_back(makeRow(items[index]));
-        rows.back().tag = index;
+        rows.back().tag = firstTag + index;
     }
     return rows;
 }
@@ -55,6 +65,12 @@ std::vector<toolkit::ListRow> attachmentRows(const std::vector<Item>& files,
         rows.back().tag = index;
     }
     return rows;
+}
+
+template <typename Item>
+const Item* itemAt(const std::vector<Item>& items, std::size_t index)
+{
+    return index < items.size() ? &items[index] : nullptr;
 }
 
 } // namespace
@@ -78,6 +94,17 @@ ItemListFiller::ItemListFiller(toolkit::ListUI& list, ListLayoutFile& layouts)
     m_list.setColumnsResizable(true);
 }
 
+ListPart ItemListFiller::part() const
+{
+    if (!m_openGroup) {
+        return ListPart::Category;
+    }
+    if (m_kind != ItemKind::SafariBookmark) {
+        return ListPart::AppFiles;
+    }
+    return *m_openGroup == historyGroup ? ListPart::History : ListPart::Bookmarks;
+}
+
 void ItemListFiller::rememberView()
 {
     if (!m_kind) {
@@ -91,13 +118,13 @@ void ItemListFiller::rememberView()
     }
     view.sortColumn = m_list.sortColumn();
     view.sortOrder = m_list.sortOrder();
-    m_layouts.setView(*m_kind, m_appFiles.has_value(), view);
+    m_layouts.setView(*m_kind, part(), view);
 }
 
 void ItemListFiller::showRows(std::vector<toolkit::ListRow> rows)
 {
     m_list.setRows(std::move(rows));
-    const std::optional<ListView> view = m_layouts.view(*m_kind, m_appFiles.has_value());
+    const std::optional<ListView> view = m_layouts.view(*m_kind, part());
     if (view && view->sortColumn >= 0 && view->sortColumn < m_list.columnCount()) {
         m_list.sortByColumn(view->sortColumn, view->sortOrder);
     }
@@ -105,7 +132,7 @@ void ItemListFiller::showRows(std::vector<toolkit::ListRow> rows)
 
 bool ItemListFiller::showingApplications() const
 {
-    return m_kind && listLayoutOf(*m_kind, false) == ListLayout::Apps && !m_appFiles;
+    return m_kind && listsGroups(*m_kind) && !m_openGroup;
 }
 
 QString ItemListFiller::titleOf(const ListColumn& column) const
@@ -124,7 +151,7 @@ void ItemListFiller::setTexts(TextSection texts, ListWords words, const ScanResu
     if (results != nullptr) {
         relabelRows(*results);
     }
-    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, m_appFiles.has_value()));
+    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, part()));
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             column->setText(titleOf(columns[static_cast<std::size_t>(index)]));
@@ -132,10 +159,10 @@ void ItemListFiller::setTexts(TextSection texts, ListWords words, const ScanResu
     }
 }
 
-void ItemListFiller::setColumns(bool filesOfOneApp)
+void ItemListFiller::setColumns()
 {
-    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, filesOfOneApp));
-    const std::optional<ListView> view = m_layouts.view(*m_kind, filesOfOneApp);
+    const ColumnSet& columns = columnsOf(listLayoutOf(*m_kind, part()));
+    const std::optional<ListView> view = m_layouts.view(*m_kind, part());
     for (int index = 0; index < 6; ++index) {
         if (toolkit::ListHeaderItemUI* column = m_list.column(index + 1)) {
             const ListColumn& wanted = columns[static_cast<std::size_t>(index)];
@@ -158,26 +185,84 @@ void ItemListFiller::setColumns(bool filesOfOneApp)
     }
 }
 
+std::optional<toolkit::ListRow> ItemListFiller::itemRow(quintptr tag, const ScanResults& results) const
+{
+    const std::optional<toolkit::ListRow> none;
+    switch (*m_kind) {
+    case ItemKind::CallHistory:
+        if (const CallRecord* call = itemAt(results.calls, tag)) {
+            return callRow(*call, m_words);
+        }
+        return none;
+    case ItemKind::Messages:
+        if (const MessageRecord* latest = itemAt(results.messages, tag)) {
+            return messageRow(*latest, m_words);
+        }
+        return none;
+    case ItemKind::Contacts:
+        if (const ContactRecord* contact = itemAt(results.contacts, tag)) {
+            return contactRow(*contact, m_words);
+        }
+        return none;
+    case ItemKind::WhatsApp:
+        if (const WhatsAppMessage* latest = itemAt(results.whatsAppConversations, tag)) {
+            return whatsAppRow(*latest, m_words);
+        }
+        return none;
+    case ItemKind::Voicemail:
+        if (const VoicemailRecord* voicemail = itemAt(results.voicemails, tag)) {
+            return voicemailRow(*voicemail, m_words);
+        }
+        return none;
+    case ItemKind::VoiceMemos:
+        if (const VoiceMemoRecord* memo = itemAt(results.voiceMemos, tag)) {
+            return voiceMemoRow(*memo, m_words);
+        }
+        return none;
+    case ItemKind::Reminders:
+        if (const ReminderRecord* reminder = itemAt(results.reminders, tag)) {
+            return reminderRow(*reminder, m_words);
+        }
+        return none;
+    case ItemKind::SafariBookmark:
+        if (const SafariBookmarkRecord* bookmark = itemAt(results.safariBookmarks, tag)) {
+            return bookmarkRow(*bookmark, m_words);
+        }
+        return none;
+    default:
+        // The other categories put no words of the language into their cells.
+        return none;
+    }
+}
+
 void ItemListFiller::relabelRows(const ScanResults& results)
 {
-    // Only the calls, the applications, unnamed contacts and the owner's chats put words of their
-    // own into cells.
+    // The rows whose cells hold words of the language (a call's type, a status, yes or no, an
+    // application's type, Safari's groups) take them anew; their values stay as they are.
     for (int index = 0; index < m_list.rowCount(); ++index) {
         const quintptr tag = m_list.row(index).tag;
-        if (*m_kind == ItemKind::CallHistory && tag < results.calls.size()) {
-            const toolkit::ListRow row = callRow(results.calls[tag], m_words);
-            for (const int column : {4, 5, 6}) {
-                m_list.setCellText(index, column, row.cells[static_cast<std::size_t>(column)].text);
+        std::optional<toolkit::ListRow> row;
+        if (!showingApplications()) {
+            row = itemRow(tag, results);
+        } else if (m_kind == ItemKind::SafariBookmark) {
+            // The counts stay: only the names and the type are words.
+            const QString& shown = m_list.row(index).cells[1].text;
+            const std::string& name = tag == bookmarksGroup ? m_words.bookmarks : m_words.history;
+            m_list.setCellText(index, 1,
+                               QString::fromStdString(name + ' ') +
+                                   shown.mid(shown.lastIndexOf(QLatin1Char('('))));
+            m_list.setCellText(index, 2, QString::fromStdString(m_words.folder));
+            continue;
+        } else if (tag < m_groups.size()) {
+            row = appRow(m_groups[tag], m_words);
+        }
+        if (!row) {
+            continue;
+        }
+        for (std::size_t column = 1; column < row->cells.size(); ++column) {
+            if (row->cells[column].text != m_list.row(index).cells[column].text) {
+                m_list.setCellText(index, static_cast<int>(column), row->cells[column].text);
             }
-        } else if (*m_kind == ItemKind::Messages && tag < results.messages.size()) {
-            m_list.setCellText(index, 2, messageRow(results.messages[tag], m_words).cells[2].text);
-        } else if (*m_kind == ItemKind::Contacts && tag < results.contacts.size()) {
-            m_list.setCellText(index, 1, contactRow(results.contacts[tag], m_words).cells[1].text);
-        } else if (*m_kind == ItemKind::WhatsApp && tag < results.whatsAppConversations.size()) {
-            m_list.setCellText(index, 2,
-                               whatsAppRow(results.whatsAppConversations[tag], m_words).cells[2].text);
-        } else if (showingApplications() && tag < m_apps.size()) {
-            m_list.setCellText(index, 2, appRow(m_apps[tag], m_words).cells[2].text);
         }
     }
 }
@@ -191,7 +276,8 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
         return rowsOf(results.photoStream, photoRow);
     case ItemKind::AppPhotos:
     case ItemKind::AppVideos:
-        return rowsOf(m_apps, [this](const std::string& app) { return appRow(app, m_words); });
+    case ItemKind::AppDocument:
+        return rowsOf(m_groups, [this](const std::string& app) { return appRow(app, m_words); });
     case ItemKind::Messages:
         return rowsOf(results.messages,
                       [this](const MessageRecord& latest) { return messageRow(latest, m_words); });
@@ -210,14 +296,70 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
     case ItemKind::WhatsAppAttachments:
         return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners);
     case ItemKind::Voicemail:
+        return rowsOf(results.voicemails,
+                      [this](const VoicemailRecord& voicemail) { return voicemailRow(voicemail, m_words); });
     case ItemKind::Reminders:
+        return rowsOf(results.reminders,
+                      [this](const ReminderRecord& reminder) { return reminderRow(reminder, m_words); });
     case ItemKind::Calendar:
+        return rowsOf(results.calendarEvents, calendarRow);
     case ItemKind::VoiceMemos:
+        return rowsOf(results.voiceMemos,
+                      [this](const VoiceMemoRecord& memo) { return voiceMemoRow(memo, m_words); });
     case ItemKind::SafariBookmark:
-    case ItemKind::AppDocument:
-        return {}; // not listed yet
+        return {}; // its groups, which count what the filter leaves
     }
     return {};
+}
+
+bool ItemListFiller::isDeleted(std::size_t item, const CStatisticsObj& statistics) const
+{
+    const std::optional<std::size_t> entry = statistics.findItem(*m_kind, static_cast<std::uint32_t>(item));
+    return entry && statistics.entries()[*entry].extra != 0;
+}
+
+std::vector<toolkit::ListRow> ItemListFiller::safariGroupRows(const CStatisticsObj& statistics) const
+{
+    std::vector<toolkit::ListRow> rows;
+    for (std::size_t group = 0; group < safariGroups.size(); ++group) {
+        // What the deleted-only filter leaves of the group.
+        const CountNode* counters = statistics.groupNode(*m_kind, safariGroups[group]);
+        const std::size_t count = counters != nullptr ? counters->items - counters->filtered : 0;
+        rows.push_back(
+            safariGroupRow(group == bookmarksGroup ? m_words.bookmarks : m_words.history, count, m_words));
+        rows.back().tag = group;
+        rows.back().hidden = m_deletedOnly && count == 0;
+    }
+    return rows;
+}
+
+std::vector<toolkit::ListRow> ItemListFiller::groupRows(std::size_t group, const ScanResults& results) const
+{
+    if (m_kind == ItemKind::SafariBookmark) {
+        return group == bookmarksGroup
+            ? rowsOf(results.safariBookmarks,
+                     [this](const SafariBookmarkRecord& bookmark) { return bookmarkRow(bookmark, m_words); })
+            : rowsOf(results.safariHistory, historyRow, m_safariBookmarks);
+    }
+    const std::vector<AppFileItem>& files = appFilesOf(*m_kind, results);
+    std::vector<toolkit::ListRow> rows;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (files[index].appName == m_groups[group]) {
+            rows.push_back(appFileRow(files[index], *m_kind));
+            rows.back().tag = index;
+        }
+    }
+    return rows;
+}
+
+void ItemListFiller::filterRows(std::vector<toolkit::ListRow>& rows, const CStatisticsObj& statistics) const
+{
+    if (!m_deletedOnly || !hasDeletedMark(*m_kind)) {
+        return;
+    }
+    for (toolkit::ListRow& row : rows) {
+        row.hidden = !isDeleted(row.tag, statistics);
+    }
 }
 
 void ItemListFiller::showCategory(ItemKind kind, const ScanResults& results, const CStatisticsObj& statistics,
@@ -225,22 +367,43 @@ void ItemListFiller::showCategory(ItemKind kind, const ScanResults& results, con
 {
     rememberView();
     m_kind = kind;
-    m_appFiles.reset();
-    m_apps.clear();
-    if (listLayoutOf(kind, false) == ListLayout::Apps) {
-        m_apps = applicationsOf(appFilesOf(kind, results));
+    m_openGroup.reset();
+    m_groups.clear();
+    m_deletedOnly = deletedOnly && hasDeletedMark(kind);
+    m_safariBookmarks = results.safariBookmarks.size();
+    if (kind == ItemKind::SafariBookmark) {
+        m_groups = safariGroups;
+    } else if (listsGroups(kind)) {
+        m_groups = applicationsOf(appFilesOf(kind, results));
     }
-    setColumns(false);
-    std::vector<toolkit::ListRow> rows = categoryRows(kind, results);
-    const bool filtering = deletedOnly && hasDeletedMark(kind);
+    setColumns();
+    std::vector<toolkit::ListRow> rows =
+        kind == ItemKind::SafariBookmark ? safariGroupRows(statistics) : categoryRows(kind, results);
     for (toolkit::ListRow& row : rows) {
         row.check = checkOfRow(row, statistics);
-        if (filtering) {
-            const std::optional<std::size_t> entry =
-                statistics.findItem(kind, static_cast<std::uint32_t>(row.tag));
-            row.hidden = !entry || statistics.entries()[*entry].extra == 0;
-        }
     }
+    if (!showingApplications()) {
+        filterRows(rows, statistics);
+    }
+    showRows(std::move(rows));
+}
+
+void ItemListFiller::showDeletedOnly(bool deletedOnly, const ScanResults& results,
+                                     const CStatisticsObj& statistics)
+{
+    if (!m_kind) {
+        return;
+    }
+    if (!m_openGroup) {
+        showCategory(*m_kind, results, statistics, deletedOnly);
+        return;
+    }
+    m_deletedOnly = deletedOnly && hasDeletedMark(*m_kind);
+    std::vector<toolkit::ListRow> rows = groupRows(*m_openGroup, results);
+    for (toolkit::ListRow& row : rows) {
+        row.check = checkOfRow(row, statistics);
+    }
+    filterRows(rows, statistics);
     showRows(std::move(rows));
 }
 
@@ -249,22 +412,18 @@ bool ItemListFiller::showAppFiles(int appRow, const ScanResults& results, const 
     if (!showingApplications() || appRow < 0 || appRow >= m_list.rowCount()) {
         return false;
     }
-    const std::size_t app = m_list.row(appRow).tag;
-    if (app >= m_apps.size()) {
+    const std::size_t group = m_list.row(appRow).tag;
+    if (group >= m_groups.size()) {
         return false;
     }
     rememberView();
-    m_appFiles = app;
-    setColumns(true);
-    const std::vector<AppFileItem>& files = appFilesOf(*m_kind, results);
-    std::vector<toolkit::ListRow> rows;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        if (files[index].appName == m_apps[app]) {
-            rows.push_back(appFileRow(files[index], *m_kind));
-            rows.back().tag = index;
-            rows.back().check = checkOfRow(rows.back(), statistics);
-        }
+    m_openGroup = group;
+    setColumns();
+    std::vector<toolkit::ListRow> rows = groupRows(group, results);
+    for (toolkit::ListRow& row : rows) {
+        row.check = checkOfRow(row, statistics);
     }
+    filterRows(rows, statistics);
     showRows(std::move(rows));
     return true;
 }
@@ -273,8 +432,8 @@ void ItemListFiller::clear()
 {
     rememberView();
     m_kind.reset();
-    m_apps.clear();
-    m_appFiles.reset();
+    m_groups.clear();
+    m_openGroup.reset();
     m_list.removeAll();
 }
 
@@ -285,7 +444,7 @@ std::optional<std::size_t> ItemListFiller::entryOfRow(int row, const CStatistics
     }
     const quintptr tag = m_list.row(row).tag;
     if (showingApplications()) {
-        return tag < m_apps.size() ? statistics.findGroup(*m_kind, m_apps[tag]) : std::nullopt;
+        return tag < m_groups.size() ? statistics.findGroup(*m_kind, m_groups[tag]) : std::nullopt;
     }
     return statistics.findItem(*m_kind, static_cast<std::uint32_t>(tag));
 }
@@ -295,7 +454,7 @@ toolkit::CheckState ItemListFiller::checkOfRow(const toolkit::ListRow& row,
 {
     if (showingApplications()) {
         const CountNode* app =
-            row.tag < m_apps.size() ? statistics.groupNode(*m_kind, m_apps[row.tag]) : nullptr;
+            row.tag < m_groups.size() ? statistics.groupNode(*m_kind, m_groups[row.tag]) : nullptr;
         return app != nullptr ? checkStateOf(*app) : toolkit::CheckState::Unchecked;
     }
     const std::optional<std::size_t> entry =

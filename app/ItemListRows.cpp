@@ -36,6 +36,7 @@ constexpr const char* photoImage = "file='Controls.png' source='29,465,47,483'";
 constexpr const char* videoImage = "file='Controls.png' source='56,465,74,483'";
 constexpr const char* soundImage = "file='Controls.png' source='83,465,101,483'";
 constexpr const char* liveImage = "file='Controls.png' source='110,465,128,483'";
+constexpr const char* documentImage = "file='Controls.png' source='137,465,155,483'";
 const QColor deletedTextColor(0xF3, 0x73, 0x02);
 
 constexpr ListColumn hidden {};
@@ -128,7 +129,13 @@ std::string_view firstLine(std::string_view value)
 
 } // namespace
 
-ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
+bool listsGroups(ItemKind kind)
+{
+    return kind == ItemKind::AppPhotos || kind == ItemKind::AppVideos || kind == ItemKind::AppDocument ||
+        kind == ItemKind::SafariBookmark;
+}
+
+ListLayout listLayoutOf(ItemKind kind, ListPart part)
 {
     switch (kind) {
     case ItemKind::CameraRoll:
@@ -137,7 +144,8 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
         return ListLayout::Photos;
     case ItemKind::AppPhotos:
     case ItemKind::AppVideos:
-        return filesOfOneApp ? ListLayout::AppFiles : ListLayout::Apps;
+    case ItemKind::AppDocument:
+        return part == ListPart::AppFiles ? ListLayout::AppFiles : ListLayout::Apps;
     case ItemKind::Messages:
         return ListLayout::Messages;
     case ItemKind::MessagesAttachments:
@@ -152,12 +160,17 @@ ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp)
     case ItemKind::WhatsApp:
         return ListLayout::WhatsApp;
     case ItemKind::Voicemail:
+        return ListLayout::Voicemail;
     case ItemKind::Reminders:
+        return ListLayout::Reminders;
     case ItemKind::Calendar:
+        return ListLayout::Calendar;
     case ItemKind::VoiceMemos:
+        return ListLayout::VoiceMemos;
     case ItemKind::SafariBookmark:
-    case ItemKind::AppDocument:
-        return ListLayout::Photos; // not listed yet
+        return part == ListPart::Bookmarks ? ListLayout::Bookmarks
+            : part == ListPart::History    ? ListLayout::History
+                                           : ListLayout::SafariGroups;
     }
     return ListLayout::Photos;
 }
@@ -224,6 +237,44 @@ const ColumnSet& columnsOf(ListLayout layout)
                                         hidden,
                                         hidden,
                                         hidden}};
+    static const ColumnSet voicemail = {{{"ColumnFrom", "From", 160, true},
+                                         {"ColumnDate", "Date", 130, true, true},
+                                         {"ColumnDuration", "Duration", 110, true},
+                                         {"ColumnStatus", "Status", 0, true},
+                                         hidden,
+                                         hidden}};
+    static const ColumnSet voiceMemos = {{{"ColumnTitle", "Title", 220, true},
+                                          {"ColumnDate", "Date", 130, true, true},
+                                          {"ColumnDuration", "Duration", 0, true},
+                                          hidden,
+                                          hidden,
+                                          hidden}};
+    static const ColumnSet calendar = {{{"ColumnTitle", "Title", 160, true},
+                                        {"ColumnStart", "Starts", 130, true, true},
+                                        {"ColumnEnd", "Ends", 130, true, true},
+                                        {"ColumnCalendar", "Calendar", 110, true},
+                                        {"ColumnLocation", "Location", 0, true},
+                                        hidden}};
+    static const ColumnSet reminders = {{{"ColumnTitle", "Title", 200, true},
+                                         {"ColumnList", "List", 120, true},
+                                         {"ColumnDue", "Due", 130, true, true},
+                                         {"ColumnCompleted", "Completed", 0, true},
+                                         hidden,
+                                         hidden}};
+    static const ColumnSet safariGroups = {
+        {{"ColumnName", "Name", 300, true}, {"ColumnType", "Type", 0, true}, hidden, hidden, hidden, hidden}};
+    static const ColumnSet bookmarks = {{{"ColumnTitle", "Title", 180, true},
+                                         {"ColumnUrl", "URL", 260, true},
+                                         {"ColumnFolder", "Folder", 0, true},
+                                         hidden,
+                                         hidden,
+                                         hidden}};
+    static const ColumnSet history = {{{"ColumnTitle", "Title", 180, true},
+                                       {"ColumnUrl", "URL", 220, true},
+                                       {"ColumnLastVisit", "Last visit", 130, true, true},
+                                       {"ColumnVisits", "Visits", 0, true},
+                                       hidden,
+                                       hidden}};
     switch (layout) {
     case ListLayout::Notes:
         return notes;
@@ -245,6 +296,20 @@ const ColumnSet& columnsOf(ListLayout layout)
         return contacts;
     case ListLayout::WhatsApp:
         return whatsApp;
+    case ListLayout::Voicemail:
+        return voicemail;
+    case ListLayout::VoiceMemos:
+        return voiceMemos;
+    case ListLayout::Calendar:
+        return calendar;
+    case ListLayout::Reminders:
+        return reminders;
+    case ListLayout::SafariGroups:
+        return safariGroups;
+    case ListLayout::Bookmarks:
+        return bookmarks;
+    case ListLayout::History:
+        return history;
     }
     return photos;
 }
@@ -368,7 +433,16 @@ ListRow appFileRow(const AppFileItem& item, ItemKind kind)
     ListRow row =
         rowOf({cell(item.name), cell(item.appName), cell(sizeText(static_cast<std::int64_t>(item.size)))});
     sortBy(row, 3, bytes(item.size));
-    row.cells[1].image = image(kind == ItemKind::AppVideos ? videoImage : photoImage);
+    row.cells[1].image = image(kind == ItemKind::AppVideos         ? videoImage
+                                   : kind == ItemKind::AppDocument ? documentImage
+                                                                   : photoImage);
+    return row;
+}
+
+ListRow safariGroupRow(const std::string& name, std::size_t count, const ListWords& words)
+{
+    ListRow row = rowOf({cell(name + " (" + std::to_string(count) + ")"), cell(words.folder)});
+    row.cells[1].image = image(folderImage);
     return row;
 }
 
@@ -390,6 +464,84 @@ ListRow whatsAppRow(const WhatsAppMessage& latest, const ListWords& words)
     ListRow row = rowOf({cell(latest.partnerName(), CellStyle::Left), cell(names, CellStyle::Centre),
                          cell(phones, CellStyle::Centre)});
     markDeleted(row, latest.isDeleted);
+    return row;
+}
+
+std::string shownDuration(std::int32_t seconds, const ListWords& words)
+{
+    return seconds < 0 ? std::string() : durationText(seconds, words.call.units);
+}
+
+std::string voicemailCaller(const VoicemailRecord& voicemail, const ListWords& words)
+{
+    for (const std::string* name : {&voicemail.contactName, &voicemail.sender, &voicemail.callbackNumber}) {
+        if (!name->empty()) {
+            return *name;
+        }
+    }
+    return words.unknown;
+}
+
+ListRow voicemailRow(const VoicemailRecord& voicemail, const ListWords& words)
+{
+    ListRow row = rowOf({cell(voicemailCaller(voicemail, words)), cell(voicemail.dateText),
+                         cell(shownDuration(voicemail.duration, words)),
+                         cell(voicemail.isDeleted != 0 ? words.deleted : words.normal)});
+    sortBy(row, 2, moment(voicemail.dateText));
+    sortBy(row, 3, voicemail.duration);
+    row.cells[1].image = image(soundImage);
+    markDeleted(row, voicemail.isDeleted);
+    return row;
+}
+
+ListRow voiceMemoRow(const VoiceMemoRecord& memo, const ListWords& words)
+{
+    const std::string& title = memo.title.empty() ? memo.fileName : memo.title;
+    ListRow row =
+        rowOf({cell(title, CellStyle::Left), cell(memo.dateText), cell(shownDuration(memo.duration, words))});
+    sortBy(row, 2, moment(memo.dateText));
+    sortBy(row, 3, memo.duration);
+    row.cells[1].image = image(soundImage);
+    markDeleted(row, memo.isDeleted);
+    return row;
+}
+
+ListRow calendarRow(const CalendarEventRecord& event)
+{
+    ListRow row = rowOf({cell(event.title, CellStyle::Left), cell(event.startText), cell(event.endText),
+                         cell(event.calendarName), cell(event.location, CellStyle::Left)});
+    sortBy(row, 2, moment(event.startText));
+    sortBy(row, 3, moment(event.endText));
+    markDeleted(row, event.isDeleted);
+    return row;
+}
+
+ListRow reminderRow(const ReminderRecord& reminder, const ListWords& words)
+{
+    ListRow row = rowOf({cell(reminder.title, CellStyle::Left), cell(reminder.listName),
+                         cell(reminder.dueText), cell(reminder.completed ? words.yes : words.no)});
+    sortBy(row, 3, moment(reminder.dueText));
+    sortBy(row, 4, reminder.completed ? 1 : 0);
+    markDeleted(row, reminder.isDeleted);
+    return row;
+}
+
+ListRow bookmarkRow(const SafariBookmarkRecord& bookmark, const ListWords& words)
+{
+    ListRow row =
+        rowOf({cell(bookmark.title, CellStyle::Left), cell(bookmark.url, CellStyle::Left),
+               cell(bookmark.readingList ? words.readingList : bookmark.folderPath, CellStyle::Left)});
+    markDeleted(row, bookmark.isDeleted);
+    return row;
+}
+
+ListRow historyRow(const SafariHistoryRecord& visit)
+{
+    ListRow row = rowOf({cell(visit.title, CellStyle::Left), cell(visit.url, CellStyle::Left),
+                         cell(visit.lastVisitText), cell(std::to_string(visit.visitCount))});
+    sortBy(row, 3, moment(visit.lastVisitText));
+    sortBy(row, 4, visit.visitCount);
+    markDeleted(row, visit.isDeleted);
     return row;
 }
 

@@ -3,7 +3,9 @@
 // marking. The rows' check boxes and tags are the filler's business (ItemListFiller).
 #pragma once
 
+#include "app/ListPart.h"
 #include "app/ListWords.h"
+#include "records/CategoryRecords.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
 #include "store/AttachmentOwners.h"
@@ -16,7 +18,8 @@
 
 namespace lumidex::app {
 
-// The list's shapes; the app categories show either their applications or one app's files.
+// The list's shapes; the app categories show either their applications or one app's files, and
+// Safari either its two groups or the bookmarks or the history.
 enum class ListLayout
 {
     Notes,
@@ -28,7 +31,14 @@ enum class ListLayout
     Apps,
     AppFiles,
     Contacts,
-    WhatsApp
+    WhatsApp,
+    Voicemail,
+    VoiceMemos,
+    Calendar,
+    Reminders,
+    SafariGroups,
+    Bookmarks,
+    History
 };
 
 struct ListColumn
@@ -42,7 +52,10 @@ struct ListColumn
 
 using ColumnSet = std::array<ListColumn, 6>;
 
-ListLayout listLayoutOf(ItemKind kind, bool filesOfOneApp);
+// Whether a category lists groups first (applications, or Safari's bookmarks and history), whose
+// items a double click opens.
+bool listsGroups(ItemKind kind);
+ListLayout listLayoutOf(ItemKind kind, ListPart part);
 const ColumnSet& columnsOf(ListLayout layout);
 
 // Whether a file name's extension (after its last dot, any case) is one of the video
@@ -66,9 +79,26 @@ toolkit::ListRow cameraRollRow(const MediaFileItem& item);
 toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner);
 toolkit::ListRow appRow(const std::string& appName, const ListWords& words);
 toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
+// One of Safari's two groups, with the number of its items on view.
+toolkit::ListRow safariGroupRow(const std::string& name, std::size_t count, const ListWords& words);
 // A contact without a name shows `words.noName` in place of the stand-in name the tables keep.
 toolkit::ListRow contactRow(const ContactRecord& contact, const ListWords& words);
 // A chat whose latest message is one of the owner's names its sender `words.me`.
 toolkit::ListRow whatsAppRow(const WhatsAppMessage& latest, const ListWords& words);
+// A voicemail from its caller as calls name them: the contact's name, else the number (`words.unknown`
+// without either).
+toolkit::ListRow voicemailRow(const VoicemailRecord& voicemail, const ListWords& words);
+// A memo without a title shows its file's name.
+toolkit::ListRow voiceMemoRow(const VoiceMemoRecord& memo, const ListWords& words);
+toolkit::ListRow calendarRow(const CalendarEventRecord& event);
+toolkit::ListRow reminderRow(const ReminderRecord& reminder, const ListWords& words);
+// A page of the Reading List shows `words.readingList` as its folder.
+toolkit::ListRow bookmarkRow(const SafariBookmarkRecord& bookmark, const ListWords& words);
+toolkit::ListRow historyRow(const SafariHistoryRecord& visit);
+
+// A voicemail's caller as the list, the preview and the print name it.
+std::string voicemailCaller(const VoicemailRecord& voicemail, const ListWords& words);
+// A length in seconds as the lists show it; empty for an unknown one.
+std::string shownDuration(std::int32_t seconds, const ListWords& words);
 
 } // namespace lumidex::app

@@ -17,14 +17,25 @@ namespace {
 // The file holds a few short lines per category; anything larger is no file this wrote.
 constexpr std::size_t largestFile = 64 * 1024;
 constexpr std::string_view previewSection = "Preview";
-constexpr std::string_view appFilesSuffix = ".Files";
 constexpr int columns = 6;
+constexpr ListPart allParts[] = {ListPart::Category, ListPart::AppFiles, ListPart::Bookmarks,
+                                 ListPart::History};
 
-std::string sectionOf(ItemKind kind, bool filesOfOneApp)
+std::string sectionOf(ItemKind kind, ListPart part)
 {
     std::string name(itemKindName(kind));
-    if (filesOfOneApp) {
-        name += appFilesSuffix;
+    switch (part) {
+    case ListPart::Category:
+        break;
+    case ListPart::AppFiles:
+        name += ".Files";
+        break;
+    case ListPart::Bookmarks:
+        name += ".Bookmarks";
+        break;
+    case ListPart::History:
+        name += ".History";
+        break;
     }
     return name;
 }
@@ -102,10 +113,10 @@ void ListLayoutFile::load()
     }
     const IniDocument document = parseIni(platform::decodeText(bytes).text);
     for (const ItemKind kind : allItemKinds) {
-        for (const bool filesOfOneApp : {false, true}) {
-            if (const IniSection* section = document.find(sectionOf(kind, filesOfOneApp))) {
+        for (const ListPart part : allParts) {
+            if (const IniSection* section = document.find(sectionOf(kind, part))) {
                 if (const std::optional<ListView> view = viewOf(*section)) {
-                    m_views[ViewKey {kind, filesOfOneApp}] = *view;
+                    m_views[ViewKey {kind, part}] = *view;
                 }
             }
         }
@@ -115,13 +126,13 @@ void ListLayoutFile::load()
     }
 }
 
-std::optional<ListView> ListLayoutFile::view(ItemKind kind, bool filesOfOneApp) const
+std::optional<ListView> ListLayoutFile::view(ItemKind kind, ListPart part) const
 {
-    const auto found = m_views.find(ViewKey {kind, filesOfOneApp});
+    const auto found = m_views.find(ViewKey {kind, part});
     return found != m_views.end() ? std::optional(found->second) : std::nullopt;
 }
 
-std::int32_t ListLayoutFile::setView(ItemKind kind, bool filesOfOneApp, const ListView& view)
+std::int32_t ListLayoutFile::setView(ItemKind kind, ListPart part, const ListView& view)
 {
     ListView kept = view;
     for (int& width : kept.widths) {
@@ -131,7 +142,7 @@ std::int32_t ListLayoutFile::setView(ItemKind kind, bool filesOfOneApp, const Li
         kept.sortColumn = -1;
         kept.sortOrder = Qt::AscendingOrder;
     }
-    const auto [entry, added] = m_views.try_emplace(ViewKey {kind, filesOfOneApp}, kept);
+    const auto [entry, added] = m_views.try_emplace(ViewKey {kind, part}, kept);
     if (!added && entry->second == kept) {
         return 0;
     }

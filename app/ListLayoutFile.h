@@ -8,6 +8,7 @@
 // on disk back into every file it writes, where this keeps only what it understood.
 #pragma once
 
+#include "app/ListPart.h"
 #include "store/ItemKind.h"
 
 #include <Qt>
@@ -42,11 +43,12 @@ public:
     // Reads "layout.ini" in `folder`; an empty folder keeps the layouts for this run only.
     explicit ListLayoutFile(std::string folder);
 
-    // The view the user left for a category (or for the files of one of its applications).
-    std::optional<ListView> view(ItemKind kind, bool filesOfOneApp) const;
+    // The view the user left for a category's list, or for one of its groups' (the files of one
+    // of its applications, Safari's bookmarks or history).
+    std::optional<ListView> view(ItemKind kind, ListPart part) const;
     // Keeps `view`; saves the file when it changed. Returns 0 or the error of the save (the view
     // is kept for this run all the same).
-    std::int32_t setView(ItemKind kind, bool filesOfOneApp, const ListView& view);
+    std::int32_t setView(ItemKind kind, ListPart part, const ListView& view);
 
     // The width the user dragged the preview pane to.
     std::optional<int> previewWidth() const { return m_previewWidth; }
@@ -55,7 +57,7 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    using ViewKey = std::pair<ItemKind, bool>; // the category, and whether one app's files
+    using ViewKey = std::pair<ItemKind, ListPart>;
 
     void load();
     std::int32_t save() const;

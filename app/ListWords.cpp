@@ -32,6 +32,11 @@ ListWords listWordsOf(const LanguageSettings& texts)
     take(texts, "MSG1519", words.me);
     take(texts, "MSG1520", words.noName);
     take(texts, "MSG1522", words.unknown);
+    take(texts, "MSG1523", words.yes);
+    take(texts, "MSG1524", words.no);
+    take(texts, "MSG1525", words.bookmarks);
+    take(texts, "MSG1526", words.history);
+    take(texts, "MSG1527", words.readingList);
     return words;
 }
 

@@ -19,9 +19,15 @@ struct ListWords
     std::string me = "Me";           // the owner of the backup, as sender of a message
     std::string noName = "No name";  // a contact the address book gave no name
     std::string unknown = "Unknown"; // the party of a deleted message that no table names
+    std::string yes = "Yes";
+    std::string no = "No";
+    std::string bookmarks = "Bookmarks";      // Safari's bookmarks, as a group of its list
+    std::string history = "History";          // Safari's history, the other group
+    std::string readingList = "Reading List"; // the folder of a page saved to read later
 };
 
-// The words of the current language file (messages MSG1501 to MSG1510, MSG1519, MSG1520 and MSG1522); a word
+// The words of the current language file (messages MSG1501 to MSG1510, MSG1519, MSG1520, MSG1522 to
+// MSG1527); a word
 // the file lacks stays English, as a column title without a text keeps the layout's.
 ListWords listWordsOf(const LanguageSettings& texts);
 

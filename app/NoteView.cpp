@@ -2,6 +2,7 @@
 // same box later keeps the whole width.
 #include "app/NoteView.h"
 
+#include "app/PaneText.h"
 #include "app/PreviewColours.h"
 #include "app/TextSection.h"
 #include "toolkit/RichEditUI.h"
@@ -20,20 +21,6 @@ namespace {
 constexpr qreal sideMargin = 12;   // between the text and the box's edges
 constexpr qreal titleScale = 1.35; // the title's size against the box's own font
 const QColor dateColour(0x8A, 0x96, 0xA6);
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A stored line break of any kind as one paragraph break: QTextCursor makes a CR a break of its
-// own, so a CR LF would leave an empty paragraph between the lines.
-QString withPlainBreaks(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QTextBlockFormat blockWithMargins(qreal top, qreal bottom)
 {
@@ -85,14 +72,15 @@ void showNoteView(toolkit::RichEditUI& box, const NoteRecord& note, const TextSe
         title.setFontWeight(QFont::Bold);
         title.setFontPointSize((font.pointSizeF() > 0 ? font.pointSizeF() : 9) * titleScale);
         title.setForeground(deleted ? previewColours::deleted : previewColours::label);
-        writer.add(withPlainBreaks(fromUtf8(note.title)), blockWithMargins(10, 2), title);
+        writer.add(withPlainBreaks(fromUtf8Text(note.title)), blockWithMargins(10, 2), title);
     }
     // The date it was made and its folder, each on a small grey line of its own.
     QTextCharFormat detail;
     detail.setForeground(deleted ? previewColours::deleted : dateColour);
     const auto labelled = [&labels](const char* key, const std::string& value) {
         const std::string label = labels.text(key);
-        return label.empty() ? fromUtf8(value) : fromUtf8(label) + QLatin1Char(' ') + fromUtf8(value);
+        return label.empty() ? fromUtf8Text(value)
+                             : fromUtf8Text(label) + QLatin1Char(' ') + fromUtf8Text(value);
     };
     std::vector<QString> details;
     if (!note.dateText.empty()) {
@@ -107,7 +95,7 @@ void showNoteView(toolkit::RichEditUI& box, const NoteRecord& note, const TextSe
     QTextCharFormat body;
     body.setForeground(deleted ? previewColours::deleted : previewColours::value);
     // Each paragraph of the body takes the block's margins; only the sides are set.
-    writer.add(withPlainBreaks(fromUtf8(note.body)), blockWithMargins(0, 0), body);
+    writer.add(withPlainBreaks(fromUtf8Text(note.body)), blockWithMargins(0, 0), body);
 }
 
 } // namespace lumidex::app

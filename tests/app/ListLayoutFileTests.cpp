@@ -17,23 +17,25 @@ TEST(ListLayoutFile, WhatItKeepsComesBackInTheNextRun)
     const fixtures::TempFolder folder;
     {
         ListLayoutFile layouts(folder.path());
-        EXPECT_FALSE(layouts.view(ItemKind::Contacts, false));
+        EXPECT_FALSE(layouts.view(ItemKind::Contacts, ListPart::Category));
         EXPECT_FALSE(layouts.previewWidth());
-        EXPECT_EQ(
-            layouts.setView(ItemKind::Contacts, false, {{100, 170, 100, 100, 0, 0}, 4, Qt::DescendingOrder}),
-            0);
-        EXPECT_EQ(
-            layouts.setView(ItemKind::AppPhotos, true, {{200, 200, 0, 0, 0, 0}, -1, Qt::AscendingOrder}), 0);
+        EXPECT_EQ(layouts.setView(ItemKind::Contacts, ListPart::Category,
+                                  {{100, 170, 100, 100, 0, 0}, 4, Qt::DescendingOrder}),
+                  0);
+        EXPECT_EQ(layouts.setView(ItemKind::AppPhotos, ListPart::AppFiles,
+                                  {{200, 200, 0, 0, 0, 0}, -1, Qt::AscendingOrder}),
+                  0);
         EXPECT_EQ(layouts.setPreviewWidth(330), 0);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
         << "no temporary file is left";
     const ListLayoutFile again(folder.path());
-    EXPECT_EQ(again.view(ItemKind::Contacts, false),
+    EXPECT_EQ(again.view(ItemKind::Contacts, ListPart::Category),
               (ListView {{100, 170, 100, 100, 0, 0}, 4, Qt::DescendingOrder}));
-    EXPECT_EQ(again.view(ItemKind::AppPhotos, true),
+    EXPECT_EQ(again.view(ItemKind::AppPhotos, ListPart::AppFiles),
               (ListView {{200, 200, 0, 0, 0, 0}, -1, Qt::AscendingOrder}));
-    EXPECT_FALSE(again.view(ItemKind::AppPhotos, false)) << "the applications have a view of their own";
+    EXPECT_FALSE(again.view(ItemKind::AppPhotos, ListPart::Category))
+        << "the applications have a view of their own";
     EXPECT_EQ(again.previewWidth(), 330);
 }
 
@@ -68,12 +70,12 @@ TEST(ListLayoutFile, DamagedOrHostileContentGivesTheDefaults)
         const fixtures::TempFolder folder;
         fixtures::writeFile(folder / ListLayoutFile::fileName, each.text);
         const ListLayoutFile layouts(folder.path());
-        const std::optional<ListView> view = layouts.view(ItemKind::Contacts, false);
+        const std::optional<ListView> view = layouts.view(ItemKind::Contacts, ListPart::Category);
         EXPECT_EQ(view.has_value(), each.viewKept) << each.what;
         if (view) {
             EXPECT_EQ(view->sortColumn, each.sorted ? 4 : -1) << each.what;
         }
-        EXPECT_FALSE(layouts.view(ItemKind::CallHistory, false)) << each.what;
+        EXPECT_FALSE(layouts.view(ItemKind::CallHistory, ListPart::Category)) << each.what;
     }
     for (const char* width : {"0", "-1", "10001", "abc", ""}) {
         const fixtures::TempFolder folder;

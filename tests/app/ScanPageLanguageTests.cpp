@@ -213,6 +213,16 @@ TEST_F(ScanPageLanguage, TheTreeAndTheColumnsCarryTheGermanNames)
         {ItemKind::Notes, "TreeNotes", {"ColumnTitle", "ColumnDate", "ColumnNote"}},
         {ItemKind::WhatsApp, "TreeWhatsApp", {"ColumnChats", "ColumnName", "ColumnPhone"}},
         {ItemKind::WhatsAppAttachments, "TreeWhatsAppAttachments", {"ColumnFileName", "ColumnFileSize"}},
+        {ItemKind::Voicemail,
+         "TreeVoicemail",
+         {"ColumnFrom", "ColumnDate", "ColumnDuration", "ColumnStatus"}},
+        {ItemKind::Reminders, "TreeReminders", {"ColumnTitle", "ColumnList", "ColumnDue", "ColumnCompleted"}},
+        {ItemKind::Calendar,
+         "TreeCalendar",
+         {"ColumnTitle", "ColumnStart", "ColumnEnd", "ColumnCalendar", "ColumnLocation"}},
+        {ItemKind::VoiceMemos, "TreeVoiceMemos", {"ColumnTitle", "ColumnDate", "ColumnDuration"}},
+        {ItemKind::SafariBookmark, "TreeSafariBookmark", {"ColumnName", "ColumnType"}},
+        {ItemKind::AppDocument, "TreeAppDocument", {"ColumnAppName", "ColumnType"}},
     };
     ASSERT_EQ(std::size(categories), allItemKinds.size());
     for (const auto& category : categories) {

@@ -59,6 +59,17 @@ void drawPerson(QPainter& painter, const QRectF& box, const QColor& color);
 void drawHandset(QPainter& painter, const QRectF& box, const QColor& color);
 void drawNote(QPainter& painter, const QRectF& box, const QColor& color);
 void drawFolder(QPainter& painter, const QRectF& box, const QColor& color);
+// The reels of a tape: two rings joined by a line (voicemail).
+void drawVoicemail(QPainter& painter, const QRectF& box, const QColor& color);
+// Two ticked rows of a list (reminders).
+void drawChecklist(QPainter& painter, const QRectF& box, const QColor& color);
+// A calendar page with its rings and a grid of days.
+void drawCalendar(QPainter& painter, const QRectF& box, const QColor& color);
+void drawMicrophone(QPainter& painter, const QRectF& box, const QColor& color);
+// A compass: its ring and its needle (Safari).
+void drawCompass(QPainter& painter, const QRectF& box, const QColor& color);
+// A page with a folded corner and lines of text.
+void drawDocument(QPainter& painter, const QRectF& box, const QColor& color);
 void drawPhone(QPainter& painter, const QRectF& box, const QColor& body, const QColor& screen);
 void drawBackupDisk(QPainter& painter, const QRectF& box, const QColor& color, const QColor& accent);
 void drawLock(QPainter& painter, const QRectF& box, const QColor& color);

@@ -2,6 +2,8 @@
 // chat bubbles and the illustrations of the scan page, each at its fixed region.
 #include "Art.h"
 
+#include <iterator>
+
 namespace skinart {
 
 namespace {
@@ -59,8 +61,14 @@ void categoryIcons(QPainter& painter)
         {QColor(0x22, 0xC5, 0x5E), drawHandset},
         {palette::amber, drawNote},
         {palette::whatsapp, drawBubble},
+        {QColor(0x4F, 0x6B, 0xED), drawVoicemail},
+        {palette::orange, drawChecklist},
+        {palette::red, drawCalendar},
+        {QColor(0xE1, 0x3F, 0x6E), drawMicrophone},
+        {QColor(0x1E, 0x88, 0xE5), drawCompass},
+        {QColor(0x60, 0x7D, 0x8B), drawDocument},
     };
-    for (int index = 0; index < 10; ++index) {
+    for (int index = 0; index < static_cast<int>(std::size(categories)); ++index) {
         const QRectF box(1 + 18 * index, 410, 18, 18);
         badge(painter, box, categories[index].color);
         categories[index].glyph(painter, glyphArea(box), Qt::white);
@@ -80,6 +88,8 @@ void fileIcons(QPainter& painter)
     drawSound(painter, glyphArea(QRectF(83, 465, 18, 18)), Qt::white);
     badge(painter, QRectF(110, 465, 18, 18), palette::blue);
     drawLiveRings(painter, glyphArea(QRectF(110, 465, 18, 18)), Qt::white);
+    badge(painter, QRectF(137, 465, 18, 18), QColor(0x60, 0x7D, 0x8B));
+    drawDocument(painter, glyphArea(QRectF(137, 465, 18, 18)), Qt::white);
 }
 
 void illustrations(QPainter& painter)

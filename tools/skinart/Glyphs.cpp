@@ -248,6 +248,102 @@ void drawFolder(QPainter& painter, const QRectF& box, const QColor& color)
     painter.restore();
 }
 
+void drawVoicemail(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 10));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(at(box, 0.06, 0.34), at(box, 0.38, 0.66)));
+    painter.drawEllipse(QRectF(at(box, 0.62, 0.34), at(box, 0.94, 0.66)));
+    painter.drawLine(at(box, 0.22, 0.66), at(box, 0.78, 0.66));
+    painter.restore();
+}
+
+void drawChecklist(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 11));
+    painter.setBrush(Qt::NoBrush);
+    for (const qreal y : {0.30, 0.70}) {
+        painter.drawEllipse(QRectF(at(box, 0.06, y - 0.15), at(box, 0.36, y + 0.15)));
+        painter.drawLine(at(box, 0.50, y), at(box, 0.94, y));
+    }
+    painter.restore();
+    drawTick(painter, part(box, 0.12, 0.21, 0.30, 0.39), color, box.width() / 12);
+}
+
+void drawCalendar(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 11));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(part(box, 0.10, 0.18, 0.90, 0.88), box.width() * 0.08, box.width() * 0.08);
+    painter.drawLine(at(box, 0.10, 0.38), at(box, 0.90, 0.38));
+    painter.drawLine(at(box, 0.32, 0.08), at(box, 0.32, 0.26));
+    painter.drawLine(at(box, 0.68, 0.08), at(box, 0.68, 0.26));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (const qreal y : {0.54, 0.72}) {
+        for (const qreal x : {0.30, 0.50, 0.70}) {
+            painter.drawEllipse(at(box, x, y), box.width() * 0.055, box.width() * 0.055);
+        }
+    }
+    painter.restore();
+}
+
+void drawMicrophone(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(part(box, 0.36, 0.06, 0.64, 0.58), box.width() * 0.14, box.width() * 0.14);
+    painter.setPen(glyphPen(color, box.width() / 11));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(part(box, 0.22, 0.20, 0.78, 0.72), 180 * 16, 180 * 16);
+    painter.drawLine(at(box, 0.50, 0.72), at(box, 0.50, 0.90));
+    painter.drawLine(at(box, 0.34, 0.90), at(box, 0.66, 0.90));
+    painter.restore();
+}
+
+void drawCompass(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 11));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(part(box, 0.06, 0.06, 0.94, 0.94));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    QPainterPath needle;
+    needle.moveTo(at(box, 0.72, 0.28));
+    needle.lineTo(at(box, 0.56, 0.56));
+    needle.lineTo(at(box, 0.28, 0.72));
+    needle.lineTo(at(box, 0.44, 0.44));
+    needle.closeSubpath();
+    painter.drawPath(needle);
+    painter.restore();
+}
+
+void drawDocument(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setPen(glyphPen(color, box.width() / 11));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath page;
+    page.moveTo(at(box, 0.20, 0.08));
+    page.lineTo(at(box, 0.58, 0.08));
+    page.lineTo(at(box, 0.80, 0.30));
+    page.lineTo(at(box, 0.80, 0.92));
+    page.lineTo(at(box, 0.20, 0.92));
+    page.closeSubpath();
+    painter.drawPath(page);
+    painter.drawLine(at(box, 0.58, 0.08), at(box, 0.58, 0.30));
+    painter.drawLine(at(box, 0.58, 0.30), at(box, 0.80, 0.30));
+    for (const qreal y : {0.50, 0.70}) {
+        painter.drawLine(at(box, 0.34, y), at(box, 0.66, y));
+    }
+    painter.restore();
+}
+
 void drawPhone(QPainter& painter, const QRectF& box, const QColor& body, const QColor& screen)
 {
     painter.save();
