@@ -126,6 +126,51 @@ std::int32_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t c
     return 0;
 }
 
+std::int32_t readFileStart(const std::string& path, LinkPolicy links, void* buffer, std::size_t capacity,
+                           std::size_t& bytesRead, std::uint64_t& size)
+{
+    bytesRead = 0;
+    size = 0;
+    const int descriptor =
+        ::open(path.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0));
+    if (descriptor < 0) {
+        return errno;
+    }
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    // Only the bytes that the status counts are asked for: one read, and none for an empty file.
+    const std::size_t wanted = size < capacity ? static_cast<std::size_t>(size) : capacity;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::int32_t result = 0;
+    while (bytesRead < wanted) {
+        const ssize_t count =
+            ::pread(descriptor, bytes + bytesRead, wanted - bytesRead, static_cast<off_t>(bytesRead));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            result = errno;
+            break;
+        }
+        if (count == 0) {
+            break;
+        }
+        bytesRead += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    return result;
+}
+
 void InputFile::close()
 {
     if (m_descriptor >= 0) {

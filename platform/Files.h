@@ -56,6 +56,14 @@ private:
     std::uint64_t m_size = 0;
 };
 
+// The first bytes of a regular file, for a look at its type: up to `capacity` bytes from its
+// start, and its size. It is opened as InputFile::open opens it (a FIFO or device fails at once,
+// `links` as given), with one status call and one read: a regular file's reads never wait, so
+// its descriptor stays non-blocking. Returns 0 or the system's error code; `size` is 0 when the
+// file could not be opened.
+std::int32_t readFileStart(const std::string& path, LinkPolicy links, void* buffer, std::size_t capacity,
+                           std::size_t& bytesRead, std::uint64_t& size);
+
 // A file created for writing, replacing any earlier file of that name whole.
 class OutputFile
 {

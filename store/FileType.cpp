@@ -150,14 +150,8 @@ std::string_view detectFileType(const std::string& path, std::uint64_t& size, Me
 std::string_view detectFileType(const std::string& path, std::uint64_t& size, FileStart& start,
                                 MediaRules rules)
 {
-    size = 0;
-    start.count = 0;
-    platform::InputFile file;
-    if (file.open(path, platform::LinkPolicy::Refuse) != 0) {
-        return {};
-    }
-    size = file.size();
-    if (file.readFully(start.bytes.data(), start.bytes.size(), start.count) != 0) {
+    if (platform::readFileStart(path, platform::LinkPolicy::Refuse, start.bytes.data(), start.bytes.size(),
+                                start.count, size) != 0) {
         start.count = 0;
         return {};
     }

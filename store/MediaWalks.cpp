@@ -63,10 +63,10 @@ struct UntypedFile
     FileStart start;
 };
 
-std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, const StoredFiles& files,
-                                         MediaRules rules, UntypedFile* untyped = nullptr)
+std::optional<TypedFile> typedStoredFile(const ManifestEntry& entry, ReachablePaths& paths, MediaRules rules,
+                                         UntypedFile* untyped = nullptr)
 {
-    TypedFile file {files.reachablePathOf(entry.fileId), {}, 0};
+    TypedFile file {paths.pathOf(entry.fileId), {}, 0};
     if (file.path.empty()) {
         return std::nullopt;
     }
@@ -133,12 +133,13 @@ std::int32_t walkCameraRollAndPhotoStream(const std::vector<ManifestEntry>& mani
     // The walk's own camera-roll items, with what pairing and the library need to know of them.
     std::vector<MediaFileItem> walked;
     std::vector<CameraRollFile> walkedFiles;
+    ReachablePaths paths(files);
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         const bool inCameraRoll = contains(entry.domainPath, "CameraRollDomain-Media/DCIM/");
         if (!inCameraRoll && !contains(entry.domainPath, "MediaDomain-Media/PhotoStreamsData/")) {
             return;
         }
-        if (auto file = typedStoredFile(entry, files, rules)) {
+        if (auto file = typedStoredFile(entry, paths, rules)) {
             MediaFileItem item {file->size, displayNameOf(entry.domainPath), std::move(file->path)};
             if (inCameraRoll) {
                 walked.push_back(std::move(item));
@@ -163,11 +164,12 @@ std::int32_t walkMessageAttachments(const std::vector<ManifestEntry>& manifest, 
                                     std::vector<AttachmentItem>& attachments, const EntryProgress& progress,
                                     MediaRules rules)
 {
+    ReachablePaths paths(files);
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         if (!contains(entry.domainPath, "/Attachments/")) {
             return;
         }
-        auto file = typedStoredFile(entry, files, rules);
+        auto file = typedStoredFile(entry, paths, rules);
         if (!file || file->size == 0) {
             return;
         }
@@ -183,6 +185,7 @@ std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const Stor
                           const EntryProgress& progress, MediaRules rules,
                           std::vector<AppFileItem>* appDocuments)
 {
+    ReachablePaths paths(files);
     const std::int32_t result = walk(manifest, progress, [&](const ManifestEntry& entry) {
         const bool groupMedia = rules == MediaRules::Current && isWhatsAppGroupMedia(entry.domainPath);
         if (!groupMedia && !contains(entry.domainPath, "AppDomain-")) {
@@ -190,7 +193,7 @@ std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const Stor
         }
         const bool inDocuments = appDocuments && isAppDocumentsEntry(entry.domainPath);
         UntypedFile untyped;
-        auto file = typedStoredFile(entry, files, rules, inDocuments ? &untyped : nullptr);
+        auto file = typedStoredFile(entry, paths, rules, inDocuments ? &untyped : nullptr);
         if (!file) {
             // Not a picture, video or sound: a document of the app's Documents folder, by the
             // bytes the type check has read already.
@@ -199,8 +202,8 @@ std::int32_t walkAppFiles(const std::vector<ManifestEntry>& manifest, const Stor
             }
             std::string name = displayNameOf(entry.domainPath);
             if (documentTypeOf(untyped.start.view(), untyped.size, name) != DocumentType::None) {
-                appDocuments->push_back({untyped.size, appNameOf(entry.domainPath), std::move(name),
-                                         files.reachablePathOf(entry.fileId)});
+                appDocuments->push_back(
+                    {untyped.size, appNameOf(entry.domainPath), std::move(name), paths.pathOf(entry.fileId)});
             }
             return;
         }

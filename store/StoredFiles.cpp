@@ -20,6 +20,22 @@ std::string StoredFiles::reachablePathOf(std::string_view fileId) const
     return path;
 }
 
+std::string ReachablePaths::pathOf(std::string_view fileId)
+{
+    if (m_files.encrypted || !m_files.databaseLayout || !isFileId(fileId)) {
+        return m_files.reachablePathOf(fileId);
+    }
+    const auto digit = [](char character) {
+        return character <= '9' ? character - '0' : character - 'a' + 10;
+    };
+    Folder& folder = m_folders[static_cast<std::size_t>(digit(fileId[0]) * 16 + digit(fileId[1]))];
+    std::string path = m_files.pathOf(fileId);
+    if (folder == Folder::Unknown) {
+        folder = platform::isSymbolicLink(platform::parentPath(path)) ? Folder::Link : Folder::Reachable;
+    }
+    return folder == Folder::Link ? std::string() : path;
+}
+
 bool StoredFiles::holds(std::string_view fileId) const
 {
     if (!isFileId(fileId)) {

@@ -4,7 +4,10 @@
 
 #include "store/Manifest.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumidex {
 
@@ -28,6 +31,29 @@ struct StoredFiles
     // Whether anything is at the stored file's path, a link or a file of the wrong kind included:
     // a file that is there but cannot be read is not one the backup lacks.
     bool holds(std::string_view fileId) const;
+};
+
+// StoredFiles::reachablePathOf for the many files of one walk through the manifest: each
+// two-digit folder is looked at once, when the first of its files is asked for.
+class ReachablePaths
+{
+public:
+    explicit ReachablePaths(const StoredFiles& files)
+        : m_files(files)
+    { }
+
+    std::string pathOf(std::string_view fileId);
+
+private:
+    enum class Folder : std::uint8_t
+    {
+        Unknown,
+        Reachable,
+        Link
+    };
+
+    const StoredFiles& m_files;
+    std::array<Folder, 256> m_folders {}; // by the folder's two hex digits
 };
 
 } // namespace lumidex

@@ -170,6 +170,46 @@ TEST(Files, ReadFullyStopsAtTheEnd)
     EXPECT_EQ(count, 0u);
 }
 
+// The start of a file for its type check: what the status counts, up to the buffer; the same
+// refusals as InputFile (a folder, a FIFO, a device, a link where links are refused).
+TEST(Files, FileStartsAreReadAsInputFileWouldReadThem)
+{
+    TempFolder temp;
+    writeFile(temp / "short", "0123456789");
+    writeFile(temp / "long", std::string(1000, 'x') + "end");
+    writeFile(temp / "empty", "");
+    ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((temp / "short").c_str(), (temp / "link").c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        LinkPolicy links;
+        std::int32_t result;
+        std::string bytes;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {temp / "short", LinkPolicy::Refuse, 0, "0123456789", 10},
+        {temp / "long", LinkPolicy::Refuse, 0, std::string(512, 'x'), 1003},
+        {temp / "empty", LinkPolicy::Refuse, 0, "", 0},
+        {temp / "link", LinkPolicy::Follow, 0, "0123456789", 10},
+        {temp / "link", LinkPolicy::Refuse, ELOOP, "", 0},
+        {temp / "missing", LinkPolicy::Refuse, ENOENT, "", 0},
+        {temp.path(), LinkPolicy::Refuse, EISDIR, "", 0},
+        {temp / "fifo", LinkPolicy::Refuse, EINVAL, "", 0},
+        {"/dev/null", LinkPolicy::Follow, EINVAL, "", 0},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.path);
+        char buffer[512];
+        std::size_t count = 99;
+        std::uint64_t size = 99;
+        EXPECT_EQ(readFileStart(item.path, item.links, buffer, sizeof buffer, count, size), item.result);
+        EXPECT_EQ(std::string(buffer, count), item.bytes);
+        EXPECT_EQ(size, item.size);
+    }
+}
+
 TEST(Files, CopyReplacesTheDestinationWholeAndDeleteRemoves)
 {
     TempFolder temp;

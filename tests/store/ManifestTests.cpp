@@ -1,6 +1,7 @@
 // Tests of the two manifest readers, the stored-file layouts and the choice of manifest.
 #include "platform/ResultCodes.h"
 #include "store/Manifest.h"
+#include "store/StoredFiles.h"
 #include "tests/fixtures/BackupBuilder.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -396,6 +397,42 @@ TEST(HashedFilePath, LayoutRule)
         EXPECT_EQ(hashedFilePath("/b", id, c.encrypted, c.databaseLayout), c.expected);
     }
     EXPECT_EQ(hashedFilePath("/b/", id, false, true), "/b/31/" + id);
+}
+
+// The paths a walk asks for answer as reachablePathOf does, though each two-digit folder is
+// looked at only once: a linked folder refuses every file in it, the first and the later ones.
+TEST(ReachablePaths, AnswerAsEachFileAloneWould)
+{
+    TempFolder temp;
+    const std::string inFolder = "ab" + std::string(38, '1');
+    const std::string firstLinked = "cd" + std::string(38, '2');
+    const std::string laterLinked = "cd" + std::string(38, '3');
+    const std::string missingFolder = "ef" + std::string(38, '4');
+    std::filesystem::create_directories(temp / "backup/ab");
+    std::filesystem::create_directories(temp / "outside");
+    writeFile(temp / ("backup/ab/" + inFolder), "in the backup");
+    writeFile(temp / ("outside/" + firstLinked), "not the backup's");
+    writeFile(temp / ("outside/" + laterLinked), "not the backup's");
+    std::filesystem::create_symlink(temp / "outside", temp / "backup/cd");
+    const std::string ids[] = {inFolder,    firstLinked, laterLinked, missingFolder,
+                               "not-an-id", inFolder,    laterLinked};
+    for (const bool encrypted : {false, true}) {
+        for (const bool databaseLayout : {true, false}) {
+            const StoredFiles files {temp / "backup", encrypted, databaseLayout};
+            ReachablePaths paths(files);
+            for (const std::string& id : ids) {
+                SCOPED_TRACE(id + (encrypted ? " encrypted" : "") +
+                             (databaseLayout ? " two-level" : " flat"));
+                EXPECT_EQ(paths.pathOf(id), files.reachablePathOf(id));
+            }
+        }
+    }
+    const StoredFiles files {temp / "backup", false, true};
+    ReachablePaths paths(files);
+    EXPECT_EQ(paths.pathOf(inFolder), temp / ("backup/ab/" + inFolder));
+    EXPECT_EQ(paths.pathOf(firstLinked), "");
+    EXPECT_EQ(paths.pathOf(laterLinked), "");
+    EXPECT_EQ(paths.pathOf(missingFolder), temp / ("backup/ef/" + missingFolder)) << "missing, not refused";
 }
 
 TEST(LoadManifest, ChoosesTheFormatByWhatTheFolderHolds)
