@@ -157,6 +157,20 @@ std::string_view kindLabel(const PrintLabels& labels, AttachmentKind kind)
     return labels.file;
 }
 
+// A file's size in the page's words: "1 byte", "900 bytes", "2.5 KB" (with the language's mark
+// before the decimals).
+std::string printedSize(std::uint64_t size, const PrintLabels& labels)
+{
+    if (size < 1024) {
+        return std::to_string(size) + ' ' + (size == 1 ? labels.byte : labels.bytes);
+    }
+    std::string text = byteSizeText(size);
+    if (const std::size_t point = text.find('.'); point != std::string::npos) {
+        text.replace(point, 1, labels.decimalMark);
+    }
+    return text;
+}
+
 // A picture made for the page, under the line that names it. Its size is given, so that the
 // page's layout does not wait for the file.
 void appendPicture(std::string& out, const PrintedAttachment& printed)
@@ -191,7 +205,7 @@ void appendAttachments(std::string& out, const PrintLabels& labels, const Attach
                 out += ", " + durationText(printed.soundSeconds, labels.callWords.units);
             }
             if (attachment.size != 0) {
-                out += " (" + byteSizeText(attachment.size) + ")";
+                out += " (" + printedSize(attachment.size, labels) + ")";
             }
             if (!attachment.inBackup()) {
                 out += " \xE2\x80\x94 ";

@@ -65,6 +65,10 @@ struct PrintLabels
     std::string location = "Location:";
     std::string contact = "Contact:";
     std::string notInBackup = "not in the backup";
+    // A file's size: the words after a count of bytes, and the mark before the decimals.
+    std::string byte = "byte";
+    std::string bytes = "bytes";
+    std::string decimalMark = ".";
     // The categories after the first five: headings, then their lines' labels and words.
     std::string voicemail = "Voicemail";
     std::string voiceMemos = "Voice Memos";

@@ -292,7 +292,13 @@ TEST_P(PrintWindow, APrintedConversationShowsItsPicturesAndTheLengthOfItsSounds)
     print.showModal();
 
     const std::string page = fixtures::readFile(program / "work/Print/page");
-    EXPECT_NE(page.find("IMG_0001.JPG (1000 "), std::string::npos) << page;
+    const bool german = std::string(GetParam()) == "German";
+    EXPECT_NE(page.find(german ? "Bild:</span> IMG_0001.JPG (1000 Bytes)"
+                               : "Picture:</span> IMG_0001.JPG (1000 bytes)"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(german ? "(46,9 KB)" : "(46.9 KB)"), std::string::npos) << page;
+    EXPECT_NE(page.find(german ? "nicht im Backup" : "not in the backup"), std::string::npos) << page;
     EXPECT_NE(page.find("<img src=\"pictures/1.jpg\" width=\"480\" height=\"240\""), std::string::npos)
         << page;
     EXPECT_NE(page.find("Audio Message.caf, 3 "), std::string::npos) << page;
