@@ -6,6 +6,7 @@
 #include "export/BookmarkFile.h"
 #include "export/BufferedWriter.h"
 #include "export/ChatWriters.h"
+#include "export/ContactsFile.h"
 #include "export/CsvTables.h"
 #include "export/IcsCalendar.h"
 #include "export/PageText.h"
@@ -627,6 +628,7 @@ void RecoverRun::writeEntry(const ItemEntry& entry)
     case ItemKind::Contacts:
         if (index < r.contacts.size()) {
             addTableRow(m_contacts, contactRow(r.contacts[index]));
+            m_contactItems.push_back(index);
         }
         break;
     case ItemKind::CallHistory:
@@ -810,6 +812,17 @@ void RecoverRun::finish()
             under(platform::parentPath(m_contacts.wanted), "Contacts.csv"),
             [this](const std::string& destination) { return m_source.copyContactsDatabase(destination); });
         writeTablePage(m_contacts, m_templates.contacts);
+        std::vector<const ContactRecord*> contacts;
+        for (const std::size_t index : m_contactItems) {
+            contacts.push_back(&m_results.contacts[index]);
+        }
+        std::string path;
+        if (const std::int32_t error =
+                writeContactsFile(contacts, m_source, m_names,
+                                  under(platform::parentPath(m_contacts.wanted), "Contacts.vcf"), path);
+            error != 0) {
+            addFailureRow(path, error);
+        }
     }
     finishNewCategories();
 }

@@ -220,6 +220,7 @@ private:
     TablePage m_calls;
     TablePage m_notes;
     TablePage m_contacts;
+    std::vector<std::size_t> m_contactItems; // the contacts of the table, for Contacts.vcf
     std::time_t m_startTime = 0;
 
     std::string m_voicemailFolder;

@@ -199,4 +199,10 @@ std::int32_t CDeviceRecovery::copyContactsDatabase(const std::string& destinatio
     return m_backup.copyContactsDatabase(destination);
 }
 
+std::int32_t CDeviceRecovery::readContactCards(const std::unordered_set<std::int64_t>& personIds,
+                                               const ContactCardSink& onCard)
+{
+    return m_backup.readContactCards(personIds, onCard);
+}
+
 } // namespace lumidex

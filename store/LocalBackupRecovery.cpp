@@ -9,6 +9,7 @@
 #include "platform/ResultCodes.h"
 #include "records/BackupDatabase.h"
 #include "records/CallHistoryReader.h"
+#include "records/ContactCards.h"
 #include "records/ContactReader.h"
 #include "records/DeletedRecords.h"
 #include "records/MessageReader.h"
@@ -340,6 +341,28 @@ std::int32_t CLocalBuckupRecovery::copyMessagesDatabase(const std::string& desti
 std::int32_t CLocalBuckupRecovery::copyContactsDatabase(const std::string& destination)
 {
     return copyDatabase(WellKnownDatabase::Contacts, destination);
+}
+
+std::int32_t CLocalBuckupRecovery::readContactCards(const std::unordered_set<std::int64_t>& personIds,
+                                                    const ContactCardSink& onCard)
+{
+    if (!m_reader) {
+        return result::Missing;
+    }
+    // Both databases as the scan read them: with their logs.
+    const StoredFiles files = storedFiles();
+    const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
+    const auto readWith = [&](const std::string& imagesPath) {
+        return lumidex::readContactCards(addressBook.path(), imagesPath, personIds, onCard);
+    };
+    const ManifestEntry* images = findManifestEntry(m_reader->manifest(), addressBookImagesDatabase);
+    const std::string imagesPath =
+        images && files.holds(images->fileId) ? files.reachablePathOf(images->fileId) : std::string();
+    if (imagesPath.empty()) {
+        return readWith({}); // no photos
+    }
+    const DatabaseWithLog imagesWithLog = withLog(imagesPath, images->domainPath);
+    return readWith(imagesWithLog.path());
 }
 
 void CLocalBuckupRecovery::noteReading(ItemKind kind, const StoredFiles& files, WellKnownDatabase database,

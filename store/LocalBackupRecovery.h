@@ -48,6 +48,8 @@ public:
                           const CopyProgressCallback& progress) override;
     std::int32_t copyMessagesDatabase(const std::string& destination) override;
     std::int32_t copyContactsDatabase(const std::string& destination) override;
+    std::int32_t readContactCards(const std::unordered_set<std::int64_t>& personIds,
+                                  const ContactCardSink& onCard) override;
     bool manifestDamaged() const override { return m_manifestDamaged; }
     std::vector<DatabaseReading> databaseReadings() const override { return m_readings; }
     std::int64_t unrecoveredDeletedMessages() const override { return m_unrecoveredDeletedMessages; }

@@ -3,7 +3,9 @@
 // implement it: the local backup on disk and the connected device.
 #pragma once
 
+#include "platform/ResultCodes.h"
 #include "records/CategoryRecords.h"
+#include "records/ContactCards.h"
 #include "records/Progress.h"
 #include "records/Records.h"
 #include "records/WhatsAppRecords.h"
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace lumidex {
@@ -67,6 +70,15 @@ public:
                                   const CopyProgressCallback& progress) = 0;
     virtual std::int32_t copyMessagesDatabase(const std::string& destination) = 0;
     virtual std::int32_t copyContactsDatabase(const std::string& destination) = 0;
+    // After the scan: hands `onCard` the full card (records/ContactCards.h) of each address-book
+    // person in `personIds` (ContactRecord::rowId), with the thumbnail that the images database
+    // holds for them. Returns 0, or why no card was handed on; a source without an address book
+    // of its own hands on none.
+    virtual std::int32_t readContactCards(const std::unordered_set<std::int64_t>& /*personIds*/,
+                                          const ContactCardSink& /*onCard*/)
+    {
+        return result::Missing;
+    }
 
     // After open: whether part of the backup's manifest could not be read, so that files it
     // would have named are missing from the categories. A source without a manifest of its own

@@ -274,7 +274,8 @@ TEST_F(RecoverRunTest, TwoRunsInTheSameSecondReplaceNothing)
                                                  "CallHistory/CallHistory_" + stamp + ".html",
                                                  "Notes/Notes_" + stamp + ".html",
                                                  "Contacts/" + stamp + "/Contacts.html",
-                                                 "Contacts/" + stamp + "/Contacts.csv"};
+                                                 "Contacts/" + stamp + "/Contacts.csv",
+                                                 "Contacts/" + stamp + "/Contacts.vcf"};
     run();
     std::vector<std::string> firstContents;
     for (const std::string& file : firstFiles) {
@@ -289,6 +290,7 @@ TEST_F(RecoverRunTest, TwoRunsInTheSameSecondReplaceNothing)
     }
     EXPECT_EQ(readFile(temp / "out/Message/sms(1).csv"), "newer sms database");
     EXPECT_EQ(readFile(temp / ("out/Contacts/" + stamp + "/Contacts(1).csv")), "newer address book");
+    EXPECT_TRUE(fs::exists(temp / ("out/Contacts/" + stamp + "/Contacts(1).vcf")));
     std::set<std::string> paths;
     for (const RecoverRow& row : second->rows()) {
         EXPECT_EQ(row.status, "Success") << row.path;
@@ -379,13 +381,17 @@ TEST_F(RecoverRunTest, ACancelledRunWithAPageThatCannotBeWrittenFailsItsRows)
     }
     const std::string page = temp / "out/Contacts/20240302184510/Contacts.html";
     const std::vector<RecoverRow> rows = recover->rows();
-    ASSERT_EQ(rows.size(), 4u);
-    for (int index = 0; index < 3; ++index) {
+    ASSERT_EQ(rows.size(), 5u);
+    // The vCard file of the same contacts outgrew the disk too, and is newest on top.
+    EXPECT_EQ(rows[0].path, temp / "out/Contacts/20240302184510/Contacts.vcf");
+    EXPECT_EQ(rows[0].status, platform::errorText(EFBIG));
+    EXPECT_FALSE(fs::exists(rows[0].path));
+    for (int index = 1; index < 4; ++index) {
         EXPECT_EQ(rows[index].path, page);
         EXPECT_EQ(rows[index].status, platform::errorText(EFBIG));
     }
-    EXPECT_EQ(rows[3].status, "Success");
-    EXPECT_EQ(recover->counts().failed, 3);
+    EXPECT_EQ(rows[4].status, "Success");
+    EXPECT_EQ(recover->counts().failed, 4);
 }
 
 TEST_F(RecoverRunTest, AFolderThatCannotBeMadeGivesItsOwnError)
@@ -415,8 +421,9 @@ TEST_F(RecoverRunTest, AFolderThatCannotBeMadeGivesItsOwnError)
                   temp / ("out/CallHistory/CallHistory_" + stamp + ".html"),
                   temp / ("out/Contacts/" + stamp + "/Contacts.html"),
                   temp / ("out/Contacts/" + stamp + "/Contacts.csv"),
+                  temp / ("out/Contacts/" + stamp + "/Contacts.vcf"),
               }));
-    EXPECT_EQ(recover->counts().failed, 8);
+    EXPECT_EQ(recover->counts().failed, 9);
 }
 
 TEST_F(RecoverRunTest, CancelDrainsTheRemainingEntries)
