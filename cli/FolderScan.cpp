@@ -165,6 +165,13 @@ void FolderScan::reportIncompleteReading() const
     }
 }
 
+void FolderScan::leaveResultsToProcessEnd()
+{
+    // Held from a static, so that leak checkers see them reachable rather than lost.
+    static auto* const left = new std::vector<std::unique_ptr<ScanResults>>();
+    left->push_back(std::make_unique<ScanResults>(m_run->takeResults()));
+}
+
 void FolderScan::stop()
 {
     std::lock_guard lock(m_runLock);

@@ -35,6 +35,11 @@ public:
     void stop();
 
     ScanRun& run() { return *m_run; }
+    // Keeps the finished scan's results until the process ends, never freed: the command line
+    // ends right after its command, and the system takes the memory of a large backup's results
+    // back at once where freeing them record by record takes a noticeable moment. The window and
+    // the tests, which scan again, free theirs.
+    void leaveResultsToProcessEnd();
     const BackupSummary& summary() const { return m_summary; }
     const std::vector<std::int32_t>& progress() const { return m_progress; }
 

@@ -139,6 +139,7 @@ int runScan(const std::vector<std::string>& arguments)
     } else {
         printTable(folderScan.run());
     }
+    folderScan.leaveResultsToProcessEnd();
     if (interrupts.interrupted()) {
         return 130;
     }

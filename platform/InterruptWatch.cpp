@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace lumidex::platform {
 
@@ -18,6 +19,12 @@ sigset_t interruptSignals()
     return signals;
 }
 
+// Whether `info` is the wake-up that the watch's own destructor queued, not a request to stop.
+bool isWake(const siginfo_t& info, const void* watch)
+{
+    return info.si_code == SI_QUEUE && info.si_pid == ::getpid() && info.si_value.sival_ptr == watch;
+}
+
 } // namespace
 
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
@@ -26,13 +33,17 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     const sigset_t signals = interruptSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     m_thread = std::thread([this, signals] {
-        const timespec poll {0, 100 * 1000 * 1000};
+        // The destructor's wake-up ends a wait at once; the timeout only bounds the wait should
+        // the system refuse to queue it.
+        const timespec timeout {1, 0};
         while (!m_done.load()) {
-            if (sigtimedwait(&signals, nullptr, &poll) > 0) {
-                m_interrupted = true;
-                if (m_onInterrupt) {
-                    m_onInterrupt();
-                }
+            siginfo_t info {};
+            if (sigtimedwait(&signals, &info, &timeout) <= 0 || isWake(info, this)) {
+                continue;
+            }
+            m_interrupted = true;
+            if (m_onInterrupt) {
+                m_onInterrupt();
             }
         }
     });
@@ -41,6 +52,11 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
 InterruptWatch::~InterruptWatch()
 {
     m_done = true;
+    // Queued to the watch's thread alone, with this watch as its value: the watch tells it from
+    // a real request, which stays pending as before until the signals are unblocked below.
+    sigval wake {};
+    wake.sival_ptr = this;
+    pthread_sigqueue(m_thread.native_handle(), SIGTERM, wake);
     m_thread.join();
     const sigset_t signals = interruptSignals();
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);

@@ -114,6 +114,8 @@ public:
     // A category's results may be read once its step's event has come (the worker does not
     // touch them afterwards) or after the scan has finished.
     const ScanResults& results() const { return m_results; }
+    // Hands the results over once the scan has finished, leaving results() empty.
+    ScanResults takeResults() { return std::move(m_results); }
     IPhoneRecoveryParse& source() { return *m_source; }
 
     // Runs `action` with the counters while no step is updating them.
