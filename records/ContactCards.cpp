@@ -3,8 +3,8 @@
 //   8 Department, 9 JobTitle, 10 Note, 11 Birthday (NULL for each column ABPerson lacks);
 // values: 0 UID, 1 record_id, 2 property, 3 label text, 4 value;
 // address parts: 0 parent_id (the value's UID), 1 key text, 2 value;
-// thumbnails: 0 ROWID, 1 record_id, 2 format, 3 length, 4 hex of the first bytes; then the chosen
-//   thumbnail's hex(data) by its ROWID.
+// thumbnails: 0 ROWID, 1 record_id, 2 format, 3 length, 4 hex of the first bytes; then each chosen
+//   thumbnail's hex(data) by its ROWID as its card is handed on.
 #include "records/ContactCards.h"
 
 #include "platform/ResultCodes.h"
@@ -243,16 +243,6 @@ void clearAddresses(std::vector<ContactCard>& cards)
     }
 }
 
-void clearValues(std::vector<ContactCard>& cards)
-{
-    for (ContactCard& card : cards) {
-        card.phones.clear();
-        card.emails.clear();
-        card.urls.clear();
-        card.addresses.clear();
-    }
-}
-
 CardPhotoType photoTypeOf(std::string_view bytes)
 {
     if (bytes.starts_with("\xFF\xD8\xFF")) {
@@ -304,25 +294,36 @@ std::int32_t chooseThumbnails(BackupDatabase& images,
     }));
 }
 
-std::int32_t readPhotos(const std::string& imagesPath, std::vector<ContactCard>& cards)
+// The thumbnails of an images database, read one card at a time.
+class PhotoSource
 {
-    BackupDatabase images;
-    if (cards.empty() || images.open(imagesPath) != 0) {
-        return result::Success;
+public:
+    PhotoSource(const std::string& imagesPath, const std::vector<ContactCard>& cards)
+    {
+        if (cards.empty() || m_images.open(imagesPath) != 0) {
+            return;
+        }
+        std::unordered_map<std::int64_t, std::size_t> cardOfPerson;
+        for (std::size_t index = 0; index < cards.size(); ++index) {
+            cardOfPerson.emplace(cards[index].personId, index);
+        }
+        // A damaged images database costs the photos only.
+        if (chooseThumbnails(m_images, cardOfPerson, m_chosen) != result::Success) {
+            m_chosen.clear();
+        }
     }
-    std::unordered_map<std::int64_t, std::size_t> cardOfPerson;
-    for (std::size_t index = 0; index < cards.size(); ++index) {
-        cardOfPerson.emplace(cards[index].personId, index);
-    }
-    std::map<std::size_t, ChosenThumbnail> chosen;
-    // A damaged images database costs the photos only.
-    if (const std::int32_t chose = chooseThumbnails(images, cardOfPerson, chosen); chose != result::Success) {
-        return endsReading(chose) ? chose : result::Success;
-    }
-    for (const auto& [cardIndex, thumbnail] : chosen) {
+
+    // Puts the card's thumbnail into it, where one was chosen.
+    void fill(std::size_t cardIndex, ContactCard& card)
+    {
+        const auto chosen = m_chosen.find(cardIndex);
+        if (chosen == m_chosen.end()) {
+            return;
+        }
         std::string photo;
-        const std::int32_t read = statementResult(images.exec(
-            "SELECT hex(data) FROM ABThumbnailImage WHERE ROWID = " + std::to_string(thumbnail.rowId) +
+        // After a stop or a reached limit the statement ends at once, and the card has no photo.
+        m_images.exec(
+            "SELECT hex(data) FROM ABThumbnailImage WHERE ROWID = " + std::to_string(chosen->second.rowId) +
                 " AND typeof(data) = 'blob' AND length(data) <= " + std::to_string(largestContactPhotoBytes) +
                 ";",
             [&photo](int columnCount, char** values, char**) {
@@ -330,19 +331,19 @@ std::int32_t readPhotos(const std::string& imagesPath, std::vector<ContactCard>&
                     photo.clear();
                 }
                 return 0;
-            }));
-        if (endsReading(read)) {
-            return read;
-        }
+            });
         // The row was checked by its first bytes; it is checked again as it is taken whole.
         const CardPhotoType type = photoTypeOf(photo);
         if (type != CardPhotoType::None) {
-            cards[cardIndex].photoType = type;
-            cards[cardIndex].photo = std::move(photo);
+            card.photoType = type;
+            card.photo = std::move(photo);
         }
     }
-    return result::Success;
-}
+
+private:
+    BackupDatabase m_images;
+    std::map<std::size_t, ChosenThumbnail> m_chosen;
+};
 
 } // namespace
 
@@ -370,7 +371,7 @@ std::optional<CardDate> birthdayOfStoredSeconds(const char* value)
 
 std::int32_t readContactCards(const std::string& addressBookPath, const std::string& imagesPath,
                               const std::unordered_set<std::int64_t>& personIds,
-                              std::vector<ContactCard>& cards)
+                              const ContactCardSink& onCard)
 {
     BackupDatabase database;
     if (const std::int32_t opened = database.open(addressBookPath); opened != 0) {
@@ -381,33 +382,40 @@ std::int32_t readContactCards(const std::string& addressBookPath, const std::str
         const std::int32_t ended = endedReading();
         return ended != result::Success ? ended : result::SqlFailed;
     }
-    std::vector<ContactCard> read;
-    const std::int32_t persons =
+    std::vector<ContactCard> cards;
+    std::int32_t result =
         statementResult(database.exec(personStatement(person), [&](int columnCount, char** values, char**) {
-            appendCard(read, personIds, columnCount, values);
+            appendCard(cards, personIds, columnCount, values);
             return 0;
         }));
-    std::int32_t result = persons;
-    if (persons == result::Success) {
+    if (result == result::Success) {
         AddressPlaces addresses;
-        result = readValues(database, read, addresses);
-        // Some values of a person are worse than none: the caller can still fall back on the
-        // listing's texts, which hold them all.
-        if (result != result::Success) {
-            clearValues(read);
-        } else if (const std::int32_t parts = readAddressParts(database, read, addresses);
-                   parts != result::Success) {
-            clearAddresses(read);
-            result = endsReading(parts) ? parts : result::Success;
+        result = readValues(database, cards, addresses);
+        if (result == result::Success) {
+            if (const std::int32_t parts = readAddressParts(database, cards, addresses);
+                parts != result::Success) {
+                // Cards without their addresses rather than with some.
+                clearAddresses(cards);
+                result = endsReading(parts) ? parts : result::Success;
+            }
         }
-        dropEmptyAddresses(read);
     }
     database.close();
-    if (result == result::Success) {
-        result = readPhotos(imagesPath, read);
+    // A card with only some of its values is worse than none: the caller falls back on the
+    // listing's texts, which hold them all.
+    if (result != result::Success) {
+        return result;
     }
-    cards.insert(cards.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-    return result;
+    dropEmptyAddresses(cards);
+    PhotoSource photos(imagesPath, cards);
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        photos.fill(index, cards[index]);
+        if (!onCard(std::move(cards[index]))) {
+            break;
+        }
+        cards[index] = {}; // one photo in memory at a time
+    }
+    return result::Success;
 }
 
 } // namespace lumidex

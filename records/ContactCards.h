@@ -6,6 +6,7 @@
 #include "records/CategoryLocations.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -81,22 +82,25 @@ struct ContactCard
     std::string photo {}; // the image's bytes, at most largestContactPhotoBytes; empty for None
 };
 
-// Appends to `cards` the persons of the address book at `addressBookPath` whose ROWID is in
+// Takes one card; false stops the reading.
+using ContactCardSink = std::function<bool(ContactCard&& card)>;
+
+// Hands `onCard` the persons of the address book at `addressBookPath` whose ROWID is in
 // `personIds`, in ROWID order, with their stored values (phone 3, e-mail 4, postal address 5,
 // URL 22) in stored order, exact repeats once. Columns the tables lack leave their fields empty;
-// postal addresses need ABMultiValueEntry and ABMultiValueEntryKey. The photo is the first
-// thumbnail (lowest format) of ABThumbnailImage in the database at `imagesPath` whose bytes start
-// as a JPEG or PNG file does and that is no larger than largestContactPhotoBytes; anything else
-// gives no photo, as does an images database that is missing or cannot be read.
-// Returns 0; the open code of the address book (`cards` untouched); result::SqlFailed when
-// ABPerson is missing or its statement fails, and when the values' statement fails; the cards
-// then come without values rather than with some of them, and a failure of the address parts
-// alone costs the cards only their addresses. result::Stopped or result::ReadLimitReached from
-// the calling thread's read scope, also when the images ended it (the cards read before are
-// kept, with the same rule for their values).
+// postal addresses need ABMultiValueEntry and ABMultiValueEntryKey, and a failure to read their
+// parts costs the cards only their addresses. The photo is the first thumbnail (lowest format)
+// of ABThumbnailImage in the database at `imagesPath` whose bytes start as a JPEG or PNG file
+// does and that is no larger than largestContactPhotoBytes; anything else gives no photo, as
+// does an images database that is missing, damaged, or stopped by the calling thread's read
+// scope. Each card's photo is read just before the card is handed on, so that one photo at a
+// time is held.
+// Returns 0; otherwise no card was handed on: the open code of the address book,
+// result::SqlFailed when ABPerson is missing or the persons' or the values' statement fails,
+// result::Stopped or result::ReadLimitReached from the calling thread's read scope.
 std::int32_t readContactCards(const std::string& addressBookPath, const std::string& imagesPath,
                               const std::unordered_set<std::int64_t>& personIds,
-                              std::vector<ContactCard>& cards);
+                              const ContactCardSink& onCard);
 
 // Seconds since 2001 as ABPerson's Birthday stores them (text of a number) as the day meant;
 // nothing for anything that is no number or lies outside the years 1 to 9999. The year 1604

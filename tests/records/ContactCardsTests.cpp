@@ -9,6 +9,7 @@
 #include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 
@@ -78,7 +79,12 @@ std::vector<ContactCard> readCards(const TempFolder& folder, const std::unordere
                                    std::int32_t expected = result::Success)
 {
     std::vector<ContactCard> cards;
-    EXPECT_EQ(readContactCards(folder / "ab.sqlitedb", folder / "images.sqlitedb", ids, cards), expected);
+    EXPECT_EQ(readContactCards(folder / "ab.sqlitedb", folder / "images.sqlitedb", ids,
+                               [&cards](ContactCard&& card) {
+                                   cards.push_back(std::move(card));
+                                   return true;
+                               }),
+              expected);
     return cards;
 }
 
@@ -300,18 +306,31 @@ TEST(ContactCards, OlderLayoutsLeaveWhatTheyLackEmpty)
 TEST(ContactCards, AnAddressBookWithoutPersonsOrFileFails)
 {
     TempFolder folder;
-    std::vector<ContactCard> cards;
-    EXPECT_NE(readContactCards(folder / "missing.sqlitedb", "", {1}, cards), result::Success);
+    std::vector<ContactCard> cards = readCards(folder, {1}, SQLITE_CANTOPEN);
     {
         SqliteWriter writer(folder / "ab.sqlitedb");
         writer.execute("CREATE TABLE Other (x);");
         writer.commit();
     }
-    EXPECT_EQ(readContactCards(folder / "ab.sqlitedb", "", {1}, cards), result::SqlFailed);
+    cards = readCards(folder, {1}, result::SqlFailed);
     EXPECT_TRUE(cards.empty());
 }
 
-// Wherever a read limit ends the reading, no card comes with only some of its numbers.
+TEST(ContactCards, TheReceiverStopsTheReading)
+{
+    TempFolder folder;
+    writeFullAddressBook(folder / "ab.sqlitedb");
+    std::vector<std::int64_t> handed;
+    EXPECT_EQ(readContactCards(folder / "ab.sqlitedb", "", {7, 9, 11},
+                               [&handed](ContactCard&& card) {
+                                   handed.push_back(card.personId);
+                                   return handed.size() < 2;
+                               }),
+              result::Success);
+    EXPECT_EQ(handed, (std::vector<std::int64_t> {7, 9}));
+}
+
+// Wherever a read limit ends the reading, no card comes with only some of its values.
 TEST(ContactCards, AReadLimitEndsTheReadingWithoutHalfCards)
 {
     TempFolder folder;
