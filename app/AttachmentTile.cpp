@@ -44,12 +44,6 @@ bool hasFile(const MessageAttachment& attachment)
     return attachment.kind != AttachmentKind::Location && attachment.kind != AttachmentKind::Contact;
 }
 
-QString sizeOf(const MessageAttachment& attachment)
-{
-    return attachment.size > 0 ? QString::fromStdString(sizeText(static_cast<std::int64_t>(attachment.size)))
-                               : QString();
-}
-
 } // namespace
 
 int attachmentTileHeight(const MessageAttachment& attachment)
@@ -123,7 +117,7 @@ AttachmentTile::AttachmentTile(QWidget& parent, const MessageAttachment& attachm
     default:
         m_glyph = isPlayable(attachment) && !m_missing ? Glyph::Play : Glyph::File;
         m_firstLine = fromUtf8(attachment.name);
-        m_secondLine = sizeOf(attachment);
+        m_size = attachment.size; // written by setWords, in the language's numbers
         break;
     }
     if (showsThumbnail(attachment)) {
@@ -140,6 +134,8 @@ void AttachmentTile::setWords(const AttachmentWords& words)
 {
     if (m_missing) {
         m_secondLine = words.notInBackup;
+    } else if (m_size > 0) {
+        m_secondLine = QString::fromStdString(sizeText(static_cast<std::int64_t>(m_size), words.decimalMark));
     }
     if (m_opens) {
         setToolTip(m_kind == AttachmentKind::Picture     ? words.showPicture

@@ -21,6 +21,7 @@ struct AttachmentWords
     QString showPicture;
     QString playVideo;
     QString playSound;
+    char decimalMark = '.'; // before the decimals of a size
 };
 
 // The height of an attachment's tile, whatever its picture turns out to be, and its width in a
@@ -85,6 +86,7 @@ private:
     bool m_thumbnailFailed = false;
     bool m_fromMe = false;
     bool m_missing = false;
+    std::uint64_t m_size = 0; // bytes shown under the name; 0: none
     bool m_opens = false;
     bool m_pressed = false;
     int m_bubble = 0;

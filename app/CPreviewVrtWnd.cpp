@@ -221,7 +221,8 @@ void CPreviewVrtWnd::applyTexts()
             {message("MSG1511"), message("MSG1512"), message("MSG1513"), message("MSG1514")});
     }
     if (m_bubbles) {
-        m_bubbles->setWords({message("MSG1515"), message("MSG1516"), message("MSG1517"), message("MSG1518")});
+        m_bubbles->setWords({message("MSG1515"), message("MSG1516"), message("MSG1517"), message("MSG1518"),
+                             decimalMarkOf(m_texts)});
     }
 }
 

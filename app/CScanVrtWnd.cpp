@@ -211,12 +211,14 @@ void CScanVrtWnd::updateStatistics()
     // Before any counters exist both sizes read "0 MB" and both counts 0.
     std::string line = formatMessage(m_texts.message("MSG0514"), {"0 MB", 0, "0 MB", 0});
     if (m_run) {
-        line = m_run->withStatistics([this](const CStatisticsObj& statistics) {
+        const char decimalMark = decimalMarkOf(m_texts);
+        line = m_run->withStatistics([this, decimalMark](const CStatisticsObj& statistics) {
             const CountNode& root = statistics.root();
             return formatMessage(m_texts.message("MSG0514"),
-                                 {sizeText(static_cast<std::int64_t>(statistics.tickedBytes())),
+                                 {sizeText(static_cast<std::int64_t>(statistics.tickedBytes()), decimalMark),
                                   root.ticked - root.tickedFiltered,
-                                  sizeText(static_cast<std::int64_t>(statistics.totalBytes())), root.items});
+                                  sizeText(static_cast<std::int64_t>(statistics.totalBytes()), decimalMark),
+                                  root.items});
         });
     }
     // Messages the phone deleted, and how many of them were found again: the person should know

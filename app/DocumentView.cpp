@@ -2,6 +2,7 @@
 #include "app/DocumentView.h"
 
 #include "app/LanguageSettings.h"
+#include "app/ListWords.h"
 #include "app/MessageFormat.h"
 #include "app/PaneText.h"
 #include "app/TextSection.h"
@@ -77,11 +78,12 @@ std::string withoutCutCharacter(std::string bytes)
 void showDocumentView(toolkit::RichEditUI& box, const AppFileItem& document, const LanguageSettings& texts)
 {
     const TextSection labels = texts.section(sectionName);
+    const char decimalMark = decimalMarkOf(texts);
     PaneTextWriter writer(box, false);
     writer.title(fromUtf8Text(document.name));
     writer.detail(labels.text("LblDocumentApp"), fromUtf8Text(document.appName));
     writer.detail(labels.text("LblDocumentSize"),
-                  fromUtf8Text(sizeText(static_cast<std::int64_t>(document.size))));
+                  fromUtf8Text(sizeText(static_cast<std::int64_t>(document.size), decimalMark)));
     writer.detail(labels.text("LblDocumentType"), fromUtf8Text(typeOf(document.name)));
     const std::optional<FileStart> start = readStart(document.path, textPreviewLimit);
     if (!start) {
@@ -93,10 +95,11 @@ void showDocumentView(toolkit::RichEditUI& box, const AppFileItem& document, con
         return;
     }
     if (start->size > start->bytes.size()) {
-        writer.detail({},
-                      fromUtf8Text(formatMessage(texts.message("MSG1544"),
-                                                 {sizeText(static_cast<std::int64_t>(start->bytes.size())),
-                                                  sizeText(static_cast<std::int64_t>(start->size))})));
+        writer.detail(
+            {},
+            fromUtf8Text(formatMessage(texts.message("MSG1544"),
+                                       {sizeText(static_cast<std::int64_t>(start->bytes.size()), decimalMark),
+                                        sizeText(static_cast<std::int64_t>(start->size), decimalMark)})));
     }
     writer.body(fromUtf8Text(withoutCutCharacter(start->bytes)));
 }

@@ -55,13 +55,14 @@ std::vector<toolkit::ListRow> rowsOf(const std::vector<Item>& items, MakeRow mak
 // list made without them), and the files past its end have none.
 template <typename Item>
 std::vector<toolkit::ListRow> attachmentRows(const std::vector<Item>& files,
-                                             const std::vector<AttachmentOwner>& owners)
+                                             const std::vector<AttachmentOwner>& owners,
+                                             const ListWords& words)
 {
     std::vector<toolkit::ListRow> rows;
     rows.reserve(files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
         rows.push_back(attachmentRow(files[index].name, files[index].size,
-                                     index < owners.size() ? &owners[index] : nullptr));
+                                     index < owners.size() ? &owners[index] : nullptr, words));
         rows.back().tag = index;
     }
     return rows;
@@ -271,9 +272,11 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
 {
     switch (kind) {
     case ItemKind::CameraRoll:
-        return rowsOf(results.cameraRoll, cameraRollRow);
+        return rowsOf(results.cameraRoll,
+                      [this](const MediaFileItem& item) { return cameraRollRow(item, m_words); });
     case ItemKind::PhotoStream:
-        return rowsOf(results.photoStream, photoRow);
+        return rowsOf(results.photoStream,
+                      [this](const MediaFileItem& item) { return photoRow(item, m_words); });
     case ItemKind::AppPhotos:
     case ItemKind::AppVideos:
     case ItemKind::AppDocument:
@@ -282,7 +285,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
         return rowsOf(results.messages,
                       [this](const MessageRecord& latest) { return messageRow(latest, m_words); });
     case ItemKind::MessagesAttachments:
-        return attachmentRows(results.messageAttachments, results.messageAttachmentOwners);
+        return attachmentRows(results.messageAttachments, results.messageAttachmentOwners, m_words);
     case ItemKind::Contacts:
         return rowsOf(results.contacts,
                       [this](const ContactRecord& contact) { return contactRow(contact, m_words); });
@@ -294,7 +297,7 @@ std::vector<toolkit::ListRow> ItemListFiller::categoryRows(ItemKind kind, const 
         return rowsOf(results.whatsAppConversations,
                       [this](const WhatsAppMessage& latest) { return whatsAppRow(latest, m_words); });
     case ItemKind::WhatsAppAttachments:
-        return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners);
+        return attachmentRows(results.whatsAppAttachments, results.whatsAppAttachmentOwners, m_words);
     case ItemKind::Voicemail:
         return rowsOf(results.voicemails,
                       [this](const VoicemailRecord& voicemail) { return voicemailRow(voicemail, m_words); });
@@ -345,7 +348,7 @@ std::vector<toolkit::ListRow> ItemListFiller::groupRows(std::size_t group, const
     std::vector<toolkit::ListRow> rows;
     for (std::size_t index = 0; index < files.size(); ++index) {
         if (files[index].appName == m_groups[group]) {
-            rows.push_back(appFileRow(files[index], *m_kind));
+            rows.push_back(appFileRow(files[index], *m_kind, m_words));
             rows.back().tag = index;
         }
     }

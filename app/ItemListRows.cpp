@@ -375,24 +375,26 @@ ListRow messageRow(const MessageRecord& latest, const ListWords& words)
     return row;
 }
 
-ListRow photoRow(const MediaFileItem& item)
+ListRow photoRow(const MediaFileItem& item, const ListWords& words)
 {
-    ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    ListRow row =
+        rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size), words.decimalMark))});
     sortBy(row, 2, bytes(item.size));
     row.cells[1].image = image(photoImage);
     return row;
 }
 
-ListRow cameraRollRow(const MediaFileItem& item)
+ListRow cameraRollRow(const MediaFileItem& item, const ListWords& words)
 {
     const PhotoAsset* library = item.library.get();
     std::string dimensions;
     if (library != nullptr && library->width > 0 && library->height > 0) {
         dimensions = std::to_string(library->width) + " \u00D7 " + std::to_string(library->height);
     }
-    ListRow row = rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size))),
-                         cell(library != nullptr ? std::string_view(library->dateTaken) : std::string_view()),
-                         cell(dimensions)});
+    ListRow row =
+        rowOf({cell(item.name), cell(sizeText(static_cast<std::int64_t>(item.size), words.decimalMark)),
+               cell(library != nullptr ? std::string_view(library->dateTaken) : std::string_view()),
+               cell(dimensions)});
     sortBy(row, 2, bytes(item.size));
     if (library != nullptr) {
         sortBy(row, 3, moment(library->dateTaken));
@@ -409,12 +411,13 @@ ListRow cameraRollRow(const MediaFileItem& item)
     return row;
 }
 
-ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner)
+ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner,
+                      const ListWords& words)
 {
     const std::string_view conversation = owner != nullptr ? std::string_view(owner->conversation) : "";
     const std::string_view date = owner != nullptr ? std::string_view(owner->dateText) : "";
-    ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size))), cell(date),
-                         cell(conversation, CellStyle::Left)});
+    ListRow row = rowOf({cell(name), cell(sizeText(static_cast<std::int64_t>(size), words.decimalMark)),
+                         cell(date), cell(conversation, CellStyle::Left)});
     sortBy(row, 2, bytes(size));
     sortBy(row, 3, moment(date));
     row.cells[1].image = image(isVideoName(name) ? videoImage : isSoundName(name) ? soundImage : photoImage);
@@ -428,10 +431,10 @@ ListRow appRow(const std::string& appName, const ListWords& words)
     return row;
 }
 
-ListRow appFileRow(const AppFileItem& item, ItemKind kind)
+ListRow appFileRow(const AppFileItem& item, ItemKind kind, const ListWords& words)
 {
-    ListRow row =
-        rowOf({cell(item.name), cell(item.appName), cell(sizeText(static_cast<std::int64_t>(item.size)))});
+    ListRow row = rowOf({cell(item.name), cell(item.appName),
+                         cell(sizeText(static_cast<std::int64_t>(item.size), words.decimalMark))});
     sortBy(row, 3, bytes(item.size));
     row.cells[1].image = image(kind == ItemKind::AppVideos         ? videoImage
                                    : kind == ItemKind::AppDocument ? documentImage

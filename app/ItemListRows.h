@@ -70,15 +70,16 @@ toolkit::ListRow noteRow(const NoteRecord& note);
 toolkit::ListRow callRow(const CallRecord& call, const ListWords& words);
 // A deleted message whose party no table names shows `words.unknown` as its address.
 toolkit::ListRow messageRow(const MessageRecord& latest, const ListWords& words);
-toolkit::ListRow photoRow(const MediaFileItem& item);
+toolkit::ListRow photoRow(const MediaFileItem& item, const ListWords& words);
 // A camera-roll item: the photo columns, then what the Photos library says (date taken and
 // dimensions); a Live Photo has its own icon, a picture in "Recently Deleted" is marked deleted.
-toolkit::ListRow cameraRollRow(const MediaFileItem& item);
+toolkit::ListRow cameraRollRow(const MediaFileItem& item, const ListWords& words);
 // A message's or a WhatsApp attachment file, with the conversation and date of the message it
 // belongs to (none: both empty).
-toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner);
+toolkit::ListRow attachmentRow(std::string_view name, std::uint64_t size, const AttachmentOwner* owner,
+                               const ListWords& words);
 toolkit::ListRow appRow(const std::string& appName, const ListWords& words);
-toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind);
+toolkit::ListRow appFileRow(const AppFileItem& item, ItemKind kind, const ListWords& words);
 // One of Safari's two groups, with the number of its items on view.
 toolkit::ListRow safariGroupRow(const std::string& name, std::size_t count, const ListWords& words);
 // A contact without a name shows `words.noName` in place of the stand-in name the tables keep.

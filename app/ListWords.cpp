@@ -1,6 +1,9 @@
 #include "app/ListWords.h"
 
 #include "app/LanguageSettings.h"
+#include "app/QtTranslation.h"
+
+#include <QLocale>
 
 namespace lumidex::app {
 
@@ -15,6 +18,13 @@ void take(const LanguageSettings& texts, const char* key, std::string& word)
 }
 
 } // namespace
+
+char decimalMarkOf(const LanguageSettings& texts)
+{
+    const QString code = QtTranslation::localeOf(texts.currentLanguage());
+    const QString mark = code.isEmpty() ? QStringLiteral(".") : QLocale(code).decimalPoint();
+    return mark.size() == 1 && mark.at(0).unicode() < 0x80 ? static_cast<char>(mark.at(0).unicode()) : '.';
+}
 
 ListWords listWordsOf(const LanguageSettings& texts)
 {
@@ -37,6 +47,7 @@ ListWords listWordsOf(const LanguageSettings& texts)
     take(texts, "MSG1525", words.bookmarks);
     take(texts, "MSG1526", words.history);
     take(texts, "MSG1527", words.readingList);
+    words.decimalMark = decimalMarkOf(texts);
     return words;
 }
 

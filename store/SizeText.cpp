@@ -4,7 +4,7 @@
 
 namespace lumidex {
 
-std::string sizeText(std::int64_t bytes)
+std::string sizeText(std::int64_t bytes, char decimalMark)
 {
     struct Unit
     {
@@ -20,7 +20,12 @@ std::string sizeText(std::int64_t bytes)
         if (bytes >= unit.size) {
             std::snprintf(text, sizeof text, "%.2f %s",
                           static_cast<double>(bytes) / static_cast<double>(unit.size), unit.name);
-            return text;
+            std::string written = text;
+            // printf's own mark follows the C locale, which the program never changes.
+            if (const std::size_t point = written.find('.'); point != std::string::npos) {
+                written[point] = decimalMark;
+            }
+            return written;
         }
     }
     std::snprintf(text, sizeof text, "%lld Bytes", static_cast<long long>(bytes));

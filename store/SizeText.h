@@ -7,7 +7,8 @@
 namespace lumidex {
 
 // From 2^40 "%.2f TB", from 2^30 "%.2f GB", from 2^20 "%.2f MB", from 1024 "%.2f KB", below
-// "%d Bytes"; a negative count is written in Bytes.
-std::string sizeText(std::int64_t bytes);
+// "%d Bytes"; a negative count is written in Bytes. `decimalMark` stands before the decimals
+// (',' in German).
+std::string sizeText(std::int64_t bytes, char decimalMark = '.');
 
 } // namespace lumidex

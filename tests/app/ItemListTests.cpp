@@ -135,16 +135,20 @@ TEST(ItemListRows, AttachmentsGetTheVideoOrPhotoIconByExtensionAndSizesAsPeopleR
 {
     const QRect video(56, 465, 18, 18);
     const QRect photo(29, 465, 18, 18);
-    const std::tuple<const char*, std::uint64_t, QRect, const char*> cases[] = {
-        {"clip.MOV", 1073741824, video, "1.00 GB"},
-        {"clip.lrv", 1023, video, "1023 Bytes"},
-        {"photo", 1536, photo, "1.50 KB"},
-        {"a.mov.jpg", 10, photo, "10 Bytes"},
+    ListWords german;
+    german.decimalMark = ',';
+    const std::tuple<const char*, std::uint64_t, QRect, const char*, const char*> cases[] = {
+        {"clip.MOV", 1073741824, video, "1.00 GB", "1,00 GB"},
+        {"clip.lrv", 1023, video, "1023 Bytes", "1023 Bytes"},
+        {"photo", 1536, photo, "1.50 KB", "1,50 KB"},
+        {"a.mov.jpg", 10, photo, "10 Bytes", "10 Bytes"},
     };
-    for (const auto& [name, size, icon, sizeShown] : cases) {
-        const toolkit::ListRow row = attachmentRow(name, size, nullptr);
+    for (const auto& [name, size, icon, sizeShown, germanSize] : cases) {
+        const toolkit::ListRow row = attachmentRow(name, size, nullptr, ListWords {});
         EXPECT_EQ(row.cells[1].image.source.value_or(QRect()), icon) << name;
         EXPECT_EQ(cellText(row, 2), QString::fromLatin1(sizeShown)) << name;
+        EXPECT_EQ(cellText(attachmentRow(name, size, nullptr, german), 2), QString::fromLatin1(germanSize))
+            << name;
     }
 }
 

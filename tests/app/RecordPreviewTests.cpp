@@ -251,7 +251,7 @@ TEST_P(RecordPreview, ADocumentShowsItsFieldsAndATextOnlyItsBeginning)
     pane().preview(ItemKind::AppDocument, results, 1);
     runPendingEvents();
     expectLine("report.pdf");
-    expectLine(label("LblDocumentSize") + " 11.72 KB");
+    expectLine(label("LblDocumentSize") + (std::string(GetParam()) == "German" ? " 11,72 KB" : " 11.72 KB"));
     expectLine(label("LblDocumentType") + " PDF");
     EXPECT_FALSE(shown().contains(QStringLiteral("nothing more"))) << "only a text document shows its bytes";
 

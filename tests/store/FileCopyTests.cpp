@@ -329,6 +329,8 @@ TEST(SizeText, UnitsAndBoundaries)
                           Case {-5, "-5 Bytes"}, Case {std::int64_t {3} << 50, "3072.00 TB"}}) {
         EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
     }
+    EXPECT_EQ(sizeText(1536, ','), "1,50 KB");
+    EXPECT_EQ(sizeText(1023, ','), "1023 Bytes");
 }
 
 } // namespace
