@@ -105,6 +105,43 @@ TEST_P(CategoryRulesTest, ClassicRulesAttachmentsGetTheirTypesExtensionAndNeedCo
     }
 }
 
+// Documents of the apps' Documents folders come from the walk that finds app photos, by the
+// bytes its type check read: a picture there stays a picture, a database or a text with NUL
+// bytes is no document, and a PDF outside Documents is none either.
+TEST_P(CategoryRulesTest, AppDocumentsAreFoundByTheirFirstBytesInTheAppFilesWalk)
+{
+    backup.addFile("AppDomain-com.example.Reader", "Documents/Guide.pdf",
+                   "%PDF-1.4\n" + std::string(900, 'p'));
+    backup.addFile("AppDomain-com.example.Reader", "Documents/Notes/todo.txt", "milk\neggs\n");
+    backup.addFile("AppDomain-com.example.Reader", "Documents/zero.txt", std::string("a\0b", 3));
+    backup.addFile("AppDomain-com.example.Reader", "Documents/photo.jpg", sampleOfType("jpg"));
+    backup.addFile("AppDomain-com.example.Reader", "Documents/store.sqlite",
+                   std::string("SQLite format 3\0", 16) + std::string(1000, '\0'));
+    backup.addFile("AppDomain-com.example.Reader", "Library/Caches/cached.pdf", "%PDF-1.7\n");
+    backup.addFile("AppDomain-net.example.Office", "Documents/Budget.xls",
+                   std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'));
+    backup.addFile("AppDomainGroup-group.com.example.Reader", "Documents/shared.pdf", "%PDF-1.4\n");
+    finish();
+
+    std::vector<AppFileItem> appFiles;
+    std::vector<MediaFileItem> whatsApp;
+    std::vector<AppFileItem> documents;
+    ASSERT_EQ(walkAppFiles(manifest, files, appFiles, whatsApp, nullptr, MediaRules::Current, &documents), 0);
+    EXPECT_EQ(namesOf(appFiles), (std::vector<std::string> {"photo.JPG"}));
+    ASSERT_EQ(namesOf(documents), (std::vector<std::string> {"Budget.xls", "Guide.pdf", "todo.txt"}));
+    EXPECT_EQ(documents[0].appName, "example.Office");
+    EXPECT_EQ(documents[1].appName, "example.Reader");
+    EXPECT_EQ(documents[1].size, 909u);
+    EXPECT_EQ(documents[2].path,
+              files.pathOf(storedFileId("AppDomain-com.example.Reader", "Documents/Notes/todo.txt")));
+
+    std::vector<AppFileItem> withoutDocuments;
+    std::vector<MediaFileItem> whatsAppAgain;
+    ASSERT_EQ(walkAppFiles(manifest, files, withoutDocuments, whatsAppAgain, nullptr, MediaRules::Current),
+              0);
+    EXPECT_EQ(namesOf(withoutDocuments), namesOf(appFiles)) << "the media are the same either way";
+}
+
 TEST_P(CategoryRulesTest, ClassicRulesAppFilesWithAppNamesAndTheWhatsAppSplit)
 {
     backup.addFile("AppDomain-com.example.Viewer", "Documents/a.png", sampleOfType("png"));
