@@ -231,6 +231,154 @@ void writeNotes(JsonWriter& json, const std::vector<NoteRecord>& notes)
     json.endArray();
 }
 
+void writeVoicemails(JsonWriter& json, const std::vector<VoicemailRecord>& voicemails)
+{
+    json.beginArray();
+    for (const VoicemailRecord& voicemail : voicemails) {
+        json.beginObject();
+        json.key("audioFileName").string(voicemail.audioFileName);
+        json.key("audioPath").string(voicemail.audioPath);
+        json.key("callbackNumber").string(voicemail.callbackNumber);
+        json.key("contactName").string(voicemail.contactName);
+        json.key("dateText").string(voicemail.dateText);
+        writeDeletedSource(json, voicemail);
+        json.key("duration").integer(voicemail.duration);
+        json.key("flags").integer(voicemail.flags);
+        json.key("isDeleted").integer(voicemail.isDeleted);
+        json.key("rowId").integer(voicemail.rowId);
+        json.key("sender").string(voicemail.sender);
+        json.key("trashedDateText").string(voicemail.trashedDateText);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeReminders(JsonWriter& json, const std::vector<ReminderRecord>& reminders)
+{
+    json.beginArray();
+    for (const ReminderRecord& reminder : reminders) {
+        json.beginObject();
+        json.key("completed").boolean(reminder.completed);
+        json.key("completedText").string(reminder.completedText);
+        json.key("createdText").string(reminder.createdText);
+        writeDeletedSource(json, reminder);
+        json.key("dueAllDay").boolean(reminder.dueAllDay);
+        json.key("dueText").string(reminder.dueText);
+        json.key("flagged").boolean(reminder.flagged);
+        json.key("isDeleted").integer(reminder.isDeleted);
+        json.key("listName").string(reminder.listName);
+        json.key("notes").string(reminder.notes);
+        json.key("priority").integer(reminder.priority);
+        json.key("title").string(reminder.title);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// "recurrence": how the event repeats, null for one that does not.
+void writeRecurrence(JsonWriter& json, const CalendarRecurrence& recurrence)
+{
+    json.key("recurrence");
+    if (recurrence.frequency.empty()) {
+        json.null();
+        return;
+    }
+    json.beginObject();
+    json.key("count").integer(recurrence.count);
+    json.key("frequency").string(recurrence.frequency);
+    json.key("interval").integer(recurrence.interval);
+    json.key("specifier").string(recurrence.specifier);
+    json.key("untilText").string(recurrence.untilText);
+    json.endObject();
+}
+
+void writeCalendarEvents(JsonWriter& json, const std::vector<CalendarEventRecord>& events)
+{
+    json.beginArray();
+    for (const CalendarEventRecord& event : events) {
+        json.beginObject();
+        json.key("allDay").boolean(event.allDay);
+        json.key("attendees").beginArray();
+        for (const CalendarAttendee& attendee : event.attendees) {
+            json.beginObject();
+            json.key("address").string(attendee.address);
+            json.key("name").string(attendee.name);
+            json.key("status").integer(attendee.status);
+            json.endObject();
+        }
+        json.endArray();
+        json.key("calendarName").string(event.calendarName);
+        json.key("createdText").string(event.createdText);
+        writeDeletedSource(json, event);
+        json.key("endText").string(event.endText);
+        json.key("endTimeZone").string(event.endTimeZone);
+        json.key("floating").boolean(event.floating);
+        json.key("isDeleted").integer(event.isDeleted);
+        json.key("location").string(event.location);
+        json.key("locationAddress").string(event.locationAddress);
+        json.key("modifiedText").string(event.modifiedText);
+        json.key("notes").string(event.notes);
+        json.key("organizer").string(event.organizer);
+        writeRecurrence(json, event.recurrence);
+        json.key("rowId").integer(event.rowId);
+        json.key("startText").string(event.startText);
+        json.key("startTimeZone").string(event.startTimeZone);
+        json.key("title").string(event.title);
+        json.key("url").string(event.url);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeVoiceMemos(JsonWriter& json, const std::vector<VoiceMemoRecord>& memos)
+{
+    json.beginArray();
+    for (const VoiceMemoRecord& memo : memos) {
+        json.beginObject();
+        json.key("audioPath").string(memo.audioPath);
+        json.key("dateText").string(memo.dateText);
+        json.key("deletedDateText").string(memo.deletedDateText);
+        writeDeletedSource(json, memo);
+        json.key("duration").integer(memo.duration);
+        json.key("fileName").string(memo.fileName);
+        json.key("isDeleted").integer(memo.isDeleted);
+        json.key("title").string(memo.title);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// {"bookmarks": [...], "history": [...]}: the bookmarks with the Reading List, and the visits.
+void writeSafari(JsonWriter& json, const ScanResults& results)
+{
+    json.beginObject();
+    json.key("bookmarks").beginArray();
+    for (const SafariBookmarkRecord& bookmark : results.safariBookmarks) {
+        json.beginObject();
+        writeDeletedSource(json, bookmark);
+        json.key("folderPath").string(bookmark.folderPath);
+        json.key("isDeleted").integer(bookmark.isDeleted);
+        json.key("readingList").boolean(bookmark.readingList);
+        json.key("title").string(bookmark.title);
+        json.key("url").string(bookmark.url);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("history").beginArray();
+    for (const SafariHistoryRecord& visit : results.safariHistory) {
+        json.beginObject();
+        writeDeletedSource(json, visit);
+        json.key("isDeleted").integer(visit.isDeleted);
+        json.key("lastVisitText").string(visit.lastVisitText);
+        json.key("title").string(visit.title);
+        json.key("url").string(visit.url);
+        json.key("visitCount").integer(visit.visitCount);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
 } // namespace
 
 void writeCategories(JsonWriter& json, const ScanResults& results)
@@ -247,7 +395,13 @@ void writeCategories(JsonWriter& json, const ScanResults& results)
          {"Call History", [&](JsonWriter& out) { writeCalls(out, results.calls); }},
          {"Notes", [&](JsonWriter& out) { writeNotes(out, results.notes); }},
          {"WhatsApp", [&](JsonWriter& out) { writeWhatsApp(out, results); }},
-         {"WhatsApp Attachments", [&](JsonWriter& out) { writeMedia(out, results.whatsAppAttachments); }}});
+         {"WhatsApp Attachments", [&](JsonWriter& out) { writeMedia(out, results.whatsAppAttachments); }},
+         {"Voicemail", [&](JsonWriter& out) { writeVoicemails(out, results.voicemails); }},
+         {"Reminders", [&](JsonWriter& out) { writeReminders(out, results.reminders); }},
+         {"Calendar", [&](JsonWriter& out) { writeCalendarEvents(out, results.calendarEvents); }},
+         {"Voice Memos", [&](JsonWriter& out) { writeVoiceMemos(out, results.voiceMemos); }},
+         {"Safari Bookmark", [&](JsonWriter& out) { writeSafari(out, results); }},
+         {"App Document", [&](JsonWriter& out) { writeMedia(out, results.appDocuments); }}});
 }
 
 } // namespace lumidex::cli

@@ -8,8 +8,11 @@ namespace lumidex::cli {
 
 // Writes {"App Photos": [...], ..., "WhatsApp Attachments": [...]} with every category in its
 // list order: media {"name", "size", "path"} (app files add "appName"), conversations with
-// their messages (each with its "attachments"), contacts, calls and notes with their fields. Each object's
-// keys come in byte order, as nlohmann's object map ordered them.
+// their messages (each with its "attachments"), contacts, calls, notes, voicemails, reminders,
+// calendar events and voice memos with their fields, Safari as {"bookmarks", "history"}, and app
+// documents as app files. Dates are text, numbers numbers, and a deleted record says where it
+// was found ("deletedSource"). Each object's keys come in byte order, as nlohmann's object map
+// ordered them.
 void writeCategories(JsonWriter& json, const ScanResults& results);
 
 } // namespace lumidex::cli

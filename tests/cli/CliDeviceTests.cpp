@@ -29,7 +29,7 @@ void dropFolders(json& value)
 {
     if (value.is_object()) {
         for (auto& [key, member] : value.items()) {
-            if ((key == "path" || key == "motionPath") && member.is_string()) {
+            if ((key == "path" || key == "motionPath" || key == "audioPath") && member.is_string()) {
                 const fs::path path = member.get<std::string>();
                 member = (path.parent_path().filename() / path.filename()).string();
             } else {

@@ -33,14 +33,18 @@ ProcessResult cliWithInput(const TempFolder& temp, const std::string& input,
     return runProcess("/bin/sh", shellArguments, cliEnvironment(temp));
 }
 
-// The categories without the stored files' paths (a Live Photo's movie too), which lead into the
-// decrypted copy.
+// The categories without the stored files' paths (a Live Photo's movie and a recording too),
+// which lead into the decrypted copy. Safari's object of two lists holds no files.
 json withoutPaths(json categories)
 {
     for (auto& [name, items] : categories.items()) {
+        if (!items.is_array()) {
+            continue;
+        }
         for (json& item : items) {
             item.erase("path");
             item.erase("motionPath");
+            item.erase("audioPath");
         }
     }
     return categories;

@@ -162,10 +162,23 @@ TEST_F(CliRecoverTest, OnlyTheNamedCategories)
     }
     EXPECT_EQ(tops, (std::set<std::string> {"Camera Roll", "Notes"}));
 
-    const ProcessResult unknown = cli({"recover", backup.folder(), temp / "out2", "--only", "Voicemail"});
+    const ProcessResult unknown = cli({"recover", backup.folder(), temp / "out2", "--only", "Voicemails"});
     EXPECT_EQ(unknown.exitStatus, 2);
-    EXPECT_NE(unknown.standardError.find("Voicemail"), std::string::npos);
+    EXPECT_NE(unknown.standardError.find("Voicemails"), std::string::npos);
     EXPECT_FALSE(fs::exists(temp / "out2"));
+
+    // The newer categories are named as the tree names them.
+    const ProcessResult voicemail = cli({"recover", backup.folder(), temp / "out3", "--only", "Voicemail",
+                                         "--only=Safari Bookmark", "--json"});
+    ASSERT_EQ(voicemail.exitStatus, 0) << voicemail.standardError;
+    std::set<std::string> newer;
+    for (const auto& entry : fs::directory_iterator(temp / "out3")) {
+        newer.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(newer.size(), 2u) << testing::PrintToString(newer);
+    for (const char* other : {"Camera Roll", "Notes", "Contacts", "Calendar", "Voice Memos"}) {
+        EXPECT_FALSE(newer.contains(other)) << other;
+    }
 }
 
 // The demo's contacts are all live; its notes include deleted ones.

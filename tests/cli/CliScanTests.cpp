@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -63,7 +64,7 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     for (const auto& [name, code] : scan["categoryResults"].items()) {
         EXPECT_EQ(code, 0) << name;
     }
-    EXPECT_EQ(scan["categoryResults"].size(), 11u);
+    EXPECT_EQ(scan["categoryResults"].size(), 17u);
     EXPECT_EQ(result.standardError, "") << "nothing to warn of";
     const std::vector<int> progress = scan["progress"].get<std::vector<int>>();
     ASSERT_GE(progress.size(), 3u);
@@ -74,7 +75,8 @@ TEST_F(CliScanTest, JsonHoldsEveryCategoryWithItsFields)
     EXPECT_EQ(keysOf(categories),
               (std::set<std::string> {"Camera Roll", "Photo Stream", "App Photos", "App Videos", "Messages",
                                       "Messages Attachments", "Contacts", "Call History", "Notes", "WhatsApp",
-                                      "WhatsApp Attachments"}));
+                                      "WhatsApp Attachments", "Voicemail", "Reminders", "Calendar",
+                                      "Voice Memos", "Safari Bookmark", "App Document"}));
     const std::set<std::string> media = {"name", "size", "path"};
     for (const char* name : {"Photo Stream", "Messages Attachments", "WhatsApp Attachments"}) {
         ASSERT_FALSE(categories[name].empty()) << name;
@@ -168,6 +170,115 @@ TEST_F(CliScanTest, TheDemoHoldsDeletedRecordsInEveryRecordCategory)
     EXPECT_EQ(deletedIn(categories["Call History"]), (std::multiset<std::string> {"unallocated"}));
     EXPECT_EQ(deletedIn(categories["WhatsApp"]), (std::multiset<std::string> {"unallocated"}));
     EXPECT_EQ(deletedIn(categories["Contacts"]), std::multiset<std::string> {});
+    EXPECT_EQ(deletedIn(categories["Voicemail"]), (std::multiset<std::string> {"trash"}));
+    EXPECT_EQ(deletedIn(categories["Reminders"]), (std::multiset<std::string> {"trash"}));
+    EXPECT_EQ(deletedIn(categories["Voice Memos"]), (std::multiset<std::string> {"recently-deleted"}));
+}
+
+// The demo's voicemails, memos, events, reminders, Safari and documents in the JSON and the table.
+TEST_F(CliScanTest, TheNewerCategoriesOfTheDemoWithTheirRecordingsAndFields)
+{
+    BackupBuilder backup(temp / "backup", ManifestFormat::Database);
+    addDemoMedia(backup);
+    addDemoDatabases(backup, DemoDatabaseSet::Modern);
+    backup.write();
+
+    const ProcessResult result = cli({"scan", backup.folder(), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const json scan = json::parse(result.standardOutput);
+    const json& categories = scan["categories"];
+    for (const char* name :
+         {"Voicemail", "Reminders", "Calendar", "Voice Memos", "Safari Bookmark", "App Document"}) {
+        EXPECT_EQ(scan["categoryResults"][name], 0) << name;
+    }
+
+    // Deleted first, then newest first; callers named from the address book as calls are.
+    const json& voicemails = categories["Voicemail"];
+    ASSERT_EQ(voicemails.size(), 3u);
+    EXPECT_EQ(
+        keysOf(voicemails[1]),
+        (std::set<std::string> {"audioFileName", "audioPath", "callbackNumber", "contactName", "dateText",
+                                "duration", "flags", "isDeleted", "rowId", "sender", "trashedDateText"}));
+    EXPECT_EQ(voicemails[0]["isDeleted"], 1);
+    EXPECT_EQ(voicemails[0]["contactName"], "") << "a caller the address book lacks";
+    EXPECT_EQ(voicemails[1]["contactName"], "Mum");
+    EXPECT_EQ(voicemails[2]["contactName"], "Ben Carter");
+    EXPECT_TRUE(voicemails[1]["duration"].is_number_integer());
+    for (const json& voicemail : voicemails) {
+        EXPECT_EQ(readFile(voicemail["audioPath"].get<std::string>()).substr(0, 6), "#!AMR\n");
+    }
+    const json& memos = categories["Voice Memos"];
+    ASSERT_EQ(memos.size(), 2u);
+    EXPECT_EQ(memos[0]["title"], "Shopping list");
+    EXPECT_EQ(memos[0]["deletedSource"], "recently-deleted");
+    for (const json& memo : memos) {
+        EXPECT_EQ(readFile(memo["audioPath"].get<std::string>()).substr(4, 4), "ftyp");
+    }
+
+    const json& events = categories["Calendar"];
+    ASSERT_EQ(events.size(), 4u);
+    std::set<std::string> calendars;
+    for (const json& event : events) {
+        calendars.insert(event["calendarName"].get<std::string>());
+        if (event["title"] == "Running club") {
+            EXPECT_EQ(event["recurrence"]["frequency"], "WEEKLY");
+        } else {
+            EXPECT_TRUE(event["recurrence"].is_null()) << event["title"];
+        }
+        if (event["title"] == "Project kickoff") {
+            EXPECT_EQ(event["attendees"].size(), 2u);
+            EXPECT_EQ(event["organizer"], "Ben Carter");
+            EXPECT_FALSE(event["notes"].get<std::string>().empty());
+        }
+        if (event["title"] == "Spring holiday") {
+            EXPECT_EQ(event["allDay"], true);
+        }
+    }
+    EXPECT_EQ(calendars, (std::set<std::string> {"Home", "Work"}));
+    const json& reminders = categories["Reminders"];
+    ASSERT_EQ(reminders.size(), 3u);
+    EXPECT_EQ(std::count_if(reminders.begin(), reminders.end(),
+                            [](const json& item) { return item["completed"] == true; }),
+              1);
+
+    const json& safari = categories["Safari Bookmark"];
+    EXPECT_EQ(keysOf(safari), (std::set<std::string> {"bookmarks", "history"}));
+    EXPECT_EQ(safari["bookmarks"].size(), 4u);
+    EXPECT_EQ(std::count_if(safari["bookmarks"].begin(), safari["bookmarks"].end(),
+                            [](const json& item) { return item["readingList"] == true; }),
+              1);
+    ASSERT_EQ(safari["history"].size(), 3u);
+    EXPECT_EQ(keysOf(safari["history"][0]),
+              (std::set<std::string> {"isDeleted", "lastVisitText", "title", "url", "visitCount"}));
+    EXPECT_EQ(safari["history"][0]["visitCount"], 3) << "the latest visit first";
+
+    std::set<std::string> documents;
+    for (const json& document : categories["App Document"]) {
+        EXPECT_EQ(document["appName"], "example.Reader");
+        documents.insert(document["name"].get<std::string>());
+    }
+    EXPECT_EQ(documents, (std::set<std::string> {"Packing list.txt", "Welcome.pdf"}));
+
+    // The table's columns stay aligned with the longer names.
+    const ProcessResult table = cli({"scan", backup.folder()});
+    ASSERT_EQ(table.exitStatus, 0);
+    std::istringstream lines(table.standardOutput);
+    std::string header;
+    std::getline(lines, header);
+    std::map<std::string, std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() == header.size()) {
+            rows[line.substr(0, 22)] = line;
+        }
+    }
+    for (const char* name :
+         {"Voicemail", "Reminders", "Calendar", "Voice Memos", "Safari Bookmark", "App Document"}) {
+        std::string padded = name;
+        padded.resize(22, ' ');
+        ASSERT_TRUE(rows.contains(padded)) << name << "\n" << table.standardOutput;
+    }
+    EXPECT_EQ(rows["Voicemail             "].substr(22, 9), "        3");
+    EXPECT_EQ(rows["Safari Bookmark       "].substr(22, 9), "        7") << "bookmarks and history";
 }
 
 TEST_F(CliScanTest, ACurrentPhonesMediaAreFound)
@@ -450,9 +561,12 @@ TEST_F(CliScanTest, WhatCouldNotBeReadIsSaidNotHidden)
         backup.addFile("HomeDomain", "Library/Filler/" + std::to_string(index) + std::string(120, 'f'), "x");
     }
     backup.write();
-    // The last page of the manifest damaged, and the messages database a link out of the backup.
+    // The page of the manifest that holds the last rows damaged, and the messages database a link
+    // out of the backup.
     std::string manifest = readFile(backup.folder() + "/Manifest.db");
-    const std::size_t lastPage = (manifest.size() / 4096 - 1) * 4096;
+    const std::size_t lastRows = manifest.rfind("Library/Filler/399");
+    ASSERT_NE(lastRows, std::string::npos);
+    const std::size_t lastPage = lastRows / 4096 * 4096;
     std::fill_n(manifest.begin() + static_cast<std::ptrdiff_t>(lastPage), 16, '\x42');
     writeFile(backup.folder() + "/Manifest.db", manifest);
     const std::string sms = backup.storedPath(storedFileId("HomeDomain", "Library/SMS/sms.db"));

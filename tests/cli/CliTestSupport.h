@@ -61,17 +61,18 @@ inline std::string reprinted(const std::string& output)
     return nlohmann::json::parse(output).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// The failure rows of a recover report that are not attachments the backup lacks: the demo
-// backups hold conversations with such attachments, each a failure row of its own
-// (".../attachments/NAME: No such file or directory").
+// The failure rows of a recover report that are not files the backup lacks: the demo backups
+// hold conversations with such attachments, and a demo without its media lacks the recordings
+// of its voicemails and memos, each a failure row of its own ("Not in the backup.").
 inline std::vector<std::string> failuresBesideMissingAttachments(const nlohmann::json& report)
 {
     std::vector<std::string> others;
     for (const nlohmann::json& row : report["rows"]) {
         const std::string path = row["path"];
+        const bool missingRecording = path.ends_with(".amr") || path.ends_with(".m4a");
         if (row["status"] != "Success" &&
-            (path.find("/attachments/") == std::string::npos ||
-             row["status"] != "No such file or directory")) {
+            ((path.find("/attachments/") == std::string::npos && !missingRecording) ||
+             row["status"] != "Not in the backup.")) {
             others.push_back(path);
         }
     }

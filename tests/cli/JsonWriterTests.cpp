@@ -290,6 +290,106 @@ json categoriesTree(const ScanResults& results)
                          {"body", note.body},
                          {"isDeleted", note.isDeleted}});
     }
+    const auto withSource = [](json object, const auto& record) {
+        if (record.isDeleted != 0 && record.deletedSource != DeletedSource::None) {
+            object["deletedSource"] = deletedSourceName(record.deletedSource);
+        }
+        return object;
+    };
+    json voicemails = json::array();
+    for (const VoicemailRecord& voicemail : results.voicemails) {
+        voicemails.push_back(withSource({{"rowId", voicemail.rowId},
+                                         {"dateText", voicemail.dateText},
+                                         {"sender", voicemail.sender},
+                                         {"callbackNumber", voicemail.callbackNumber},
+                                         {"contactName", voicemail.contactName},
+                                         {"duration", voicemail.duration},
+                                         {"trashedDateText", voicemail.trashedDateText},
+                                         {"flags", voicemail.flags},
+                                         {"audioFileName", voicemail.audioFileName},
+                                         {"audioPath", voicemail.audioPath},
+                                         {"isDeleted", voicemail.isDeleted}},
+                                        voicemail));
+    }
+    json reminders = json::array();
+    for (const ReminderRecord& reminder : results.reminders) {
+        reminders.push_back(withSource({{"title", reminder.title},
+                                        {"notes", reminder.notes},
+                                        {"dueText", reminder.dueText},
+                                        {"dueAllDay", reminder.dueAllDay},
+                                        {"completed", reminder.completed},
+                                        {"completedText", reminder.completedText},
+                                        {"createdText", reminder.createdText},
+                                        {"listName", reminder.listName},
+                                        {"priority", reminder.priority},
+                                        {"flagged", reminder.flagged},
+                                        {"isDeleted", reminder.isDeleted}},
+                                       reminder));
+    }
+    json events = json::array();
+    for (const CalendarEventRecord& event : results.calendarEvents) {
+        json attendees = json::array();
+        for (const CalendarAttendee& attendee : event.attendees) {
+            attendees.push_back(
+                {{"name", attendee.name}, {"address", attendee.address}, {"status", attendee.status}});
+        }
+        const CalendarRecurrence& rule = event.recurrence;
+        const json recurrence = rule.frequency.empty() ? json(nullptr)
+                                                       : json {{"frequency", rule.frequency},
+                                                               {"interval", rule.interval},
+                                                               {"count", rule.count},
+                                                               {"untilText", rule.untilText},
+                                                               {"specifier", rule.specifier}};
+        events.push_back(withSource({{"rowId", event.rowId},
+                                     {"title", event.title},
+                                     {"notes", event.notes},
+                                     {"location", event.location},
+                                     {"locationAddress", event.locationAddress},
+                                     {"startText", event.startText},
+                                     {"endText", event.endText},
+                                     {"startTimeZone", event.startTimeZone},
+                                     {"endTimeZone", event.endTimeZone},
+                                     {"floating", event.floating},
+                                     {"allDay", event.allDay},
+                                     {"calendarName", event.calendarName},
+                                     {"url", event.url},
+                                     {"organizer", event.organizer},
+                                     {"attendees", attendees},
+                                     {"recurrence", recurrence},
+                                     {"createdText", event.createdText},
+                                     {"modifiedText", event.modifiedText},
+                                     {"isDeleted", event.isDeleted}},
+                                    event));
+    }
+    json memos = json::array();
+    for (const VoiceMemoRecord& memo : results.voiceMemos) {
+        memos.push_back(withSource({{"title", memo.title},
+                                    {"dateText", memo.dateText},
+                                    {"duration", memo.duration},
+                                    {"fileName", memo.fileName},
+                                    {"audioPath", memo.audioPath},
+                                    {"deletedDateText", memo.deletedDateText},
+                                    {"isDeleted", memo.isDeleted}},
+                                   memo));
+    }
+    json bookmarks = json::array();
+    for (const SafariBookmarkRecord& bookmark : results.safariBookmarks) {
+        bookmarks.push_back(withSource({{"title", bookmark.title},
+                                        {"url", bookmark.url},
+                                        {"folderPath", bookmark.folderPath},
+                                        {"readingList", bookmark.readingList},
+                                        {"isDeleted", bookmark.isDeleted}},
+                                       bookmark));
+    }
+    json history = json::array();
+    for (const SafariHistoryRecord& visit : results.safariHistory) {
+        history.push_back(withSource({{"url", visit.url},
+                                      {"title", visit.title},
+                                      {"lastVisitText", visit.lastVisitText},
+                                      {"visitCount", visit.visitCount},
+                                      {"isDeleted", visit.isDeleted}},
+                                     visit));
+    }
     return {{"Camera Roll", cameraRoll(results.cameraRoll)},
             {"Photo Stream", media(results.photoStream)},
             {"App Photos", media(results.appPhotos)},
@@ -300,7 +400,13 @@ json categoriesTree(const ScanResults& results)
             {"Call History", calls},
             {"Notes", notes},
             {"WhatsApp", whatsApp},
-            {"WhatsApp Attachments", media(results.whatsAppAttachments)}};
+            {"WhatsApp Attachments", media(results.whatsAppAttachments)},
+            {"Voicemail", voicemails},
+            {"Reminders", reminders},
+            {"Calendar", events},
+            {"Voice Memos", memos},
+            {"Safari Bookmark", {{"bookmarks", bookmarks}, {"history", history}}},
+            {"App Document", media(results.appDocuments)}};
 }
 
 // Every field of every category holds a tricky text in turn; numbers run to their limits.
@@ -382,6 +488,48 @@ ScanResults trickyResults()
                      {1, 0, 0, text(), text(), text()},
                      {0, 0, 0, text(), text(), text(), CallDirection::Incoming}};
     results.notes = {{0, text(), text(), text()}, {1, text(), text(), text()}};
+    results.voicemails.resize(2);
+    for (VoicemailRecord& voicemail : results.voicemails) {
+        voicemail.rowId = std::numeric_limits<std::int64_t>::max();
+        for (std::string* field :
+             {&voicemail.dateText, &voicemail.sender, &voicemail.callbackNumber, &voicemail.contactName,
+              &voicemail.trashedDateText, &voicemail.audioFileName, &voicemail.audioPath}) {
+            *field = text();
+        }
+    }
+    results.voicemails[0].duration = unknownDuration;
+    results.voicemails[1].isDeleted = 1;
+    results.voicemails[1].deletedSource = DeletedSource::Trash;
+    results.reminders.resize(2);
+    for (ReminderRecord& reminder : results.reminders) {
+        for (std::string* field : {&reminder.title, &reminder.notes, &reminder.dueText,
+                                   &reminder.completedText, &reminder.createdText, &reminder.listName}) {
+            *field = text();
+        }
+    }
+    results.reminders[1] = {1,      text(), text(), text(), true, true,
+                            text(), text(), text(), 9,      true, DeletedSource::Trash};
+    CalendarEventRecord event;
+    for (std::string* field :
+         {&event.title, &event.notes, &event.location, &event.locationAddress, &event.startText,
+          &event.endText, &event.startTimeZone, &event.endTimeZone, &event.calendarName, &event.url,
+          &event.organizer, &event.createdText, &event.modifiedText}) {
+        *field = text();
+    }
+    event.rowId = -1;
+    event.attendees = {{text(), text(), 2}, {"", "", 0}};
+    results.calendarEvents = {event};
+    event.recurrence = {"WEEKLY", 2, 10, text(), text()};
+    event.allDay = true;
+    event.floating = true;
+    results.calendarEvents.push_back(event);
+    results.voiceMemos = {
+        {0, text(), text(), 12, text(), text(), ""},
+        {1, text(), text(), unknownDuration, "", "", text(), DeletedSource::RecentlyDeleted}};
+    results.safariBookmarks = {{0, text(), text(), text(), true},
+                               {1, text(), text(), "", false, DeletedSource::Trash}};
+    results.safariHistory = {{0, text(), text(), text(), std::numeric_limits<std::int64_t>::max()}};
+    results.appDocuments = {{largeSize, text(), text(), text()}};
     return results;
 }
 
