@@ -3,6 +3,7 @@
 
 #include "app/CMessageBox.h"
 #include "app/LanguageSettings.h"
+#include "app/ListWords.h"
 #include "app/MessageFormat.h"
 #include "app/NumberedPrint.h"
 #include "app/PrintAttachments.h"
@@ -70,7 +71,6 @@ PrintLabels printLabelsOf(const LanguageSettings& texts)
         {&PrintLabels::notInBackup, "LblNotInBackup"},
         {&PrintLabels::byte, "WordByte"},
         {&PrintLabels::bytes, "WordBytes"},
-        {&PrintLabels::decimalMark, "DecimalMark"},
         {&PrintLabels::status, "LblStatus"},
         {&PrintLabels::start, "LblStart"},
         {&PrintLabels::end, "LblEnd"},
@@ -91,6 +91,7 @@ PrintLabels printLabelsOf(const LanguageSettings& texts)
     for (const auto& [field, key] : lines) {
         take(labels.*field, page.text(key));
     }
+    labels.decimalMark = std::string(1, decimalMarkOf(texts));
     CallWords& words = labels.callWords;
     const std::pair<std::string*, const char*> callWords[] = {
         {&words.outgoing, "MSG1501"},     {&words.incoming, "MSG1502"},   {&words.missed, "MSG1503"},
