@@ -7,6 +7,7 @@
 #include "store/ScanRun.h"
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/BackupBuilder.h"
+#include "tests/fixtures/LoggedDatabase.h"
 #include "tests/fixtures/OrganizerDatabases.h"
 #include "tests/fixtures/SqliteWriter.h"
 #include "tests/fixtures/TempFolder.h"
@@ -307,6 +308,37 @@ TEST_F(CategoryStepsTest, RemindersComeFromEveryStoreOrElseFromTheCalendar)
     EXPECT_EQ(olderRun->categoryResult(ItemKind::Reminders), 0);
     ASSERT_EQ(olderRun->results().reminders.size(), 1u);
     EXPECT_EQ(olderRun->results().reminders[0].title, "Old task");
+}
+
+// A phone keeps its newest rows in the write-ahead log until SQLite checkpoints it.
+TEST_F(CategoryStepsTest, RowsThatLiveOnlyInTheLogAreRead)
+{
+    const auto write = [this](const std::string& name, int events) {
+        SqliteWriter writer(temp / name);
+        createCalendarSchema(writer, CalendarSchema::Ios11);
+        for (int row = 1; row <= events; ++row) {
+            writer.insert("CalendarItem",
+                          {{"ROWID", std::int64_t {row}},
+                           {"summary", "Event " + std::to_string(row)},
+                           {"start_date", someDay + row * 3600},
+                           {"start_tz", "UTC"},
+                           {"end_date", someDay + row * 3600 + 600},
+                           {"entity_type", std::int64_t {2}}});
+        }
+        writer.commit();
+    };
+    write("before.db", 1);
+    write("after.db", 2);
+    const LoggedDatabase logged = loggedDatabase(temp / "before.db", temp / "after.db");
+    BackupBuilder backup(temp / "root/logged", ManifestFormat::Database);
+    backup.addFile("HomeDomain", "Library/Calendar/Calendar.sqlitedb", logged.database);
+    backup.addFile("HomeDomain", "Library/Calendar/Calendar.sqlitedb-wal", logged.log);
+    backup.write();
+
+    auto run = scan(backup.folder());
+    EXPECT_EQ(run->categoryResult(ItemKind::Calendar), 0);
+    ASSERT_EQ(run->results().calendarEvents.size(), 2u);
+    EXPECT_EQ(run->results().calendarEvents[0].title, "Event 2") << "the newest, from the log";
 }
 
 TEST_F(CategoryStepsTest, SafariReadsBothDatabasesAndTheOlderHistoryList)
