@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace lumidex {
 
@@ -26,16 +27,24 @@ constexpr int maximumSalvageRounds = 1000;
 void appendEntry(std::vector<ManifestEntry>& entries, const char* fileId, const char* domain,
                  const char* relativePath)
 {
-    if (!fileId || !isFileId(fileId)) {
+    if (!fileId) {
         return;
     }
-    ManifestEntry entry;
-    entry.fileId = fileId;
-    entry.domainPath = domain ? domain : "";
-    if (relativePath) {
-        entry.domainPath.append(1, '-').append(relativePath);
+    const std::string_view id(fileId);
+    if (!isFileId(id)) {
+        return;
     }
-    entries.push_back(std::move(entry));
+    // Each text made at its full length at once: this runs for every file of the backup.
+    const std::string_view domainText = domain ? std::string_view(domain) : std::string_view();
+    const std::string_view pathText = relativePath ? std::string_view(relativePath) : std::string_view();
+    ManifestEntry& entry = entries.emplace_back();
+    entry.fileId = id;
+    entry.domainPath.reserve(domainText.size() + (relativePath ? 1 + pathText.size() : 0));
+    entry.domainPath = domainText;
+    if (relativePath) {
+        entry.domainPath += '-';
+        entry.domainPath += pathText;
+    }
 }
 
 std::int64_t rowidOf(const char* text)

@@ -4,6 +4,9 @@
 
 #include <openssl/sha.h>
 
+#include <array>
+#include <string_view>
+
 namespace lumidex {
 
 std::string sha1Hex(std::string_view text)
@@ -21,7 +24,23 @@ std::string sha1Hex(std::string_view text)
 
 bool isFileId(std::string_view text)
 {
-    return text.size() == 2 * SHA_DIGEST_LENGTH && text.find_first_not_of("0123456789abcdef") == text.npos;
+    if (text.size() != 2 * SHA_DIGEST_LENGTH) {
+        return false;
+    }
+    // A table and no early exit: digits and letters come in random order in every row of a
+    // manifest, and a branch per character would be mispredicted half the time.
+    static constexpr std::array<bool, 256> isDigit = [] {
+        std::array<bool, 256> table {};
+        for (char digit : std::string_view("0123456789abcdef")) {
+            table[static_cast<unsigned char>(digit)] = true;
+        }
+        return table;
+    }();
+    bool digits = true;
+    for (const char character : text) {
+        digits &= isDigit[static_cast<unsigned char>(character)];
+    }
+    return digits;
 }
 
 } // namespace lumidex
