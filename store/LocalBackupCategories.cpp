@@ -74,30 +74,37 @@ void append(std::vector<Record>& records, std::vector<Record>& more)
 
 std::optional<std::int32_t> CLocalBuckupRecovery::readCategoryDatabase(ItemKind kind,
                                                                        const BackupLocation& location,
-                                                                       const DatabaseRead& read)
+                                                                       const DatabaseRead& read,
+                                                                       ReadingOwner owner)
 {
     const ManifestEntry* entry = findManifestEntry(m_reader->manifest(), location);
-    return entry ? readCategoryDatabase(kind, *entry, location, read) : std::nullopt;
+    return entry ? readCategoryDatabase(kind, *entry, location, read, owner) : std::nullopt;
 }
 
 std::optional<std::int32_t> CLocalBuckupRecovery::readCategoryDatabase(ItemKind kind,
                                                                        const ManifestEntry& entry,
                                                                        const BackupLocation& location,
-                                                                       const DatabaseRead& read)
+                                                                       const DatabaseRead& read,
+                                                                       ReadingOwner owner)
 {
     const StoredFiles files = storedFiles();
     if (!files.holds(entry.fileId)) {
         return std::nullopt;
     }
+    const bool noted = owner == ReadingOwner::ThisCategory;
     const std::string fileName = backupFileNameOf(location);
     const std::string path = files.reachablePathOf(entry.fileId);
     std::int32_t result = ELOOP; // its folder is a link out of the backup
     if (!path.empty()) {
         const DatabaseWithLog database = withLog(path, entry.domainPath);
-        noteLogReading(kind, fileName, database);
+        if (noted) {
+            noteLogReading(kind, fileName, database);
+        }
         result = read(database.path());
     }
-    m_readings.push_back({kind, fileName, result});
+    if (noted) {
+        m_readings.push_back({kind, fileName, result});
+    }
     return result;
 }
 
@@ -150,10 +157,12 @@ std::int32_t CLocalBuckupRecovery::scanReminders(std::vector<ReminderRecord>& re
             return read;
         }
     }
-    // Before the reminder stores, iOS kept reminders among the calendar's items.
+    // Before the reminder stores, iOS kept reminders among the calendar's items. The calendar
+    // step names the database when it cannot be read.
     if (stores.empty()) {
-        read =
-            readCategoryDatabase(ItemKind::Reminders, calendarDatabase, readInto).value_or(result::Success);
+        read = readCategoryDatabase(ItemKind::Reminders, calendarDatabase, readInto,
+                                    ReadingOwner::AnotherCategory)
+                   .value_or(result::Success);
     }
     return endStep(read);
 }

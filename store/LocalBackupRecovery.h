@@ -82,14 +82,21 @@ private:
     DatabaseWithLog withLog(const StoredFiles& files, WellKnownDatabase database) const;
     void noteLogReading(ItemKind kind, std::string_view fileName, const DatabaseWithLog& database);
     // Reads the database that the manifest names at `location` (or by `entry`), with its log, and
-    // keeps how the reading ended; nothing when the manifest does not name it or the backup lacks
-    // its stored file.
+    // keeps how the reading ended, unless another category owns the database and keeps it (a
+    // database two categories read is listed once); nothing when the manifest does not name it or
+    // the backup lacks its stored file.
     using DatabaseRead = std::function<std::int32_t(const std::string& path)>;
+    enum class ReadingOwner
+    {
+        ThisCategory,
+        AnotherCategory
+    };
     std::optional<std::int32_t> readCategoryDatabase(ItemKind kind, const BackupLocation& location,
-                                                     const DatabaseRead& read);
+                                                     const DatabaseRead& read,
+                                                     ReadingOwner owner = ReadingOwner::ThisCategory);
     std::optional<std::int32_t> readCategoryDatabase(ItemKind kind, const ManifestEntry& entry,
-                                                     const BackupLocation& location,
-                                                     const DatabaseRead& read);
+                                                     const BackupLocation& location, const DatabaseRead& read,
+                                                     ReadingOwner owner = ReadingOwner::ThisCategory);
     // The stored file of `name` in the folder; empty when the manifest names none or the backup
     // lacks it.
     std::string storedFileOf(const ManifestFolder& folder, std::string_view name) const;

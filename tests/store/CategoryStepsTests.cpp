@@ -235,13 +235,13 @@ TEST_F(CategoryStepsTest, DamagedDatabasesAreUnreadAndTheOtherCategoriesStillRea
     EXPECT_EQ(run->categoryResult(ItemKind::SafariBookmark), result::Missing) << "the list did not parse";
     EXPECT_EQ(run->results().safariBookmarks.size(), 1u) << "the bookmarks were read all the same";
 
+    // The calendar, read by the reminders too, is named once, by the category it belongs to.
     std::vector<std::string> unread;
     for (const DatabaseReading& reading : run->unreadDatabases()) {
         unread.push_back(std::string(itemKindName(reading.kind)) + " " + reading.file);
     }
     EXPECT_EQ(unread,
               (std::vector<std::string> {"Voicemail HomeDomain/Library/Voicemail/voicemail.db",
-                                         "Reminders HomeDomain/Library/Calendar/Calendar.sqlitedb",
                                          "Calendar HomeDomain/Library/Calendar/Calendar.sqlitedb",
                                          "Safari Bookmark HomeDomain/Library/Safari/History.plist"}));
 }
