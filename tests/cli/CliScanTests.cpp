@@ -234,7 +234,7 @@ TEST_F(CliScanTest, TheNewerCategoriesOfTheDemoWithTheirRecordingsAndFields)
             EXPECT_EQ(event["allDay"], true);
         }
     }
-    EXPECT_EQ(calendars, (std::set<std::string> {"Home", "Work"}));
+    EXPECT_EQ(calendars, (std::set<std::string> {"Family", "Work"}));
     const json& reminders = categories["Reminders"];
     ASSERT_EQ(reminders.size(), 3u);
     EXPECT_EQ(std::count_if(reminders.begin(), reminders.end(),
