@@ -19,6 +19,8 @@
 #include "records/TypedStreamText.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ std::size_t textLength(const char* value)
     return length;
 }
 
+// The messages as they are read, before they go to their conversations: in blocks, so that
+// hundreds of thousands of records are never moved to a larger array while they are read.
+using MessageList = std::deque<MessageRecord>;
+
 // What every row of one reading shares: the statement's columns, the attachments by message,
 // and the local dates of the hours met so far.
 struct MessageRows
@@ -54,7 +60,7 @@ struct MessageRows
     LocalDateTexts dates {};
 };
 
-int appendMessageRow(std::vector<MessageRecord>& messages, MessageRows& rows, int columnCount, char** values)
+int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, char** values)
 {
     const MessageQuery& query = rows.query;
     const AttachmentsByMessage& attachments = rows.attachments;
@@ -134,14 +140,13 @@ int appendMessageRow(std::vector<MessageRecord>& messages, MessageRows& rows, in
 // Adds the messages kept in "Recently Deleted" to `messages`, marked deleted; one that is also
 // among the live messages (linked to a chat as well) is not added twice. Returns 0 when the
 // database has no such keeping, else the statement's result (its rows before a failure kept).
-std::int32_t readRecentlyDeleted(BackupDatabase& database, MessageRows& rows,
-                                 std::vector<MessageRecord>& messages)
+std::int32_t readRecentlyDeleted(BackupDatabase& database, MessageRows& rows, MessageList& messages)
 {
     const std::string statement = recentlyDeletedStatement(database, rows.query);
     if (statement.empty()) {
         return result::Success;
     }
-    std::vector<MessageRecord> kept;
+    MessageList kept;
     const std::int32_t read =
         statementResult(database.exec(statement, [&](int columnCount, char** values, char**) {
             return appendMessageRow(kept, rows, columnCount, values);
@@ -171,8 +176,7 @@ std::int32_t readRecentlyDeleted(BackupDatabase& database, MessageRows& rows,
 }
 
 // Gives every message of a group chat the group's name, made once per group.
-void nameGroupMessages(std::vector<MessageRecord>& messages, const GroupChats& groups,
-                       ContactNameMatcher& matcher)
+void nameGroupMessages(MessageList& messages, const GroupChats& groups, ContactNameMatcher& matcher)
 {
     if (groups.chats.empty()) {
         return;
@@ -218,7 +222,7 @@ std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
 // The positions of the messages in ascending date text order (case-insensitive, not stable).
 // Every date text the readers make is a number in disguise: sorting those numbers compares each
 // pair exactly as the text order does, so the order comes out the same, ties included.
-std::vector<std::size_t> dateOrder(const std::vector<MessageRecord>& messages)
+std::vector<std::size_t> dateOrder(const MessageList& messages)
 {
     struct KeyedPosition
     {
@@ -252,7 +256,7 @@ std::vector<std::size_t> dateOrder(const std::vector<MessageRecord>& messages)
 
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
 // conversation: its handle's, or its group chat's.
-void groupByConversation(std::vector<MessageRecord>& messages, ConversationMap& conversations)
+void groupByConversation(MessageList& messages, ConversationMap& conversations)
 {
     const std::vector<std::size_t> order = dateOrder(messages);
     std::unordered_map<std::int32_t, std::size_t> counts;
@@ -280,7 +284,7 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     // reached limit): it outlives the reports' answers, so that messages that could not be read
     // are never reported as read.
     std::int32_t messagesFault = result::Success;
-    std::vector<MessageRecord> messages;
+    MessageList messages;
     std::vector<ContactRecord> contacts;
     MessageQuery query;
     AttachmentsByMessage attachments;
@@ -292,12 +296,15 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         messagesFault = opened;
     } else {
         refreshLocalTimeZone();
-        std::vector<MessageRecord> delivered;
+        MessageList delivered;
         MessageRows rows {query, attachments};
         const bool addressTable = hasAddressMessageTable(messagesDatabase);
         std::int32_t queried = 0;
         if (addressTable) {
-            queried = readAddressMessages(messagesDatabase, delivered);
+            std::vector<MessageRecord> addressed;
+            queried = readAddressMessages(messagesDatabase, addressed);
+            delivered.assign(std::make_move_iterator(addressed.begin()),
+                             std::make_move_iterator(addressed.end()));
         } else {
             // Attachments that cannot be read leave the messages to read, their texts at least.
             const std::int32_t attached = readSmsAttachments(messagesDatabase, locateAttachment, attachments);

@@ -52,17 +52,20 @@ std::int32_t readMessageRowIdGaps(const std::string& path, MessageRowIdGaps& gap
 
 DeletedMessageCount countDeletedMessages(const MessageRowIdGaps& gaps, const ConversationMap& conversations)
 {
-    std::unordered_set<std::int32_t> live;
+    // The messages found outside the table are few next to those in it: they are gathered first,
+    // and only they are looked for among the others.
     std::unordered_set<std::int32_t> recovered;
     std::int64_t withoutRowId = 0;
+    const auto foundOutside = [](const MessageRecord& message) {
+        return message.isDeleted != 0 && message.deletedSource != DeletedSource::RecentlyDeleted &&
+            message.deletedSource != DeletedSource::None;
+    };
     for (const auto& [key, messages] : conversations) {
         for (const MessageRecord& message : messages) {
-            const bool foundOutside = message.isDeleted != 0 &&
-                message.deletedSource != DeletedSource::RecentlyDeleted &&
-                message.deletedSource != DeletedSource::None;
-            if (!foundOutside) {
-                live.insert(message.rowId);
-            } else if (message.rowId == 0) {
+            if (!foundOutside(message)) {
+                continue;
+            }
+            if (message.rowId == 0) {
                 ++withoutRowId;
             } else if (message.rowId >= 1 && message.rowId <= gaps.highest) {
                 recovered.insert(message.rowId);
@@ -70,7 +73,16 @@ DeletedMessageCount countDeletedMessages(const MessageRowIdGaps& gaps, const Con
         }
     }
     // An older copy of a message that is still in the table fills no gap.
-    std::erase_if(recovered, [&live](std::int32_t rowId) { return live.contains(rowId); });
+    for (const auto& [key, messages] : conversations) {
+        for (const MessageRecord& message : messages) {
+            if (recovered.empty()) {
+                break;
+            }
+            if (!foundOutside(message)) {
+                recovered.erase(message.rowId);
+            }
+        }
+    }
     DeletedMessageCount count;
     count.deleted = std::max<std::int64_t>(gaps.missing, 0);
     count.recovered = std::min(static_cast<std::int64_t>(recovered.size()) + withoutRowId, count.deleted);
