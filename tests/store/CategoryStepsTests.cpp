@@ -310,6 +310,38 @@ TEST_F(CategoryStepsTest, RemindersComeFromEveryStoreOrElseFromTheCalendar)
     EXPECT_EQ(olderRun->results().reminders[0].title, "Old task");
 }
 
+// The newer steps take no points of the bar but still report: a stop during one ends the scan there.
+TEST_F(CategoryStepsTest, AStopDuringTheNewerStepsIsHeard)
+{
+    BackupBuilder backup(temp / "root/stopped", ManifestFormat::Database);
+    // No reminder database: only the step's own report can hear the stop.
+    addDatabase(backup, "HomeDomain", "Library/Voicemail/voicemail.db", writeVoicemails);
+    backup.write();
+    BackupSummary summary;
+    ASSERT_EQ(reader.readBackupSummary(summary, backup.folder()), 0);
+    reader.setCurrentBackup(summary);
+    auto source = std::make_unique<CLocalBuckupRecovery>();
+    source->attach(&reader);
+    ScanRun* self = nullptr;
+    std::vector<std::int32_t> reported;
+    ScanEvents events;
+    events.reported = [&reported](std::int32_t value) { reported.push_back(value); };
+    events.stepFinished = [&self](ScanStep step, const std::vector<ItemKind>&) {
+        if (step == ScanStep::Voicemail) {
+            self->stop();
+        }
+    };
+    ScanRun run(std::move(source), "", std::move(events));
+    self = &run;
+    run.start();
+    run.waitUntilFinished();
+    EXPECT_EQ(run.result(), result::Stopped);
+    EXPECT_EQ(run.results().voicemails.size(), 3u);
+    EXPECT_EQ(run.categoryResult(ItemKind::Reminders), result::Stopped);
+    EXPECT_FALSE(run.categoryResult(ItemKind::Calendar).has_value()) << "the steps after it never ran";
+    EXPECT_EQ(reported.back(), 98) << "the newer steps add nothing to the bar's points";
+}
+
 // A phone keeps its newest rows in the write-ahead log until SQLite checkpoints it.
 TEST_F(CategoryStepsTest, RowsThatLiveOnlyInTheLogAreRead)
 {
