@@ -1,5 +1,5 @@
 // lumidex-cli scan of a large benchmark backup, printing its table against printing --json: the
-// time and peak memory of each run of the program, and the ratios (targets: --json within 1.5
+// time and peak memory of each run of the program, and the ratios (targets: --json within 1.2
 // times the table's CPU time and 1.2 times its peak memory). The output goes to a file, as a
 // script would keep it.
 //
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     printFigures("scan", table);
     printFigures("scan --json", json);
     std::printf(
-        "  --json / table: cpu %.2f (target at most 1.5), wall %.2f, peak memory %.2f (target at most "
+        "  --json / table: cpu %.2f (target at most 1.2), wall %.2f, peak memory %.2f (target at most "
         "1.2)\n",
         json.cpuSeconds / table.cpuSeconds, json.wallSeconds / table.wallSeconds,
         json.peakMiB / table.peakMiB);

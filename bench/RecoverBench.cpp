@@ -317,7 +317,8 @@ int main(int argc, char** argv)
     }
     tickOnly(scan, {ItemKind::Messages});
     const double conversations = timedRecover(scan, output + "/messages", summary.displayName, counts);
-    std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s, %.0f messages/s\n",
+    std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s (target at least "
+                "2000), %.0f messages/s\n",
                 results.messages.size(), messages, conversations * 1000,
                 results.messages.size() / conversations, messages / conversations);
     fs::remove_all(output + "/messages");

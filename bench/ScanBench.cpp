@@ -1,7 +1,8 @@
 // A full scan of a large benchmark backup (mkbackup --files 200000 --media 30000 --messages ...),
 // timed step by step, against the least any scan of it must do: reading 512 bytes of every file
 // that a media walk tests, and the sqlite3 shell running the readers' statements. Prints the
-// figures; the target is a scan within 1.5 times that sum and below 1 GiB of memory.
+// figures; the target is a scan within 1.2 times that sum and below 1 GiB of memory. The same
+// comparison of whole processes, with exactly the statements the scan runs, is bench/scan-floor.
 //
 //   scan_bench BACKUP_FOLDER
 #include "bench/BenchSupport.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
                 shell < 0 ? " (the shell could not run)" : "");
     if (shell > 0) {
         const double least = readCpu + shell;
-        std::printf("scan cpu / (reads + shell) cpu = %.2f (target at most 1.5)\n", scanCpu / least);
+        std::printf("scan cpu / (reads + shell) cpu = %.2f (target at most 1.2)\n", scanCpu / least);
     }
     std::printf("peak memory target: below 1024 MiB: %s\n", peak < 1024 ? "met" : "MISSED");
     return 0;

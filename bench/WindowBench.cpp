@@ -3,7 +3,7 @@
 // during the scan, the time from choosing each category to its list painted, a repaint of the
 // largest list scrolled to its middle against one of a short list, sorting the largest list by
 // each of its columns, and the peak memory against lumidex-cli scan of the same backup. Targets:
-// no stall above 50 ms, every list within 200 ms, a repaint that does not grow with the list, a
+// no stall above 50 ms, every list within 100 ms, a repaint that does not grow with the list, a
 // sort within 150 ms, and at most 1.5 times the command line's memory.
 //
 //   window_bench BACKUP_FOLDER
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("slowest category switch: %.1f ms (target <= 200)\n", slowest);
+    std::printf("slowest category switch: %.1f ms (target <= 100)\n", slowest);
 
     if (largest != nullptr && smallest != nullptr) {
         tree->selectNode(smallest);
