@@ -26,6 +26,11 @@ constexpr int deepestFolder = 64;
 
 // The title of the Reading List's folder.
 constexpr std::string_view readingListFolder = "com.apple.ReadingList";
+// The top folders' stored titles: Safari shows the bar as "Favorites" and the menu's bookmarks at
+// the top of its bookmarks.
+constexpr std::string_view favoritesFolder = "BookmarksBar";
+const std::string favoritesTitle = "Favorites";
+constexpr std::string_view menuFolder = "BookmarksMenu";
 
 std::int32_t missingTable()
 {
@@ -111,9 +116,13 @@ SafariBookmarkRecord bookmarkOf(const BookmarkTree& tree, const BookmarkRow& row
         }
         const BookmarkRow& folder = found->second;
         deleted = deleted || folder.deleted;
+        const bool topFolder = folder.parent && tree.rows.find(*folder.parent) != tree.rows.end() &&
+            !tree.rows.find(*folder.parent)->second.parent;
         if (folder.title == readingListFolder) {
             bookmark.readingList = true;
-        } else if (folder.parent) {
+        } else if (topFolder && folder.title == favoritesFolder) {
+            folders.push_back(&favoritesTitle);
+        } else if (folder.parent && !(topFolder && folder.title == menuFolder)) {
             folders.push_back(&folder.title);
         }
         parent = folder.parent;

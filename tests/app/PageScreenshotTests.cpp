@@ -186,6 +186,19 @@ TEST_P(PageScreenshots, EveryItemListLayoutOnTheDemoBackup)
             if (kind == ItemKind::Messages || kind == ItemKind::WhatsApp) {
                 saveConversationWithAttachments("list_" + name + "_conversation_attachments");
             }
+            auto* list = window->find<toolkit::ListUI>(QStringLiteral("DataList"));
+            if (kind == ItemKind::SafariBookmark || kind == ItemKind::AppDocument) {
+                // Their groups first; a double click opens the first one.
+                list->notify(toolkit::events::listItemDoubleClick, 0);
+                runPendingEvents();
+            }
+            if (kind >= ItemKind::Voicemail) {
+                // The record's own view beside the list (a recording's player says it has no
+                // sound output here).
+                list->selectRow(0);
+                runPendingEvents();
+                saveAs(*window, ("list_" + name + "_preview").c_str());
+            }
             if (kind == ItemKind::Notes) {
                 window->find<toolkit::OptionUI>(QStringLiteral("OptOnOffFilter"))->setSelected(true);
                 runPendingEvents();

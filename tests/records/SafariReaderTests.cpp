@@ -136,6 +136,12 @@ TEST(SafariReader, BookmarksComeWithTheirFoldersAndTheReadingListApart)
         add(25, 10, 0, "No address", sqlNull, 2);
         add(12, 0, 1, "Old", sqlNull, 4, 0, 1);
         add(26, 12, 0, "Inside gone", "https://old.example/", 0);
+        // The menu's bookmarks stand at the top, as Safari shows them; a folder of that title
+        // further down is a folder like any other.
+        add(13, 0, 1, "BookmarksMenu", sqlNull, 5);
+        add(27, 13, 0, "Menu item", "https://menu.example/", 0);
+        add(14, 10, 1, "BookmarksBar", sqlNull, 3);
+        add(28, 14, 0, "Not the bar", "https://notbar.example/", 0);
         // Folders whose parents loop, and a chain deeper than any real one.
         add(30, 31, 1, "Loop A", sqlNull, 0);
         add(31, 30, 1, "Loop B", sqlNull, 0);
@@ -158,11 +164,13 @@ TEST(SafariReader, BookmarksComeWithTheirFoldersAndTheReadingListApart)
     }
     // By folder (parent id), then the place in the folder. The deep chain is cut at 64 folders.
     const std::vector<std::string> expected = {
-        "BookmarksBar | 'Search' https://search.example/",
+        "Favorites | 'Search' https://search.example/",
         " | 'Long read' https://news.example/long reading list",
         "Travel | 'Gone' https://gone.example/ deleted (trash)",
         "Travel/Trains | 'Timetable' https://rail.example/times",
         "Old | 'Inside gone' https://old.example/ deleted (trash)",
+        " | 'Menu item' https://menu.example/",
+        "Travel/BookmarksBar | 'Not the bar' https://notbar.example/",
         "Loop B/Loop A | 'In a loop' https://loop.example/",
         deepPath + " | 'Deep' https://deep.example/",
     };
