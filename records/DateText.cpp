@@ -3,12 +3,15 @@
 #include "records/DateText.h"
 
 #include "records/ColumnValues.h"
+#include "records/TextOrder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace lumidex {
@@ -120,32 +123,44 @@ bool isExponentForm(std::string_view text)
 
 } // namespace
 
-std::string localDateTextOfColumn(const char* value)
+namespace {
+
+// The seconds since 2001 that a column holds, as localDateTextOfColumn reads them; nothing where
+// it gives empty text.
+std::optional<std::int64_t> appleSecondsOfColumn(const char* value)
 {
     if (!value) {
-        return {};
+        return std::nullopt;
     }
     const std::string_view text(value);
     if (text == "Inf" || text == "-Inf" || text == "+Inf") {
-        return {};
+        return std::nullopt;
     }
     if (isExponentForm(text)) {
         // from_chars, not strtod: the program's locale may want a decimal comma.
         double seconds = 0;
         const auto parsed = std::from_chars(text.data(), text.data() + text.size(), seconds);
         if (parsed.ec == std::errc::result_out_of_range) {
-            return {};
+            return std::nullopt;
         }
         if (parsed.ec == std::errc()) {
             // Beyond this the conversion to an integer is undefined, and every such moment is
             // far outside the calendar anyway.
             if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.0e18) {
-                return {};
+                return std::nullopt;
             }
-            return localDateTextFromAppleSeconds(static_cast<std::int64_t>(seconds));
+            return static_cast<std::int64_t>(seconds);
         }
     }
-    return localDateTextFromAppleSeconds(columnInteger64(value));
+    return columnInteger64(value);
+}
+
+} // namespace
+
+std::string localDateTextOfColumn(const char* value)
+{
+    const std::optional<std::int64_t> seconds = appleSecondsOfColumn(value);
+    return seconds ? localDateTextFromAppleSeconds(*seconds) : std::string();
 }
 
 namespace {
@@ -190,6 +205,33 @@ std::int64_t unixSecondsOfSqlDate(std::string_view text)
     // timegm normalises what datetime() never writes (a 61st second, a 31st of June); the
     // moment it names is still the one meant.
     return static_cast<std::int64_t>(::timegm(&utc));
+}
+
+// Whether the local clock runs evenly through the hour that begins `hourStart` seconds after
+// 1970 (UTC): no change of offset and no leap second in it. `localStart` is then the hour's first
+// second on the local clock, counted from 1970 on that clock.
+bool evenLocalHour(std::int64_t hourStart, std::int64_t& localStart)
+{
+    if (hourStart > std::numeric_limits<std::time_t>::max() - 3599 ||
+        hourStart < std::numeric_limits<std::time_t>::min()) {
+        return false;
+    }
+    const auto startMoment = static_cast<std::time_t>(hourStart);
+    const auto lastMoment = static_cast<std::time_t>(hourStart + 3599);
+    std::tm startLocal {};
+    std::tm lastLocal {};
+    if (!::localtime_r(&startMoment, &startLocal) || !::localtime_r(&lastMoment, &lastLocal)) {
+        return false;
+    }
+    // The calendar's own type holds years up to 32767; beyond four digits there is no text anyway.
+    const auto inCalendar = [](const std::tm& fields) {
+        return fields.tm_year >= -1900 && fields.tm_year <= 9999 - 1900;
+    };
+    if (!inCalendar(startLocal) || !inCalendar(lastLocal)) {
+        return false;
+    }
+    localStart = calendarSeconds(startLocal);
+    return calendarSeconds(lastLocal) - localStart == 3599;
 }
 
 } // namespace
@@ -237,30 +279,100 @@ std::string LocalDateTexts::ofSqlColumn(const char* value)
 void LocalDateTexts::learnHour(std::string_view hour)
 {
     m_hour = hour;
-    m_evenHour = false;
     std::string start(hour);
     start += ":00:00";
-    const std::int64_t first = unixSecondsOfSqlDate(start);
-    if (first > std::numeric_limits<std::time_t>::max() - 3599 ||
-        first < std::numeric_limits<std::time_t>::min()) {
-        return;
+    m_evenHour = evenLocalHour(unixSecondsOfSqlDate(start), m_localStart);
+}
+
+std::string LocalDateTexts::ofColumn(const char* value)
+{
+    const std::optional<std::int64_t> seconds = appleSecondsOfColumn(value);
+    if (!seconds) {
+        return {};
     }
-    const auto startMoment = static_cast<std::time_t>(first);
-    const auto lastMoment = static_cast<std::time_t>(first + 3599);
-    std::tm startLocal {};
-    std::tm lastLocal {};
-    if (!::localtime_r(&startMoment, &startLocal) || !::localtime_r(&lastMoment, &lastLocal)) {
-        return;
+    if (*seconds > std::numeric_limits<std::int64_t>::max() - appleEpochOffsetSeconds) {
+        return {};
     }
-    // The calendar's own type holds years up to 32767; beyond four digits there is no text anyway.
-    const auto inCalendar = [](const std::tm& fields) {
-        return fields.tm_year >= -1900 && fields.tm_year <= 9999 - 1900;
+    const std::int64_t unixSeconds = *seconds + appleEpochOffsetSeconds;
+    std::int64_t hourStart = unixSeconds / 3600 * 3600;
+    if (hourStart > unixSeconds) {
+        hourStart -= 3600;
+    }
+    if (!m_momentHourStart || *m_momentHourStart != hourStart) {
+        learnMomentHour(hourStart);
+    }
+    if (!m_evenMomentHour) {
+        return localDateTextFromUnixSeconds(unixSeconds);
+    }
+    return dateTextOfCalendarSeconds(m_momentLocalStart + (unixSeconds - hourStart));
+}
+
+void LocalDateTexts::learnMomentHour(std::int64_t hourStart)
+{
+    m_momentHourStart = hourStart;
+    m_evenMomentHour = evenLocalHour(hourStart, m_momentLocalStart);
+}
+
+namespace {
+
+// The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, 0 for no date: numbers
+// that order as the texts do. None for text of another shape.
+std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
+{
+    if (dateText.empty()) {
+        return 0;
+    }
+    const std::string_view shape = sqlDateShape;
+    if (dateText.size() != shape.size()) {
+        return std::nullopt;
+    }
+    std::int64_t key = 0;
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const char character = dateText[index];
+        if (shape[index] != 'd') {
+            if (character != shape[index]) {
+                return std::nullopt;
+            }
+        } else if (character >= '0' && character <= '9') {
+            key = key * 10 + (character - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    return key + 1;
+}
+
+} // namespace
+
+std::vector<std::size_t> orderByDateText(std::size_t count,
+                                         const std::function<std::string_view(std::size_t)>& dateTextOf)
+{
+    struct KeyedPosition
+    {
+        std::int64_t key = 0;
+        std::size_t position = 0;
     };
-    if (!inCalendar(startLocal) || !inCalendar(lastLocal)) {
-        return;
+    std::vector<KeyedPosition> keys;
+    keys.reserve(count);
+    bool ascending = true;
+    for (std::size_t position = 0; position < count; ++position) {
+        const std::optional<std::int64_t> key = dateOrderKey(dateTextOf(position));
+        if (!key) {
+            return orderIgnoringCase(count, dateTextOf);
+        }
+        ascending = ascending && (keys.empty() || keys.back().key <= *key);
+        keys.push_back({*key, position});
     }
-    m_localStart = calendarSeconds(startLocal);
-    m_evenHour = calendarSeconds(lastLocal) - m_localStart == 3599;
+    if (!ascending) {
+        std::sort(keys.begin(), keys.end(),
+                  [](const KeyedPosition& left, const KeyedPosition& right) { return left.key < right.key; });
+    }
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const KeyedPosition& key : keys) {
+        order.push_back(key.position);
+    }
+    return order;
 }
 
 } // namespace lumidex

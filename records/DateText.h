@@ -3,9 +3,13 @@
 // outside SQL, in the machine's local time, or checked where SQL made it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumidex {
 
@@ -46,13 +50,27 @@ class LocalDateTexts
 {
 public:
     std::string ofSqlColumn(const char* value);
+    // localDateTextOfColumn, by the same remembered hours.
+    std::string ofColumn(const char* value);
 
 private:
     void learnHour(std::string_view hour);
+    void learnMomentHour(std::int64_t hourStart);
 
     std::string m_hour;            // "YYYY-MM-DD HH" in UTC; empty before the first date
     std::int64_t m_localStart = 0; // the hour's first second on the local clock, from 1970
     bool m_evenHour = false;       // the local clock runs evenly through the whole hour
+    // The same for the hour of the last moment given in seconds: its first second since 1970.
+    std::optional<std::int64_t> m_momentHourStart;
+    std::int64_t m_momentLocalStart = 0;
+    bool m_evenMomentHour = false;
 };
+
+// The positions 0 to count - 1 in the order of their date texts, exactly as orderIgnoringCase
+// (records/TextOrder.h) gives it, ties included. Date text of this form is a number in disguise:
+// sorting those numbers compares each pair as the text order does, without comparing texts.
+// Text of any other form is ordered by orderIgnoringCase itself.
+std::vector<std::size_t> orderByDateText(std::size_t count,
+                                         const std::function<std::string_view(std::size_t)>& dateTextOf);
 
 } // namespace lumidex

@@ -192,73 +192,14 @@ void nameGroupMessages(MessageList& messages, const GroupChats& groups, ContactN
     }
 }
 
-// The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, 0 for no date: numbers
-// that order as the texts do. None for text of another shape.
-std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
-{
-    if (dateText.empty()) {
-        return 0;
-    }
-    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
-    if (dateText.size() != shape.size()) {
-        return std::nullopt;
-    }
-    std::int64_t key = 0;
-    for (std::size_t index = 0; index < shape.size(); ++index) {
-        const char character = dateText[index];
-        if (shape[index] != 'd') {
-            if (character != shape[index]) {
-                return std::nullopt;
-            }
-        } else if (character >= '0' && character <= '9') {
-            key = key * 10 + (character - '0');
-        } else {
-            return std::nullopt;
-        }
-    }
-    return key + 1;
-}
-
-// The positions of the messages in ascending date text order (case-insensitive, not stable).
-// Every date text the readers make is a number in disguise: sorting those numbers compares each
-// pair exactly as the text order does, so the order comes out the same, ties included.
-std::vector<std::size_t> dateOrder(const MessageList& messages)
-{
-    struct KeyedPosition
-    {
-        std::int64_t key = 0;
-        std::size_t position = 0;
-    };
-    std::vector<KeyedPosition> keys;
-    keys.reserve(messages.size());
-    bool ascending = true;
-    for (std::size_t position = 0; position < messages.size(); ++position) {
-        const std::optional<std::int64_t> key = dateOrderKey(messages[position].dateText);
-        if (!key) {
-            return orderIgnoringCase(messages.size(), [&messages](std::size_t index) -> std::string_view {
-                return messages[index].dateText;
-            });
-        }
-        ascending = ascending && (keys.empty() || keys.back().key <= *key);
-        keys.push_back({*key, position});
-    }
-    if (!ascending) {
-        std::sort(keys.begin(), keys.end(),
-                  [](const KeyedPosition& left, const KeyedPosition& right) { return left.key < right.key; });
-    }
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const KeyedPosition& key : keys) {
-        order.push_back(key.position);
-    }
-    return order;
-}
-
 // Sorts by date text (case-insensitive, not stable) and appends each message to its
 // conversation: its handle's, or its group chat's.
 void groupByConversation(MessageList& messages, ConversationMap& conversations)
 {
-    const std::vector<std::size_t> order = dateOrder(messages);
+    const std::vector<std::size_t> order =
+        orderByDateText(messages.size(), [&messages](std::size_t position) -> std::string_view {
+            return messages[position].dateText;
+        });
     std::unordered_map<std::int32_t, std::size_t> counts;
     for (const MessageRecord& message : messages) {
         ++counts[message.handleId];

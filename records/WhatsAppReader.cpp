@@ -15,7 +15,6 @@
 #include "records/PresentColumns.h"
 #include "records/ReaderStatements.h"
 #include "records/SubstringSearch.h"
-#include "records/TextOrder.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,6 +39,7 @@ struct MessageRows
 {
     MessagesByChat byChat;
     std::unordered_map<std::int32_t, std::int32_t> types;
+    LocalDateTexts dates {}; // the local dates of the hours met so far
 };
 
 // ZMESSAGETYPE values that decide what a media item is.
@@ -148,7 +148,7 @@ int appendMessageRow(MessageRows& rows, int columnCount, char** values)
             message.isFromMe = columnInteger(value);
             break;
         case 3:
-            message.dateText = localDateTextOfColumn(value);
+            message.dateText = rows.dates.ofColumn(value);
             break;
         case 4:
             message.pushName = columnText(value);
@@ -538,7 +538,7 @@ void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
     for (auto& [chatSession, chatMessages] : messages) {
         std::vector<WhatsAppMessage>& chat = chatMessages;
         const std::vector<std::size_t> order =
-            orderIgnoringCase(chat.size(), [&chat](std::size_t position) -> std::string_view {
+            orderByDateText(chat.size(), [&chat](std::size_t position) -> std::string_view {
                 return chat[position].dateText;
             });
         std::vector<WhatsAppMessage>& list = chats[chatSession];

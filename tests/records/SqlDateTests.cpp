@@ -8,6 +8,7 @@
 #include "records/DateText.h"
 #include "records/MessageReader.h"
 #include "records/NoteReader.h"
+#include "records/TextOrder.h"
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/CallHistoryDatabase.h"
 #include "tests/fixtures/MessagesDatabase.h"
@@ -16,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace lumidex {
 namespace {
@@ -126,7 +129,8 @@ std::string utcDateText(std::int64_t unixSeconds)
     return text;
 }
 
-// The remembered hours give every date exactly what converting it alone gives: across the
+// The remembered hours give every date exactly what converting it alone gives, from SQL's date
+// text and from seconds since 2001 alike: across the
 // changes to and from daylight saving (whole-hour and half-hour ones), in zones whose offset is
 // not whole hours or not even whole minutes, and for text that datetime() never writes.
 TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
@@ -149,17 +153,27 @@ TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
         SCOPED_TRACE(zone);
         const TimeZoneSetting setting(zone);
         LocalDateTexts dates;
+        LocalDateTexts momentDates;
         std::size_t mismatches = 0;
         for (const auto& [from, to] : spans) {
             for (std::int64_t moment = from; moment < to; moment += 127) {
                 const std::string text = utcDateText(moment);
-                if (dates.ofSqlColumn(text.c_str()) != localDateTextOfSqlColumn(text.c_str())) {
+                const std::string seconds = std::to_string(moment - appleEpochOffsetSeconds);
+                if (dates.ofSqlColumn(text.c_str()) != localDateTextOfSqlColumn(text.c_str()) ||
+                    momentDates.ofColumn(seconds.c_str()) != localDateTextOfColumn(seconds.c_str())) {
                     ADD_FAILURE() << text;
                     if (++mismatches == 5) {
                         return;
                     }
                 }
             }
+        }
+        const char* const oddSeconds[] = {
+            "1.0e+20",     "-1.0e+20", "Inf", "-63145526401", "-63145526400", "252423993599",
+            "600000000.7", "abc",      "",    nullptr};
+        for (const char* seconds : oddSeconds) {
+            EXPECT_EQ(momentDates.ofColumn(seconds), localDateTextOfColumn(seconds))
+                << (seconds ? seconds : "NULL");
         }
         for (const char* text : odd) {
             EXPECT_EQ(dates.ofSqlColumn(text), localDateTextOfSqlColumn(text)) << (text ? text : "NULL");
@@ -173,6 +187,27 @@ TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
         EXPECT_EQ(dates.ofSqlColumn("2020-10-25 01:30:00"), "2020-10-25 01:30:00");
         EXPECT_EQ(dates.ofSqlColumn("2020-07-01 12:00:00"), "2020-07-01 13:00:00");
     }
+}
+
+// Sorting dates by number gives the text order's very positions, ties included, so that the
+// records of one second come in the same order as before; text of another form is still ordered.
+TEST(SqlDates, DateOrderIsTheTextOrderTiesIncluded)
+{
+    std::vector<std::string> dates;
+    std::uint32_t state = 12345;
+    for (int index = 0; index < 5000; ++index) {
+        state = state * 1103515245u + 12345u;
+        // Few distinct moments, so that most dates are shared with others.
+        dates.push_back(index % 97 == 0 ? std::string()
+                                        : utcDateText(1600000000 + (state >> 16) % 40 * 3607));
+    }
+    const auto dateAt = [&dates](std::size_t position) -> std::string_view { return dates[position]; };
+    EXPECT_EQ(orderByDateText(dates.size(), dateAt), orderIgnoringCase(dates.size(), dateAt));
+    std::sort(dates.begin(), dates.end());
+    EXPECT_EQ(orderByDateText(dates.size(), dateAt), orderIgnoringCase(dates.size(), dateAt)) << "in order";
+    dates[2500] = "not a date";
+    std::reverse(dates.begin(), dates.end());
+    EXPECT_EQ(orderByDateText(dates.size(), dateAt), orderIgnoringCase(dates.size(), dateAt)) << "other text";
 }
 
 } // namespace
