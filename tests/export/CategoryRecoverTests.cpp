@@ -5,7 +5,6 @@
 #include "export/RecoverRun.h"
 #include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
-#include "platform/ResultCodes.h"
 #include "store/FileCopy.h"
 #include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/TempFolder.h"
