@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,15 @@ const char* stepName(ScanStep step)
                                         "Notes",
                                         "App files",
                                         "WhatsApp chats",
-                                        "WhatsApp Attachments"};
-    return names[static_cast<int>(step)];
+                                        "WhatsApp Attachments",
+                                        "Voicemail",
+                                        "Reminders",
+                                        "Calendar",
+                                        "Voice Memos",
+                                        "Safari",
+                                        "App documents"};
+    const auto index = static_cast<std::size_t>(step);
+    return index < std::size(names) ? names[index] : "another step";
 }
 
 // Reads the first 512 bytes of every stored file that the walks test, as often as they test it.
