@@ -61,6 +61,15 @@ void appendLine(std::string& out, std::string_view label, std::string_view value
     out += "</p>\r\n";
 }
 
+// A line of a field most records leave empty (an event's place, notes, guests): printed only
+// when set, so that a page of many records stays readable.
+void appendLineIfAny(std::string& out, std::string_view label, std::string_view value)
+{
+    if (!value.empty()) {
+        appendLine(out, label, value);
+    }
+}
+
 void appendHeading(std::string& out, std::string_view tag, std::string_view kind, std::string_view text)
 {
     out += '<';
@@ -366,11 +375,11 @@ void appendCalendarEvent(std::string& out, const PrintLabels& labels, const Cale
     appendLine(out, labels.start, event.startText);
     appendLine(out, labels.end, event.endText);
     appendLine(out, labels.calendarName, event.calendarName);
-    appendLine(out, labels.location, place);
-    appendLine(out, labels.noteBody, event.notes);
-    appendLine(out, labels.url, event.url);
-    appendLine(out, labels.organizer, event.organizer);
-    appendLine(out, labels.attendees, attendeeLines(event.attendees));
+    appendLineIfAny(out, labels.location, place);
+    appendLineIfAny(out, labels.noteBody, event.notes);
+    appendLineIfAny(out, labels.url, event.url);
+    appendLineIfAny(out, labels.organizer, event.organizer);
+    appendLineIfAny(out, labels.attendees, attendeeLines(event.attendees));
     out += "</div>\r\n";
 }
 
@@ -383,9 +392,9 @@ void appendReminder(std::string& out, const PrintLabels& labels, const ReminderR
     out += "<div class=\"record\">\r\n";
     appendLine(out, labels.title, reminder.title);
     appendLine(out, labels.list, reminder.listName);
-    appendLine(out, labels.due, reminder.dueText);
-    appendLine(out, labels.completed, completed);
-    appendLine(out, labels.noteBody, reminder.notes);
+    appendLineIfAny(out, labels.due, reminder.dueText);
+    appendLineIfAny(out, labels.completed, completed);
+    appendLineIfAny(out, labels.noteBody, reminder.notes);
     out += "</div>\r\n";
 }
 

@@ -451,6 +451,10 @@ TEST_F(PrintPageTest, TheNewerCategoriesPrintTheirBlocksWithAddressesAsText)
               std::string::npos);
     EXPECT_NE(printed.find("<p><span>URL:</span> javascript:alert(1)</p>"), std::string::npos);
     EXPECT_EQ(printed.find("href"), std::string::npos);
+    // Fields the event leaves empty get no line; the times and the calendar always have one.
+    EXPECT_EQ(printed.find("Notes:"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Organizer:"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<p><span>End:</span> </p>"), std::string::npos) << printed;
 
     // Safari: the bookmarks first, then the history; a tick by the one list's index.
     results.safariBookmarks = {{0, "Later", "https://later.example", "", true, DeletedSource::None}};
