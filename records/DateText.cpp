@@ -322,21 +322,13 @@ std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
     if (dateText.empty()) {
         return 0;
     }
-    const std::string_view shape = sqlDateShape;
-    if (dateText.size() != shape.size()) {
+    if (!hasSqlDateShape(dateText)) {
         return std::nullopt;
     }
     std::int64_t key = 0;
-    for (std::size_t index = 0; index < shape.size(); ++index) {
-        const char character = dateText[index];
-        if (shape[index] != 'd') {
-            if (character != shape[index]) {
-                return std::nullopt;
-            }
-        } else if (character >= '0' && character <= '9') {
+    for (const char character : dateText) {
+        if (character >= '0' && character <= '9') {
             key = key * 10 + (character - '0');
-        } else {
-            return std::nullopt;
         }
     }
     return key + 1;
