@@ -24,6 +24,16 @@ if(LUMIDEX_SANITIZE OR LUMIDEX_FUZZ)
     target_link_options(lumidex_options INTERFACE ${LUMIDEX_SANITIZER_FLAGS})
 endif()
 
+# The hardening Debian builds its packages with: a stack protector, fortified C library calls
+# (which need optimisation), control-flow protection and read-only relocations bound at start.
+# The sanitizer builds leave it out: their own checks cover the same ground, and the fortified
+# calls get in their way.
+if(NOT LUMIDEX_SANITIZE AND NOT LUMIDEX_TSAN AND NOT LUMIDEX_FUZZ)
+    target_compile_options(lumidex_options INTERFACE -fstack-protector-strong -fstack-clash-protection
+                                                     -fcf-protection $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    target_link_options(lumidex_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
+
 # The fuzzing build compiles every module with libFuzzer's coverage instrumentation, so that the
 # fuzz targets see which branches of the parsers an input reached; only clang has libFuzzer.
 if(LUMIDEX_FUZZ)
