@@ -154,6 +154,7 @@ void CPrintWnd::work()
         std::optional<PrintAttachments> attachments;
         if (!m_setup.workFolder.empty()) {
             attachments.emplace(platform::joinPath(m_setup.workFolder, "Print"), m_setup.playerFolder);
+            attachments->measureSounds(printedAttachments(*m_setup.choice, m_results), m_cancel);
             m_page.setAttachmentPrinter([&attachments](const MessageAttachment& attachment) {
                 return attachments->printed(attachment);
             });

@@ -1,22 +1,37 @@
 #include "app/PrintAttachments.h"
 
 #include "app/ThumbnailLoader.h"
+#include "platform/ChildProcess.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <unordered_set>
 
 namespace lumidex::app {
 
 namespace {
 
-// A file the sound player cannot open in this time is printed without its length.
-constexpr int lengthWaitMs = 8000;
-constexpr int playerStartMs = 5000;
+// The player's own limit for opening one file, and a second more for everything around it.
+constexpr auto timePerSound = std::chrono::seconds(6);
+constexpr int readWaitMs = 100;
 constexpr int pictureQuality = 85;
+
+// "12.480" as whole seconds; nothing for "-1" or anything that is no length.
+std::int32_t secondsOf(const std::string& line)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(line.c_str(), &end);
+    if (end == line.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 1e7) {
+        return -1;
+    }
+    return static_cast<std::int32_t>(std::lround(seconds));
+}
 
 } // namespace
 
@@ -28,15 +43,48 @@ PrintAttachments::PrintAttachments(std::string printFolder, std::string playerFo
     QDir(QString::fromStdString(m_pictureFolder)).removeRecursively();
 }
 
-PrintAttachments::~PrintAttachments()
+void PrintAttachments::measureSounds(const std::vector<const MessageAttachment*>& attachments,
+                                     const std::atomic<bool>& cancel)
 {
-    if (m_lengths) {
-        m_lengths->closeWriteChannel();
-        if (!m_lengths->waitForFinished(1000)) {
-            m_lengths->kill();
-            m_lengths->waitForFinished(1000);
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    for (const MessageAttachment* attachment : attachments) {
+        // One line per path: a path that holds a line break cannot be named.
+        if (attachment->kind == AttachmentKind::Sound && attachment->inBackup() &&
+            attachment->path.find('\n') == std::string::npos && seen.insert(attachment->path).second) {
+            paths.push_back(attachment->path);
         }
     }
+    if (paths.empty() || m_playerFolder.empty()) {
+        return;
+    }
+    std::string input;
+    for (const std::string& path : paths) {
+        input += path + '\n';
+    }
+    platform::ChildProcess player;
+    if (player.start(platform::joinPath(m_playerFolder, "Player1"), {"-lengths"}, std::move(input)) != 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timePerSound * static_cast<int>(paths.size());
+    std::string output;
+    std::size_t answered = 0;
+    while (answered < paths.size() && !cancel.load() && std::chrono::steady_clock::now() < deadline) {
+        const bool open = player.readOutput(output, readWaitMs);
+        for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n')) {
+            // The player's notes on standard error share the pipe: only numbers are answers.
+            const std::string line = output.substr(0, end);
+            output.erase(0, end + 1);
+            if (line == "-1" || secondsOf(line) >= 0) {
+                m_soundSeconds[paths[answered]] = secondsOf(line);
+                ++answered;
+            }
+        }
+        if (!open) {
+            break;
+        }
+    }
+    player.endNow();
 }
 
 PrintedAttachment PrintAttachments::printed(const MessageAttachment& attachment)
@@ -47,8 +95,8 @@ PrintedAttachment PrintAttachments::printed(const MessageAttachment& attachment)
     PrintedAttachment result;
     if (attachment.kind == AttachmentKind::Picture) {
         result = picture(attachment.path);
-    } else if (attachment.kind == AttachmentKind::Sound) {
-        result.soundSeconds = soundSeconds(attachment.path);
+    } else if (const auto length = m_soundSeconds.find(attachment.path); length != m_soundSeconds.end()) {
+        result.soundSeconds = length->second;
     }
     m_done.emplace(attachment.path, result);
     return result;
@@ -67,47 +115,12 @@ PrintedAttachment PrintAttachments::picture(const std::string& path)
         m_pictureFolderMade = true;
     }
     const std::string name = std::to_string(++m_pictureCount) + ".jpg";
-    QImage opaque = small.convertToFormat(QImage::Format_RGB32);
+    const QImage opaque = small.convertToFormat(QImage::Format_RGB32);
     if (!opaque.save(QString::fromStdString(platform::joinPath(m_pictureFolder, name)), "JPG",
                      pictureQuality)) {
         return {};
     }
     return {"pictures/" + name, opaque.width(), opaque.height()};
-}
-
-std::int32_t PrintAttachments::soundSeconds(const std::string& path)
-{
-    // One line per path: a path that holds a line break cannot be named.
-    if (m_playerFolder.empty() || m_lengthsFailed || path.find('\n') != std::string::npos) {
-        return -1;
-    }
-    if (!m_lengths) {
-        m_lengths = std::make_unique<QProcess>();
-        m_lengths->setProcessChannelMode(QProcess::SeparateChannels);
-        m_lengths->setStandardErrorFile(QProcess::nullDevice());
-        m_lengths->start(QString::fromStdString(platform::joinPath(m_playerFolder, "Player1")),
-                         {QStringLiteral("-lengths")});
-        if (!m_lengths->waitForStarted(playerStartMs)) {
-            m_lengthsFailed = true;
-            return -1;
-        }
-    }
-    const std::string line = path + '\n';
-    m_lengths->write(line.data(), static_cast<qint64>(line.size()));
-    while (!m_lengths->canReadLine()) {
-        if (!m_lengths->waitForReadyRead(lengthWaitMs)) {
-            // Ended or stuck on a file: no length for this sound nor any after it.
-            m_lengthsFailed = true;
-            m_lengths->kill();
-            return -1;
-        }
-    }
-    bool isNumber = false;
-    const double seconds = QString::fromUtf8(m_lengths->readLine()).trimmed().toDouble(&isNumber);
-    if (!isNumber || !(seconds >= 0) || seconds > 1e7) {
-        return -1;
-    }
-    return static_cast<std::int32_t>(std::lround(seconds));
 }
 
 } // namespace lumidex::app

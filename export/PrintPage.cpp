@@ -518,6 +518,38 @@ PrintChoice printChoiceOf(const CStatisticsObj& statistics, ItemKind kind, bool 
     return choice;
 }
 
+std::vector<const MessageAttachment*> printedAttachments(const PrintChoice& choice,
+                                                         const ScanResults& results)
+{
+    std::vector<const MessageAttachment*> attachments;
+    const auto add = [&attachments](const AttachmentList& list) {
+        for (const MessageAttachment& attachment : attachmentsOf(list)) {
+            attachments.push_back(&attachment);
+        }
+    };
+    if (choice.kind == ItemKind::Messages) {
+        for (std::size_t index = 0; index < results.messages.size(); ++index) {
+            const auto found = results.conversations.find(results.messages[index].handleId);
+            if (isChosen(choice, index, results.messages[index]) && found != results.conversations.end()) {
+                for (const MessageRecord& message : found->second) {
+                    add(message.attachments);
+                }
+            }
+        }
+    } else if (choice.kind == ItemKind::WhatsApp) {
+        for (std::size_t index = 0; index < results.whatsAppConversations.size(); ++index) {
+            const WhatsAppMessage& conversation = results.whatsAppConversations[index];
+            const auto found = results.whatsAppChats.find(conversation.chatSession);
+            if (isChosen(choice, index, conversation) && found != results.whatsAppChats.end()) {
+                for (const WhatsAppMessage& message : found->second) {
+                    add(message.attachments);
+                }
+            }
+        }
+    }
+    return attachments;
+}
+
 std::string printValue(std::string_view text)
 {
     std::string value;

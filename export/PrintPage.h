@@ -108,6 +108,11 @@ struct PrintedAttachment
 // in the backup; the same attachment may come again for a message shown in several chats.
 using AttachmentPrinter = std::function<PrintedAttachment(const MessageAttachment&)>;
 
+// The attachments of the chats that `choice` prints, in page order (an attachment of a message
+// shown in several chats comes once for each); empty for any other category.
+std::vector<const MessageAttachment*> printedAttachments(const PrintChoice& choice,
+                                                         const ScanResults& results);
+
 // A record value as it goes into a print line: &, <, > and " escaped so that no value can add
 // markup, and each line break (CR LF, LF or CR) as "<br>", so that a value of several lines shows
 // them in every HTML view.

@@ -378,6 +378,10 @@ TEST_F(PrintPageTest, PicturesFollowTheirLineAndSoundsTellTheirLength)
               std::string::npos)
         << page.content();
     EXPECT_EQ(asked, (std::vector<std::string> {"/b/1", "/b/2"}));
+    // What the window measures before the build: the printed chats' attachments, and only theirs.
+    EXPECT_EQ(printedAttachments(allTicked(ItemKind::Messages, 1), results).size(), 4u);
+    EXPECT_TRUE(printedAttachments({ItemKind::Messages, false, {false}}, results).empty());
+    EXPECT_TRUE(printedAttachments(allTicked(ItemKind::Notes, 1), results).empty());
 }
 
 TEST_F(PrintPageTest, ACancelledBuildReturnsTwoAndAppendsNothing)
