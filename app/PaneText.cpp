@@ -102,7 +102,11 @@ void PaneTextWriter::body(const QString& text)
     }
     QTextCharFormat body;
     body.setForeground(m_deleted ? previewColours::deleted : previewColours::value);
-    add(withPlainBreaks(text), 12, 0, body);
+    // Room above the body only: its own paragraphs follow each other as the text has them.
+    const QStringList paragraphs = withPlainBreaks(text).split(QLatin1Char('\n'));
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        add(paragraphs[index], index == 0 ? 12 : 0, 0, body);
+    }
 }
 
 } // namespace lumidex::app

@@ -14,6 +14,34 @@
 
 namespace lumidex::platform {
 
+namespace {
+
+// Opens `path` for reading when it is a regular file, with its status in `info`. Non-blocking,
+// so that a FIFO or device node in a backup cannot stall the open; the descriptor stays so.
+std::int32_t openRegularFile(const std::string& path, LinkPolicy links, int& descriptor, struct stat& info)
+{
+    descriptor =
+        ::open(path.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0));
+    if (descriptor < 0) {
+        return errno;
+    }
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        descriptor = -1;
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        descriptor = -1;
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    return 0;
+}
+
+} // namespace
+
 InputFile::~InputFile()
 {
     close();
@@ -37,24 +65,12 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
 std::int32_t InputFile::open(const std::string& path, LinkPolicy links)
 {
     close();
-    // Non-blocking, so that a FIFO or device node in a backup cannot stall the open; only
-    // regular files are accepted and read in blocking mode.
-    const int descriptor =
-        ::open(path.c_str(),
-               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0));
-    if (descriptor < 0) {
-        return errno;
-    }
+    int descriptor = -1;
     struct stat info = {};
-    if (::fstat(descriptor, &info) != 0) {
-        const int error = errno;
-        ::close(descriptor);
+    if (const std::int32_t error = openRegularFile(path, links, descriptor, info); error != 0) {
         return error;
     }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    }
+    // A regular file is read in blocking mode.
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
@@ -131,21 +147,10 @@ std::int32_t readFileStart(const std::string& path, LinkPolicy links, void* buff
 {
     bytesRead = 0;
     size = 0;
-    const int descriptor =
-        ::open(path.c_str(),
-               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0));
-    if (descriptor < 0) {
-        return errno;
-    }
+    int descriptor = -1;
     struct stat info = {};
-    if (::fstat(descriptor, &info) != 0) {
-        const int error = errno;
-        ::close(descriptor);
+    if (const std::int32_t error = openRegularFile(path, links, descriptor, info); error != 0) {
         return error;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     }
     size = static_cast<std::uint64_t>(info.st_size);
     // Only the bytes that the status counts are asked for: one read, and none for an empty file.

@@ -100,6 +100,9 @@ TEST_F(PreviewLook, ANoteShowsItsTitleDateAndBodySetInFromTheEdges)
         EXPECT_GE(block.blockFormat().rightMargin(), 8) << block.text().toStdString();
         EXPECT_NE(block.charFormat().foreground().color(), orange);
     }
+    // Room above the body, none between its own lines.
+    EXPECT_GT(blockOf(QStringLiteral("Milk")).blockFormat().topMargin(), 0);
+    EXPECT_EQ(body.blockFormat().topMargin(), 0);
 
     // A deleted note is orange like every deleted record; a long one scrolls.
     edit().clearContent();
