@@ -40,15 +40,11 @@ struct FileStart
 
 std::optional<FileStart> readStart(const std::string& path, std::size_t limit)
 {
-    platform::InputFile file;
-    if (file.open(path, platform::LinkPolicy::Refuse) != 0) {
-        return std::nullopt;
-    }
     FileStart start;
-    start.size = file.size();
-    start.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(start.size, limit)));
+    start.bytes.resize(limit);
     std::size_t count = 0;
-    if (file.readFully(start.bytes.data(), start.bytes.size(), count) != 0) {
+    if (platform::readFileStart(path, platform::LinkPolicy::Refuse, start.bytes.data(), limit, count,
+                                start.size) != 0) {
         return std::nullopt;
     }
     start.bytes.resize(count);
