@@ -230,6 +230,36 @@ std::optional<toolkit::ListRow> ItemListFiller::itemRow(quintptr tag, const Scan
             return bookmarkRow(*bookmark, m_words);
         }
         return none;
+    // Files: their sizes are written with the language's decimal mark.
+    case ItemKind::CameraRoll:
+        if (const MediaFileItem* item = itemAt(results.cameraRoll, tag)) {
+            return cameraRollRow(*item, m_words);
+        }
+        return none;
+    case ItemKind::PhotoStream:
+        if (const MediaFileItem* item = itemAt(results.photoStream, tag)) {
+            return photoRow(*item, m_words);
+        }
+        return none;
+    case ItemKind::MessagesAttachments:
+        if (const AttachmentItem* item = itemAt(results.messageAttachments, tag)) {
+            return attachmentRow(item->name, item->size, itemAt(results.messageAttachmentOwners, tag),
+                                 m_words);
+        }
+        return none;
+    case ItemKind::WhatsAppAttachments:
+        if (const MediaFileItem* item = itemAt(results.whatsAppAttachments, tag)) {
+            return attachmentRow(item->name, item->size, itemAt(results.whatsAppAttachmentOwners, tag),
+                                 m_words);
+        }
+        return none;
+    case ItemKind::AppPhotos:
+    case ItemKind::AppVideos:
+    case ItemKind::AppDocument:
+        if (const AppFileItem* item = itemAt(appFilesOf(*m_kind, results), tag)) {
+            return appFileRow(*item, *m_kind, m_words);
+        }
+        return none;
     default:
         // The other categories put no words of the language into their cells.
         return none;

@@ -276,5 +276,25 @@ TEST_F(ScanPageLanguage, AChangeOfLanguageReachesAnOpenScanPage)
     }
 }
 
+// A list of files on view takes the new language's decimal mark in its sizes at once.
+TEST_F(ScanPageLanguage, TheSizesOfAListOnViewFollowTheLanguage)
+{
+    scanTheDemoBackup();
+    listAndPreview(ItemKind::CameraRoll);
+    const auto sizeAt = [this](int row) { return list().row(row).cells[2].text; };
+    int sized = -1;
+    for (int row = 0; row < list().rowCount() && sized < 0; ++row) {
+        sized = sizeAt(row).contains(QLatin1Char('.')) ? row : -1;
+    }
+    ASSERT_GE(sized, 0) << "a size of a kilobyte or more";
+    const QString english = sizeAt(sized);
+
+    program.texts().setLanguage("German");
+    window->postMessage(CMainWnd::reapplyTextsMessage);
+    runPendingEvents();
+
+    EXPECT_EQ(sizeAt(sized), QString(english).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
 } // namespace
 } // namespace lumidex::app
