@@ -8,10 +8,11 @@
 // is left.
 #include "records/TypedStreamText.h"
 
-#include "records/ColumnValues.h"
+#include "platform/Text.h"
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace lumidex {
 
@@ -93,26 +94,23 @@ public:
         return true;
     }
 
-    // Moves past the first class introduced from here whose name is one of `names`.
+    // Moves past the first class introduced from here by one of `introductions` (each the new
+    // tag, the name's length and the name): every introduction starts with the tag, so one walk
+    // over the tags finds the nearest.
     template <std::size_t Count>
-    bool skipPastClass(const std::array<std::string_view, Count>& names)
+    bool skipPastClass(const std::array<std::string_view, Count>& introductions)
     {
-        std::size_t nearest = std::string_view::npos;
-        std::size_t nearestEnd = 0;
-        for (const std::string_view name : names) {
-            std::string introduction {static_cast<char>(newTag), static_cast<char>(name.size())};
-            introduction.append(name);
-            const std::size_t found = m_bytes.find(introduction, m_position);
-            if (found < nearest) {
-                nearest = found;
-                nearestEnd = found + introduction.size();
+        for (std::size_t tag = m_bytes.find(static_cast<char>(newTag), m_position);
+             tag != std::string_view::npos; tag = m_bytes.find(static_cast<char>(newTag), tag + 1)) {
+            const std::string_view here = m_bytes.substr(tag);
+            for (const std::string_view introduction : introductions) {
+                if (here.starts_with(introduction)) {
+                    m_position = tag + introduction.size();
+                    return true;
+                }
             }
         }
-        if (nearest == std::string_view::npos) {
-            return false;
-        }
-        m_position = nearestEnd;
-        return true;
+        return false;
     }
 
 private:
@@ -130,17 +128,41 @@ bool readHeader(Cursor& cursor)
         cursor.text(length, name) && name == signature && cursor.count(systemVersion);
 }
 
-} // namespace
+// A class's introduction: the new tag, the length of its name and the name.
+template <std::size_t Length>
+constexpr std::array<char, Length + 1> classIntroduction(const char (&name)[Length])
+{
+    std::array<char, Length + 1> introduction {};
+    introduction[0] = static_cast<char>(newTag);
+    introduction[1] = static_cast<char>(Length - 1);
+    for (std::size_t index = 0; index + 1 < Length; ++index) {
+        introduction[index + 2] = name[index];
+    }
+    return introduction;
+}
 
-std::optional<std::string> typedStreamText(std::string_view archive)
+template <std::size_t Length>
+constexpr std::string_view viewOf(const std::array<char, Length>& bytes)
+{
+    return {bytes.data(), bytes.size()};
+}
+
+constexpr auto attributedStringIntroduction = classIntroduction("NSAttributedString");
+constexpr auto mutableAttributedStringIntroduction = classIntroduction("NSMutableAttributedString");
+constexpr auto stringIntroduction = classIntroduction("NSString");
+constexpr auto mutableStringIntroduction = classIntroduction("NSMutableString");
+
+// The archived string's bytes within `archive`, as typedStreamText gives them.
+std::optional<std::string_view> typedStreamBytes(std::string_view archive)
 {
     if (archive.size() > maxTypedStreamBytes) {
         return std::nullopt;
     }
     Cursor cursor(archive);
-    static constexpr std::array<std::string_view, 2> attributedClasses = {"NSAttributedString",
-                                                                          "NSMutableAttributedString"};
-    static constexpr std::array<std::string_view, 2> stringClasses = {"NSString", "NSMutableString"};
+    static constexpr std::array<std::string_view, 2> attributedClasses = {
+        viewOf(attributedStringIntroduction), viewOf(mutableAttributedStringIntroduction)};
+    static constexpr std::array<std::string_view, 2> stringClasses = {viewOf(stringIntroduction),
+                                                                      viewOf(mutableStringIntroduction)};
     // The type encoding "+" of a string's bytes, introduced as a new shared string.
     static constexpr std::string_view stringBytesType = "\x84\x01+";
     std::size_t length = 0;
@@ -150,21 +172,36 @@ std::optional<std::string> typedStreamText(std::string_view archive)
         !cursor.text(length, text)) {
         return std::nullopt;
     }
-    return std::string(text);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> typedStreamText(std::string_view archive)
+{
+    const std::optional<std::string_view> text = typedStreamBytes(archive);
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::string(*text);
 }
 
 namespace {
 
-int hexDigit(char character)
-{
-    if (character >= '0' && character <= '9') {
-        return character - '0';
+// The value of each byte as an upper-case hex digit, as SQL's hex() writes them, or 16 for a
+// byte that is none; a table, because every message text kept this way passes through here
+// twice its archive's size in digits.
+constexpr std::array<std::uint8_t, 256> hexDigitValues = [] {
+    std::array<std::uint8_t, 256> values {};
+    values.fill(16);
+    for (int digit = 0; digit < 10; ++digit) {
+        values['0' + digit] = static_cast<std::uint8_t>(digit);
     }
-    if (character >= 'A' && character <= 'F') {
-        return character - 'A' + 10;
+    for (int digit = 0; digit < 6; ++digit) {
+        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
     }
-    return -1;
-}
+    return values;
+}();
 
 } // namespace
 
@@ -176,19 +213,19 @@ std::string attributedBodyText(const char* hex)
     }
     std::string archive(hexLength / 2, '\0');
     for (std::size_t index = 0; index < archive.size(); ++index) {
-        const int high = hexDigit(hex[2 * index]);
-        const int low = hexDigit(hex[2 * index + 1]);
-        if (high < 0 || low < 0) {
+        const std::uint8_t high = hexDigitValues[static_cast<unsigned char>(hex[2 * index])];
+        const std::uint8_t low = hexDigitValues[static_cast<unsigned char>(hex[2 * index + 1])];
+        if ((high | low) > 15) {
             return std::string(unreadableMessageText);
         }
-        archive[index] = static_cast<char>(high * 16 + low);
+        archive[index] = static_cast<char>(high << 4 | low);
     }
-    const std::optional<std::string> text = typedStreamText(archive);
+    const std::optional<std::string_view> text = typedStreamBytes(archive);
     if (!text) {
         return archive.empty() ? std::string() : std::string(unreadableMessageText);
     }
     // Read up to a NUL, as the text column's value would be.
-    return columnText(text->c_str());
+    return platform::toValidUtf8(text->substr(0, text->find('\0')));
 }
 
 } // namespace lumidex

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,19 @@ TEST(TypedStreamText, GivesNothingForWhatIsNotAWholeArchive)
     }
 }
 
+// Of two archived strings, the one whose classes come first is read, whichever forms of the
+// classes either uses.
+TEST(TypedStreamText, TheFirstClassIntroducedIsRead)
+{
+    for (const bool firstMutable : {false, true}) {
+        for (const bool secondMutable : {false, true}) {
+            const std::string second = typedStreamArchive("second", secondMutable);
+            const std::string archive = typedStreamArchive("first", firstMutable) + second.substr(16);
+            EXPECT_EQ(typedStreamText(archive), "first") << firstMutable << secondMutable;
+        }
+    }
+}
+
 TEST(TypedStreamText, AnArchiveBeyondTheCapIsNotRead)
 {
     std::string archive = typedStreamArchive("small");
@@ -100,6 +114,12 @@ TEST(TypedStreamText, TheHexOfABodyGivesItsTextOrThePlaceholder)
         }
         return text;
     };
+    const auto lowerCase = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](char character) {
+            return character >= 'A' && character <= 'F' ? character + 32 : character;
+        });
+        return text;
+    };
     const std::string archive = hex(typedStreamArchive("Hi \xff there"));
     const std::string unreadable(unreadableMessageText);
     struct Case
@@ -113,6 +133,8 @@ TEST(TypedStreamText, TheHexOfABodyGivesItsTextOrThePlaceholder)
         {archive.substr(1), unreadable},
         {archive.substr(0, archive.size() - 1), unreadable},
         {"zz" + archive.substr(2), unreadable},
+        {lowerCase(archive), unreadable}, // hex() writes upper case only
+        {hex(typedStreamArchive("up to\0 a NUL"s)), "up to"},
         {hex("not an archive"), unreadable},
         {std::string(2 * maxTypedStreamBytes + 2, '0'), unreadable},
     };
