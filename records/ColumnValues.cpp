@@ -21,6 +21,14 @@ std::string columnText(const char* value)
     if (!value) {
         return {};
     }
+    // Most column text is ASCII: one pass then finds its end and shows it valid (bytes 1 to 0x7F).
+    const char* end = value;
+    while (static_cast<unsigned char>(*end - 1) < 0x7F) {
+        ++end;
+    }
+    if (*end == '\0') {
+        return std::string(value, end);
+    }
     return platform::toValidUtf8(value);
 }
 
