@@ -165,17 +165,19 @@ std::string localDateTextOfColumn(const char* value)
 
 namespace {
 
-constexpr std::string_view sqlDateShape = "dddd-dd-dd dd:dd:dd";
+// Date text of the SQL form "dddd-dd-dd dd:dd:dd": its length, the places of its separators and
+// of its digits. Checked field by field, since every message's date passes through here.
+constexpr std::size_t sqlDateLength = 19;
+constexpr std::size_t sqlDateDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
 
 bool hasSqlDateShape(std::string_view text)
 {
-    if (text.size() != sqlDateShape.size()) {
+    if (text.size() != sqlDateLength || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':') {
         return false;
     }
-    for (std::size_t index = 0; index < sqlDateShape.size(); ++index) {
-        const bool fits = sqlDateShape[index] == 'd' ? text[index] >= '0' && text[index] <= '9'
-                                                     : text[index] == sqlDateShape[index];
-        if (!fits) {
+    for (const std::size_t index : sqlDateDigits) {
+        if (static_cast<unsigned char>(text[index] - '0') > 9) {
             return false;
         }
     }
@@ -313,11 +315,7 @@ void LocalDateTexts::learnMomentHour(std::int64_t hourStart)
     m_evenMomentHour = evenLocalHour(hourStart, m_momentLocalStart);
 }
 
-namespace {
-
-// The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, 0 for no date: numbers
-// that order as the texts do. None for text of another shape.
-std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
+std::optional<std::int64_t> dateTextOrderKey(std::string_view dateText)
 {
     if (dateText.empty()) {
         return 0;
@@ -326,15 +324,24 @@ std::optional<std::int64_t> dateOrderKey(std::string_view dateText)
         return std::nullopt;
     }
     std::int64_t key = 0;
-    for (const char character : dateText) {
-        if (character >= '0' && character <= '9') {
-            key = key * 10 + (character - '0');
-        }
+    for (const std::size_t index : sqlDateDigits) {
+        key = key * 10 + (dateText[index] - '0');
     }
     return key + 1;
 }
 
-} // namespace
+void DateOrderWatch::add(std::string_view dateText)
+{
+    if (!m_inOrder) {
+        return;
+    }
+    const std::optional<std::int64_t> key = dateTextOrderKey(dateText);
+    if (!key || *key < m_last) {
+        m_inOrder = false;
+        return;
+    }
+    m_last = *key;
+}
 
 std::vector<std::size_t> orderByDateText(std::size_t count,
                                          const std::function<std::string_view(std::size_t)>& dateTextOf)
@@ -348,7 +355,7 @@ std::vector<std::size_t> orderByDateText(std::size_t count,
     keys.reserve(count);
     bool ascending = true;
     for (std::size_t position = 0; position < count; ++position) {
-        const std::optional<std::int64_t> key = dateOrderKey(dateTextOf(position));
+        const std::optional<std::int64_t> key = dateTextOrderKey(dateTextOf(position));
         if (!key) {
             return orderIgnoringCase(count, dateTextOf);
         }

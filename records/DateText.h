@@ -66,6 +66,24 @@ private:
     bool m_evenMomentHour = false;
 };
 
+// The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, and 0 for empty text:
+// numbers that order as orderIgnoringCase orders the texts. Nothing for text of any other form.
+std::optional<std::int64_t> dateTextOrderKey(std::string_view dateText);
+
+// Watches the date texts of a list as they are added, one by one: the list is in order while
+// each is empty or of the date form and none sorts before the one added before it. Then
+// orderByDateText would leave the list as it is, and a reader need not call it.
+class DateOrderWatch
+{
+public:
+    void add(std::string_view dateText);
+    bool inOrder() const { return m_inOrder; }
+
+private:
+    std::int64_t m_last = 0;
+    bool m_inOrder = true;
+};
+
 // The positions 0 to count - 1 in the order of their date texts, exactly as orderIgnoringCase
 // (records/TextOrder.h) gives it, ties included. Date text of this form is a number in disguise:
 // sorting those numbers compares each pair as the text order does, without comparing texts.

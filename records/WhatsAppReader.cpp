@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -29,15 +30,26 @@ namespace lumidex {
 
 namespace {
 
-// Messages by chat session, each chat in statement order. Grouping them as they are read lets a
-// chat's list become the result's list whole when it is already in date order.
-using MessagesByChat = std::map<std::int32_t, std::vector<WhatsAppMessage>>;
+// One chat's messages in statement order. Grouping them as they are read lets a chat's list
+// become the result's list whole when it is already in date order, which the watch tells.
+struct ChatMessages
+{
+    std::vector<WhatsAppMessage> messages;
+    DateOrderWatch dates;
+    // Whether a message may take a media item: one without text, or of a type other than text.
+    bool mayHaveMedia = false;
+};
+
+using MessagesByChat = std::unordered_map<std::int32_t, ChatMessages>;
 
 // The message rows: the messages by chat, and the type of each message whose type is not 0
 // (text), which says what its media item holds.
 struct MessageRows
 {
     MessagesByChat byChat;
+    // The chat of the row before: rows of one chat often follow each other.
+    std::int32_t lastChatSession = 0;
+    ChatMessages* lastChat = nullptr;
     std::unordered_map<std::int32_t, std::int32_t> types;
     LocalDateTexts dates {}; // the local dates of the hours met so far
 };
@@ -133,7 +145,12 @@ int appendMessageRow(MessageRows& rows, int columnCount, char** values)
     if (chatSession == 0) {
         return 0;
     }
-    WhatsAppMessage& message = rows.byChat[chatSession].emplace_back();
+    if (!rows.lastChat || rows.lastChatSession != chatSession) {
+        rows.lastChat = &rows.byChat[chatSession];
+        rows.lastChatSession = chatSession;
+    }
+    ChatMessages& chat = *rows.lastChat;
+    WhatsAppMessage& message = chat.messages.emplace_back();
     message.chatSession = chatSession;
     for (int column = 0; column < columnCount; ++column) {
         const char* value = values[column];
@@ -159,12 +176,15 @@ int appendMessageRow(MessageRows& rows, int columnCount, char** values)
         case 6:
             if (const std::int32_t type = columnInteger(value); type != textType && message.pk != 0) {
                 rows.types[message.pk] = type;
+                chat.mayHaveMedia = true;
             }
             break;
         default:
             break;
         }
     }
+    chat.dates.add(message.dateText);
+    chat.mayHaveMedia = chat.mayHaveMedia || message.text.empty();
     return 0;
 }
 
@@ -370,11 +390,10 @@ std::shared_ptr<const WhatsAppChatNames> chatNames(const WhatsAppSession& sessio
 
 // Join 2 for one message of a chat that has a session row.
 void joinSession(WhatsAppMessage& message, const std::shared_ptr<const WhatsAppChatNames>& chat,
-                 MemberFinder& finder)
+                 bool groupChat, MemberFinder& finder)
 {
     message.chat = chat;
     message.senderName = chat->partnerName;
-    const bool groupChat = chat->memberJids.find(',') != std::string::npos;
     if (message.isFromMe != 0) {
         message.senderName = "Me";
         message.pushName.clear();
@@ -394,14 +413,15 @@ void joinSessionsIntoMessages(ChatTables& tables)
         firstSessionByPk.emplace(session.pk, &session);
     }
     MemberFinder finder(tables.members);
-    for (auto& [chatSession, messages] : tables.messages.byChat) {
+    for (auto& [chatSession, chat] : tables.messages.byChat) {
         const auto found = firstSessionByPk.find(chatSession);
-        if (found == firstSessionByPk.end() || messages.empty()) {
+        if (found == firstSessionByPk.end() || chat.messages.empty()) {
             continue;
         }
-        const std::shared_ptr<const WhatsAppChatNames> chat = chatNames(*found->second);
-        for (WhatsAppMessage& message : messages) {
-            joinSession(message, chat, finder);
+        const std::shared_ptr<const WhatsAppChatNames> names = chatNames(*found->second);
+        const bool groupChat = names->memberJids.find(',') != std::string::npos;
+        for (WhatsAppMessage& message : chat.messages) {
+            joinSession(message, names, groupChat, finder);
         }
     }
 }
@@ -500,7 +520,11 @@ void joinMediaIntoMessages(MessageRows& messages, const std::vector<WhatsAppMedi
         firstMediaByMessage.emplace(item.messagePk, &item);
     }
     for (auto& [chatSession, chat] : messages.byChat) {
-        for (WhatsAppMessage& message : chat) {
+        // A chat of text messages that all have their text has nothing to join.
+        if (!chat.mayHaveMedia) {
+            continue;
+        }
+        for (WhatsAppMessage& message : chat.messages) {
             // A text message (type 0, or no type column) has no media of its own; only one
             // without text may take an item's title. Most messages are such texts.
             const bool textMessage = messages.types.empty() || !messages.types.contains(message.pk);
@@ -522,7 +546,7 @@ void joinMediaIntoMessages(MessageRows& messages, const std::vector<WhatsAppMedi
                 message.text = item.title;
             }
         }
-        std::erase_if(chat, [](const WhatsAppMessage& message) {
+        std::erase_if(chat.messages, [](const WhatsAppMessage& message) {
             return message.text.empty() && !message.attachments;
         });
     }
@@ -536,12 +560,23 @@ void appendToChats(MessagesByChat& messages, WhatsAppChatMap& chats)
     // A named reference rather than a structured binding: clang 14, which the fuzzing build
     // uses, cannot capture a binding in a lambda.
     for (auto& [chatSession, chatMessages] : messages) {
-        std::vector<WhatsAppMessage>& chat = chatMessages;
+        std::vector<WhatsAppMessage>& chat = chatMessages.messages;
+        std::vector<WhatsAppMessage>& list = chats[chatSession];
+        // The watch saw the messages before the media join dropped some; what stays of a list in
+        // order is in order too.
+        if (chatMessages.dates.inOrder()) {
+            if (list.empty()) {
+                list = std::move(chat);
+            } else {
+                list.insert(list.end(), std::make_move_iterator(chat.begin()),
+                            std::make_move_iterator(chat.end()));
+            }
+            continue;
+        }
         const std::vector<std::size_t> order =
             orderByDateText(chat.size(), [&chat](std::size_t position) -> std::string_view {
                 return chat[position].dateText;
             });
-        std::vector<WhatsAppMessage>& list = chats[chatSession];
         bool inOrder = true;
         for (std::size_t position = 0; inOrder && position < order.size(); ++position) {
             inOrder = order[position] == position;

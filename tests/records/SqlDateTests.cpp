@@ -189,6 +189,48 @@ TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
     }
 }
 
+// The watch says a list is in order exactly where orderByDateText would leave it as it is.
+TEST(SqlDates, TheDateOrderWatchAgreesWithTheOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> dates;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"ascending with ties", {"2020-01-01 10:00:00", "2020-01-01 10:00:00", "2020-01-02 00:00:00"}},
+        {"empty dates first", {"", "", "1999-12-31 23:59:59"}},
+        {"an empty date after a date", {"1999-12-31 23:59:59", ""}},
+        {"one second back", {"2020-01-01 10:00:01", "2020-01-01 10:00:00"}},
+        {"a year back", {"2021-01-01 00:00:00", "2020-12-31 23:59:59"}},
+        {"text of another form", {"2020-01-01 10:00:00", "2020-01-01 10:00:00x"}},
+        {"a letter for a digit", {"2020-01-01 10:00:0a"}},
+        {"a slash for a dash", {"2020/01/01 10:00:00"}},
+    };
+    for (const Case& item : cases) {
+        DateOrderWatch watch;
+        for (const std::string& date : item.dates) {
+            watch.add(date);
+        }
+        const std::vector<std::size_t> order =
+            orderByDateText(item.dates.size(), [&item](std::size_t position) -> std::string_view {
+                return item.dates[position];
+            });
+        bool unchanged = true;
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            unchanged = unchanged && order[position] == position;
+        }
+        const bool ofDateForm =
+            std::all_of(item.dates.begin(), item.dates.end(),
+                        [](const std::string& date) { return dateTextOrderKey(date).has_value(); });
+        EXPECT_EQ(watch.inOrder(), unchanged && ofDateForm) << item.name;
+    }
+    EXPECT_EQ(dateTextOrderKey(""), 0);
+    EXPECT_EQ(dateTextOrderKey("2020-01-02 03:04:05"), 20200102030405 + 1);
+    EXPECT_EQ(dateTextOrderKey("2020-01-02 03:04"), std::nullopt);
+}
+
 // Sorting dates by number gives the text order's very positions, ties included, so that the
 // records of one second come in the same order as before; text of another form is still ordered.
 TEST(SqlDates, DateOrderIsTheTextOrderTiesIncluded)
