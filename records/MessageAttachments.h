@@ -37,6 +37,10 @@ struct MessageAttachment
     std::optional<double> latitude {}; // a shared place's coordinates (Location only)
     std::optional<double> longitude {};
     std::string contactCard {}; // the vCard text of a shared contact (Contact only)
+    // The attachment's own moment and direction where its row gives them (Messages): its
+    // created_date as local date text, empty for none; whether the phone's owner sent it.
+    std::string dateText {};
+    std::optional<bool> isFromMe {};
 
     bool inBackup() const { return !fileId.empty(); }
 };

@@ -7,11 +7,13 @@
 #include "tests/fixtures/AddressBookDatabase.h"
 #include "tests/fixtures/DeletedRows.h"
 #include "tests/fixtures/MessagesDatabase.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 #include "tests/fixtures/TempFolder.h"
 #include "tests/fixtures/WhatsAppDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,189 @@ TEST(MessageAttachments, RepeatedAndDanglingJoinsGiveEachAttachmentOnce)
     EXPECT_EQ(shown(read.messages[1]).size(), 1u);
     EXPECT_EQ(read.messages[2].attachments, nullptr) << "its attachment lost its join row";
     EXPECT_EQ(read.messages[2].text, replacementMark) << "without attachments the text stays as stored";
+}
+
+// The attachment's own date and direction, which stood in for nothing before: its message's
+// date and direction were all there was.
+struct OwnMoment
+{
+    const char* label;
+    SqlValue createdDate;
+    SqlValue isOutgoing;
+    std::string dateText;
+    std::optional<bool> isFromMe;
+};
+
+const std::vector<OwnMoment>& ownMoments()
+{
+    constexpr std::int64_t second = 1'000'000'000;
+    static const std::vector<OwnMoment> moments = {
+        {"seconds", std::int64_t {500'000'000}, std::int64_t {1}, "2016-11-05 00:53:20", true},
+        {"nanoseconds", std::int64_t {700'000'000} * second, std::int64_t {0}, "2023-03-08 20:26:40", false},
+        {"NULL", sqlNull, sqlNull, "", std::nullopt},
+        {"0, the column's default", std::int64_t {0}, std::int64_t {0}, "", false},
+        // The longest raw value still read as seconds lies far outside the calendar, the shortest
+        // read as nanoseconds just after 2001 began: the message dates' boundary.
+        {"14 digits", std::int64_t {99'999'999'999'999}, std::int64_t {2}, "", true},
+        {"15 digits", std::int64_t {100'000'000'000'000}, std::int64_t {1}, "2001-01-02 03:46:40", true},
+    };
+    return moments;
+}
+
+MessagesDatabase withOwnMoments(AttachmentSchema schema)
+{
+    MessagesDatabase database = withAttachments(schema);
+    database.attachments.clear();
+    database.messages.clear();
+    std::int64_t row = 0;
+    for (const OwnMoment& moment : ownMoments()) {
+        ++row;
+        database.attachments.push_back(
+            {.rowId = row,
+             .filename = "~/Library/SMS/Attachments/aa/10/G/" + std::to_string(row) + ".jpeg",
+             .mimeType = "image/jpeg",
+             .createdDate = moment.createdDate,
+             .isOutgoing = moment.isOutgoing});
+        database.messages.push_back(
+            {.rowId = row, .handleId = 1, .date = 600000000 + row, .attachmentIds = {row}});
+    }
+    return database;
+}
+
+TEST(MessageAttachments, EachAttachmentCarriesItsOwnDateAndDirectionOnEveryRelease)
+{
+    const ScopedTimeZone utc("UTC0");
+    for (const AttachmentSchema schema :
+         {AttachmentSchema::Ios6, AttachmentSchema::Ios9, AttachmentSchema::Current}) {
+        TempFolder folder;
+        writeMessagesDatabase(folder / "sms.db", withOwnMoments(schema));
+        const ReadMessages read = readAll(folder);
+        EXPECT_EQ(read.result, result::Success);
+        ASSERT_EQ(read.messages.size(), ownMoments().size());
+        for (std::size_t index = 0; index < ownMoments().size(); ++index) {
+            const OwnMoment& moment = ownMoments()[index];
+            SCOPED_TRACE(std::to_string(static_cast<int>(schema)) + " " + moment.label);
+            ASSERT_EQ(attachmentsOf(read.messages[index].attachments).size(), 1u);
+            const MessageAttachment& attachment = attachmentsOf(read.messages[index].attachments)[0];
+            EXPECT_EQ(attachment.dateText, moment.dateText);
+            EXPECT_EQ(attachment.isFromMe, moment.isFromMe);
+            EXPECT_EQ(read.messages[index].dateText.size(), 19u) << "the message keeps its own date";
+        }
+    }
+}
+
+TEST(MessageAttachments, TheOwnDateIsLocalTime)
+{
+    const ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+    TempFolder folder;
+    writeMessagesDatabase(folder / "sms.db", withOwnMoments(AttachmentSchema::Current));
+    const ReadMessages read = readAll(folder);
+    ASSERT_EQ(read.messages.size(), ownMoments().size());
+    EXPECT_EQ(attachmentsOf(read.messages[0].attachments)[0].dateText, "2016-11-05 01:53:20");
+    EXPECT_EQ(attachmentsOf(read.messages[1].attachments)[0].dateText, "2023-03-08 21:26:40");
+}
+
+// A table without the columns (as a trimmed or future schema may be) is read without them.
+TEST(MessageAttachments, WithoutTheDateAndDirectionColumnsTheRestIsStillRead)
+{
+    for (const char* dropped : {"created_date", "is_outgoing"}) {
+        SCOPED_TRACE(dropped);
+        const ScopedTimeZone utc("UTC0");
+        TempFolder folder;
+        writeMessagesDatabase(folder / "sms.db", withOwnMoments(AttachmentSchema::Current));
+        changeDatabase(folder / "sms.db", std::string("ALTER TABLE attachment DROP COLUMN ") + dropped + ";",
+                       false);
+        const ReadMessages read = readAll(folder);
+        EXPECT_EQ(read.result, result::Success);
+        ASSERT_EQ(read.messages.size(), ownMoments().size());
+        const MessageAttachment& first = attachmentsOf(read.messages[0].attachments)[0];
+        EXPECT_EQ(first.name, "1.jpeg");
+        EXPECT_EQ(first.kind, AttachmentKind::Picture);
+        EXPECT_EQ(first.dateText, std::string_view(dropped) == "created_date" ? "" : "2016-11-05 00:53:20");
+        EXPECT_EQ(first.isFromMe,
+                  std::string_view(dropped) == "is_outgoing" ? std::nullopt : std::optional<bool> {true});
+    }
+}
+
+struct WithoutMessage
+{
+    std::int32_t result = 0;
+    std::vector<MessageAttachment> attachments;
+};
+
+WithoutMessage readWithoutMessage(const std::string& path, const AttachmentLocator& locate = {})
+{
+    WithoutMessage read;
+    BackupDatabase database;
+    read.result = database.open(path);
+    if (read.result == 0) {
+        read.result = readSmsAttachmentsWithoutMessage(database, locate, read.attachments);
+    }
+    return read;
+}
+
+std::vector<std::string> namesOf(const std::vector<MessageAttachment>& attachments)
+{
+    std::vector<std::string> names;
+    for (const MessageAttachment& attachment : attachments) {
+        names.push_back(attachment.name);
+    }
+    return names;
+}
+
+// An attachment row outlives its message where the message's row went without the cascade, and a
+// join row may never have been written: no conversation shows these, but their files are listed.
+TEST(MessageAttachments, TheRowsWhoseMessageIsGoneAreFoundWithTheirOwnDate)
+{
+    const ScopedTimeZone utc("UTC0");
+    TempFolder folder;
+    writeMessagesDatabase(folder / "sms.db", withOwnMoments(AttachmentSchema::Current));
+    // 1 is shown; 2's only join row names a message that is gone; 3 has no join row; 4 is joined
+    // to a gone message and to a present one; 5 and 6 only to NULL and to text.
+    changeDatabase(folder / "sms.db",
+                   "DROP TABLE message_attachment_join;"
+                   "CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER);"
+                   "INSERT INTO message_attachment_join VALUES (1, 1), (1, 1), (99, 2), (98, 4), (4, 4),"
+                   " (NULL, 5), (5, NULL), ('x', 'y'), (6, '6x');",
+                   false);
+    std::vector<std::string> looked;
+    const WithoutMessage read =
+        readWithoutMessage(folder / "sms.db", [&looked](MessageAttachment& attachment) {
+            looked.push_back(attachment.devicePath);
+            attachment.path = "/stored/" + attachment.name;
+        });
+    EXPECT_EQ(read.result, result::Success);
+    EXPECT_EQ(namesOf(read.attachments), (std::vector<std::string> {"2.jpeg", "3.jpeg", "5.jpeg", "6.jpeg"}));
+    ASSERT_EQ(read.attachments.size(), 4u);
+    EXPECT_EQ(read.attachments[0].dateText, "2023-03-08 20:26:40");
+    EXPECT_EQ(read.attachments[0].isFromMe, false);
+    EXPECT_EQ(read.attachments[0].kind, AttachmentKind::Picture);
+    EXPECT_EQ(read.attachments[0].path, "/stored/2.jpeg");
+    EXPECT_EQ(read.attachments[1].dateText, "") << "NULL";
+    EXPECT_EQ(looked.size(), 4u);
+
+    // The messages themselves still show only what is joined to them.
+    const ReadMessages messages = readAll(folder);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(shown(messages.messages[0]).size(), 1u);
+}
+
+TEST(MessageAttachments, RowsWithoutMessageOfDatabasesWithoutOrWithBrokenAttachments)
+{
+    TempFolder folder;
+    writeOldMessagesDatabase(folder / "old.db", OldMessagesSchema::Ios5,
+                             {{.rowId = 1, .address = "+447700900123", .text = "hi", .date = 300000000}});
+    const WithoutMessage old = readWithoutMessage(folder / "old.db");
+    EXPECT_EQ(old.result, result::Success);
+    EXPECT_TRUE(old.attachments.empty()) << "iOS 5 has no attachment table";
+
+    writeMessagesDatabase(folder / "sms.db", withAttachments(AttachmentSchema::Current));
+    changeDatabase(
+        folder / "sms.db",
+        "DROP TABLE attachment; CREATE TABLE gone (x); CREATE VIEW attachment AS SELECT x AS filename, "
+        "x AS ROWID FROM gone; DROP TABLE gone;",
+        false);
+    EXPECT_EQ(readWithoutMessage(folder / "sms.db").result, result::SqlFailed);
 }
 
 // An attachment table that cannot be read (here a view over a table that is gone) leaves the
