@@ -2,6 +2,9 @@
 // media walks that list the files and to the locators that place the messages' attachments.
 #include "store/AttachmentOwners.h"
 
+#include "records/BackupDatabase.h"
+#include "records/SmsAttachments.h"
+
 #include <string_view>
 #include <unordered_map>
 
@@ -17,7 +20,10 @@ void addOwner(OwnersByPath& owners, const Message& message, const std::string& c
 {
     for (const MessageAttachment& attachment : attachmentsOf(message.attachments)) {
         if (!attachment.path.empty()) {
-            owners.try_emplace(attachment.path, AttachmentOwner {conversation, message.dateText});
+            owners.try_emplace(
+                attachment.path,
+                AttachmentOwner {conversation,
+                                 message.dateText.empty() ? attachment.dateText : message.dateText});
         }
     }
 }
@@ -42,12 +48,11 @@ template <typename Item>
 std::vector<AttachmentOwner> ownersOf(const std::vector<Item>& files, const OwnersByPath& owners)
 {
     std::vector<AttachmentOwner> found(files.size());
-    if (owners.empty()) {
-        return found;
-    }
     for (std::size_t index = 0; index < files.size(); ++index) {
         if (const auto owner = owners.find(files[index].path); owner != owners.end()) {
             found[index] = owner->second;
+        } else if constexpr (requires { files[index].dateText; }) {
+            found[index].dateText = files[index].dateText;
         }
     }
     return found;
@@ -80,6 +85,44 @@ std::vector<AttachmentOwner> attachmentOwners(const std::vector<MediaFileItem>& 
                                               const WhatsAppChatMap& chats)
 {
     return attachmentOwnersOf(files, chats);
+}
+
+std::int32_t readDatesOfAttachmentsWithoutMessage(const std::string& messagesDbPath,
+                                                  const AttachmentLocator& locate, AttachmentDates& dates)
+{
+    dates.clear();
+    BackupDatabase database;
+    if (const std::int32_t opened = database.open(messagesDbPath); opened != 0) {
+        return opened;
+    }
+    std::vector<MessageAttachment> attachments;
+    const std::int32_t read = readSmsAttachmentsWithoutMessage(database, {}, attachments);
+    database.close();
+    // Only the dated rows are looked for: each look checks the stored file on disk.
+    for (MessageAttachment& attachment : attachments) {
+        if (attachment.dateText.empty()) {
+            continue;
+        }
+        if (locate) {
+            locate(attachment);
+        }
+        if (!attachment.path.empty()) {
+            dates.try_emplace(std::move(attachment.path), std::move(attachment.dateText));
+        }
+    }
+    return read;
+}
+
+void dateAttachmentFiles(std::vector<AttachmentItem>& files, const AttachmentDates& dates)
+{
+    if (dates.empty()) {
+        return;
+    }
+    for (AttachmentItem& file : files) {
+        if (const auto found = dates.find(file.path); found != dates.end()) {
+            file.dateText = found->second;
+        }
+    }
 }
 
 } // namespace lumidex

@@ -184,8 +184,19 @@ std::int32_t CLocalBuckupRecovery::scanMessages(ConversationMap& conversations)
     noteLogReading(ItemKind::Messages, wellKnownFileName(WellKnownDatabase::Messages), messages);
     const DatabaseWithLog addressBook = withLog(files, WellKnownDatabase::Contacts);
     const MessageReadProgress progress {m_progress, m_progressDone, m_stepWeight};
-    std::int32_t read = readMessages(progress, messages.path(), addressBook.path(), conversations,
-                                     messagesAttachmentLocator(m_reader->manifest(), files));
+    const AttachmentLocator locateAttachment = messagesAttachmentLocator(m_reader->manifest(), files);
+    std::int32_t read =
+        readMessages(progress, messages.path(), addressBook.path(), conversations, locateAttachment);
+    m_datesOfAttachmentsWithoutMessage.clear();
+    if (!endsReading(read)) {
+        // Only the Date column of Messages Attachments needs them: a failure counts where the
+        // messages were read well, a stop always.
+        const std::int32_t dated = readDatesOfAttachmentsWithoutMessage(messages.path(), locateAttachment,
+                                                                        m_datesOfAttachmentsWithoutMessage);
+        if (dated != result::Success && (read == result::Success || endsReading(dated))) {
+            read = dated;
+        }
+    }
     if (!endsReading(read)) {
         read = withCarving(read, addDeletedMessages(messages.path(), conversations));
         // Counted after every source of deleted messages has been read: what they found fills its gap.
@@ -206,6 +217,8 @@ std::int32_t CLocalBuckupRecovery::scanMessageAttachments(std::vector<Attachment
     const std::int32_t walked = walkMessageAttachments(
         m_reader->manifest(), storedFiles(), attachments,
         [this](std::size_t index, std::size_t total) { return reportWalk(index, total, 1); });
+    dateAttachmentFiles(attachments, m_datesOfAttachmentsWithoutMessage);
+    m_datesOfAttachmentsWithoutMessage.clear();
     if (walked != 0) {
         return walked;
     }

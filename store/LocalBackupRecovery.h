@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/CategoryLocations.h"
+#include "store/AttachmentOwners.h"
 #include "store/CategoryFiles.h"
 #include "store/DatabaseWithLog.h"
 #include "store/RecoveryParse.h"
@@ -114,6 +115,8 @@ private:
     std::vector<DatabaseReading> m_readings;
     std::int64_t m_unrecoveredDeletedMessages = 0;
     std::int64_t m_recoveredDeletedMessages = 0;
+    // Read by scanMessages, given to their files by scanMessageAttachments.
+    AttachmentDates m_datesOfAttachmentsWithoutMessage;
     std::string m_decryptionFailure;
     // Collected by the app-files walk, handed out by getWhatsAppAttachments and getAppDocuments.
     std::vector<MediaFileItem> m_whatsAppAttachments;

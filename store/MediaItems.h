@@ -41,6 +41,9 @@ struct AttachmentItem
     std::uint64_t size = 0;
     std::string name;
     std::string path;
+    // The own date of the attachment row that names this file, where no message shows that row
+    // (store/AttachmentOwners.h); empty otherwise.
+    std::string dateText {};
 };
 
 // App Photos and App Videos.

@@ -714,6 +714,21 @@ TEST_F(DemoItemLists, AttachmentListsShowTheConversationAndDateOfTheirMessageAnd
     }
 }
 
+// The demo's clip lost its message, but its attachment row still says when the phone stored it.
+TEST_F(DemoItemLists, AMessagesAttachmentWhoseMessageIsGoneShowsItsOwnDate)
+{
+    select(ItemKind::MessagesAttachments);
+    bool found = false;
+    for (int row = 0; row < list().rowCount(); ++row) {
+        if (cellText(list().row(row), 1) == QStringLiteral("clip.MOV")) {
+            found = true;
+            EXPECT_EQ(cellText(list().row(row), 3).size(), 19) << cellText(list().row(row), 3).toStdString();
+            EXPECT_EQ(cellText(list().row(row), 4), QString()) << "no conversation shows it";
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(DemoItemLists, AColumnTheKeptLayoutHadHiddenTakesItsOwnWidth)
 {
     // As the attachment lists were kept before they had their Date and Conversation columns.

@@ -1,7 +1,11 @@
 // Tests of the message each listed attachment file belongs to: by stored file, in one-to-one and
 // group conversations and WhatsApp chats, for files no message names, and for a file that several
-// messages name.
+// messages name; and of the own dates of the attachments whose message is gone.
+#include "platform/ResultCodes.h"
 #include "store/AttachmentOwners.h"
+#include "tests/fixtures/MessagesDatabase.h"
+#include "tests/fixtures/ScopedTimeZone.h"
+#include "tests/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,92 @@ TEST(AttachmentOwners, AFileSeveralMessagesNameGoesToTheFirstConversationAndAMis
     EXPECT_EQ(owners[0].dateText, "2024-05-06 06:00:00");
     EXPECT_TRUE(owners[1].conversation.empty());
     EXPECT_TRUE(owners[1].dateText.empty());
+}
+
+// A file whose message is gone used to show no date at all, though its attachment row had one.
+TEST(AttachmentOwners, WithoutAMessageDateTheAttachmentsOwnDateIsShown)
+{
+    ConversationMap conversations;
+    MessageRecord undated = message(1, "", "+1 555 0100", "Ann", {"/b/aa/1", "/b/bb/2"});
+    auto attachments = std::make_shared<std::vector<MessageAttachment>>(*undated.attachments);
+    (*attachments)[0].dateText = "2023-03-08 20:26:40";
+    undated.attachments = attachments;
+    MessageRecord dated = message(2, "2024-01-01 10:00:00", "+1 555 0102", "Bo", {"/b/cc/3"});
+    auto datedAttachments = std::make_shared<std::vector<MessageAttachment>>(*dated.attachments);
+    (*datedAttachments)[0].dateText = "2020-01-06 10:40:00";
+    dated.attachments = datedAttachments;
+    conversations[1] = {undated};
+    conversations[2] = {dated};
+
+    std::vector<AttachmentItem> files = {file("/b/aa/1"), file("/b/bb/2"), file("/b/cc/3"), file("/b/dd/4"),
+                                         file("/b/ee/5")};
+    files[3].dateText = "2016-11-05 00:53:20"; // its attachment row is joined to no message
+    const std::vector<AttachmentOwner> owners = attachmentOwners(files, conversations);
+    ASSERT_EQ(owners.size(), files.size());
+    const struct
+    {
+        std::string conversation;
+        std::string date;
+    } expected[] = {
+        {"Ann", "2023-03-08 20:26:40"}, // the message has no date: the attachment's own
+        {"Ann", ""},                    // neither has one
+        {"Bo", "2024-01-01 10:00:00"},  // the message's date comes first
+        {"", "2016-11-05 00:53:20"},    // no message: the file's own date, no conversation
+        {"", ""},                       // nothing names it
+    };
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        EXPECT_EQ(owners[index].conversation, expected[index].conversation) << files[index].path;
+        EXPECT_EQ(owners[index].dateText, expected[index].date) << files[index].path;
+    }
+    EXPECT_EQ(attachmentOwners(files, ConversationMap {})[3].dateText, "2016-11-05 00:53:20")
+        << "also where no conversation has attachments";
+}
+
+TEST(AttachmentOwners, TheAttachmentsWithoutMessageGiveTheirFilesTheirOwnDate)
+{
+    using namespace fixtures;
+    const ScopedTimeZone utc("UTC0");
+    MessagesDatabase database;
+    database.attachmentSchema = AttachmentSchema::Current;
+    database.handles = {{.rowId = 1, .id = "+447700900123"}};
+    database.chats = {{.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}}};
+    const auto attachment = [](std::int64_t row, SqlValue created) {
+        return SmsAttachment {.rowId = row,
+                              .filename =
+                                  "~/Library/SMS/Attachments/aa/10/G/" + std::to_string(row) + ".jpeg",
+                              .createdDate = std::move(created)};
+    };
+    database.attachments = {attachment(1, std::int64_t {500'000'000}),
+                            attachment(2, std::int64_t {700'000'000'000'000'000}),
+                            attachment(3, std::int64_t {0}), attachment(4, std::int64_t {600'000'000}),
+                            attachment(5, std::int64_t {600'000'000})};
+    // 1 is shown by its message; 2, 3 and 4 are joined to no message; 5 is not in the backup.
+    database.messages = {{.rowId = 1, .text = "hi", .handleId = 1, .date = 600000000, .attachmentIds = {1}}};
+    TempFolder folder;
+    writeMessagesDatabase(folder / "sms.db", database);
+
+    std::vector<std::string> looked;
+    const AttachmentLocator locate = [&looked](MessageAttachment& found) {
+        looked.push_back(found.name);
+        if (found.name != "5.jpeg") {
+            found.path = "/b/" + found.name;
+        }
+    };
+    AttachmentDates dates {{"/b/stale", "2000-01-01 00:00:00"}};
+    ASSERT_EQ(readDatesOfAttachmentsWithoutMessage(folder / "sms.db", locate, dates), result::Success);
+    EXPECT_EQ(dates,
+              (AttachmentDates {{"/b/2.jpeg", "2023-03-08 20:26:40"}, {"/b/4.jpeg", "2020-01-06 10:40:00"}}));
+    EXPECT_EQ(looked, (std::vector<std::string> {"2.jpeg", "4.jpeg", "5.jpeg"}))
+        << "only the dated rows are looked for on disk";
+
+    std::vector<AttachmentItem> files = {file("/b/1.jpeg"), file("/b/2.jpeg"), file("/b/9.jpeg")};
+    dateAttachmentFiles(files, dates);
+    EXPECT_EQ(files[0].dateText, "");
+    EXPECT_EQ(files[1].dateText, "2023-03-08 20:26:40");
+    EXPECT_EQ(files[2].dateText, "");
+
+    EXPECT_NE(readDatesOfAttachmentsWithoutMessage(folder / "missing.db", locate, dates), result::Success);
+    EXPECT_TRUE(dates.empty());
 }
 
 TEST(AttachmentOwners, WhatsAppFilesTakeTheChatsNameElseTheSender)

@@ -137,6 +137,10 @@ TEST_F(LocalBackupRecoveryTest, AttachmentFilesKnowTheConversationAndDateOfTheir
     const AttachmentOwner unnamed =
         ownerOf(results.messageAttachments, results.messageAttachmentOwners, "IMG_0420.JPG");
     EXPECT_TRUE(unnamed.conversation.empty() && unnamed.dateText.empty()) << "no message names it";
+    const AttachmentOwner orphan =
+        ownerOf(results.messageAttachments, results.messageAttachmentOwners, "clip.MOV");
+    EXPECT_TRUE(orphan.conversation.empty()) << "its message is gone";
+    EXPECT_EQ(orphan.dateText.size(), 19u) << "its attachment row's own date";
     const AttachmentOwner photo =
         ownerOf(results.whatsAppAttachments, results.whatsAppAttachmentOwners, "31c7e2a0.JPG");
     EXPECT_EQ(photo.conversation, "Ben Carter");
