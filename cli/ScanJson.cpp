@@ -18,7 +18,7 @@ void writeDeletedSource(JsonWriter& json, const Record& record)
 
 // "attachments": what a message carries, each {"fileId" (null when the backup lacks the file),
 // "kind", "name", "size"}, a place adding "latitude" and "longitude" and a contact card
-// "contactCard".
+// "contactCard"; the attachment's own "dateText" and "isFromMe" where its row gives them.
 void writeAttachments(JsonWriter& json, const AttachmentList& attachments)
 {
     json.key("attachments").beginArray();
@@ -28,11 +28,17 @@ void writeAttachments(JsonWriter& json, const AttachmentList& attachments)
         if (attachment.kind == AttachmentKind::Contact) {
             json.key("contactCard").string(attachment.contactCard);
         }
+        if (!attachment.dateText.empty()) {
+            json.key("dateText").string(attachment.dateText);
+        }
         json.key("fileId");
         if (attachment.inBackup()) {
             json.string(attachment.fileId);
         } else {
             json.null();
+        }
+        if (attachment.isFromMe) {
+            json.key("isFromMe").integer(*attachment.isFromMe ? 1 : 0);
         }
         json.key("kind").string(attachmentKindName(attachment.kind));
         if (place) {

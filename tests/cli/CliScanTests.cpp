@@ -395,6 +395,7 @@ TEST_F(CliScanTest, AGroupChatIsListedUnderItsName)
 // An iOS 16 sms.db with a message in "Recently Deleted" and ROWIDs 4 to 6 deleted for good.
 // Messages and WhatsApp messages list what they carry: each attachment's stored file where the
 // manifest names one (null otherwise, never a file found by the path's text), and a shared place.
+// A Messages attachment gives its own date and direction only where its row holds them.
 TEST_F(CliScanTest, MessagesAndWhatsAppMessagesCarryTheirAttachments)
 {
     BackupBuilder backup(temp / "backup", ManifestFormat::Database);
@@ -412,8 +413,14 @@ TEST_F(CliScanTest, MessagesAndWhatsAppMessagesCarryTheirAttachments)
          .filename = "~/Library/SMS/Attachments/ab/11/G1/IMG_0001.jpeg",
          .mimeType = "image/jpeg",
          .transferName = "<b>Beach</b>\n.jpeg",
-         .totalBytes = std::int64_t {4096}},
-        {.rowId = 2, .filename = "~/Library/SMS/Attachments/../../sms.db", .transferName = "sms.db"},
+         .totalBytes = std::int64_t {4096},
+         .createdDate = std::int64_t {700'000'000'000'000'000},
+         .isOutgoing = std::int64_t {1}},
+        {.rowId = 2,
+         .filename = "~/Library/SMS/Attachments/../../sms.db",
+         .transferName = "sms.db",
+         .createdDate = std::int64_t {0},
+         .isOutgoing = sqlNull},
     };
     sms.messages = {{.rowId = 1, .text = sqlNull, .handleId = 1, .date = 600000000, .attachmentIds = {1, 2}}};
     TempFolder staging;
@@ -443,9 +450,10 @@ TEST_F(CliScanTest, MessagesAndWhatsAppMessagesCarryTheirAttachments)
     ASSERT_EQ(categories["Messages"].size(), 1u);
     const json& message = categories["Messages"][0]["messages"][0];
     EXPECT_EQ(message["text"], "") << "kept for its attachments";
-    EXPECT_EQ(message["attachments"],
-              json::parse(R"([{"fileId": ")" + photo +
-                          R"(", "kind": "picture", "name": "<b>Beach</b>\n.jpeg", "size": 4096},
+    EXPECT_EQ(
+        message["attachments"],
+        json::parse(R"([{"dateText": "2023-03-08 20:26:40", "fileId": ")" + photo +
+                    R"(", "isFromMe": 1, "kind": "picture", "name": "<b>Beach</b>\n.jpeg", "size": 4096},
                               {"fileId": null, "kind": "other", "name": "sms.db", "size": 0}])"));
     ASSERT_EQ(categories["WhatsApp"].size(), 1u);
     const json& whatsApp = categories["WhatsApp"][0]["messages"];
