@@ -19,7 +19,6 @@
 #include "records/TypedStreamText.h"
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -47,9 +46,101 @@ std::size_t textLength(const char* value)
     return length;
 }
 
-// The messages as they are read, before they go to their conversations: in blocks, so that
-// hundreds of thousands of records are never moved to a larger array while they are read.
-using MessageList = std::deque<MessageRecord>;
+// The messages as they are read, already by conversation, each conversation's in the order
+// read. Where the whole reading is in date order, which is usual (rows come in ROWID order, and
+// messages are stored as they come), each conversation's list becomes the result's whole;
+// otherwise the order of reading, which each message's place keeps, is sorted as one list.
+class MessageList
+{
+public:
+    // A new message of the conversation `conversation`, to fill; then keepLast or dropLast.
+    MessageRecord& add(std::int32_t conversation)
+    {
+        if (!m_last || m_lastConversation != conversation) {
+            m_last = &m_byConversation[conversation];
+            m_lastConversation = conversation;
+        }
+        m_places.push_back({m_last, m_last->size()});
+        return m_last->emplace_back();
+    }
+
+    void keepLast() { m_dates.add(m_last->back().dateText); }
+
+    void dropLast()
+    {
+        m_last->pop_back();
+        m_places.pop_back();
+    }
+
+    bool empty() const { return m_places.empty(); }
+
+    // Every message, in the order read.
+    template <typename Visit>
+    void forEach(Visit visit)
+    {
+        for (const Place& place : m_places) {
+            visit((*place.conversation)[place.index]);
+        }
+    }
+
+    // Every message, conversation by conversation.
+    template <typename Visit>
+    void forEachByConversation(Visit visit)
+    {
+        for (auto& [conversation, messages] : m_byConversation) {
+            for (MessageRecord& message : messages) {
+                visit(message);
+            }
+        }
+    }
+
+    // Sorts by date text (case-insensitive, not stable) and appends each message to its
+    // conversation.
+    void moveInto(ConversationMap& conversations);
+
+private:
+    struct Place
+    {
+        std::vector<MessageRecord>* conversation;
+        std::size_t index;
+    };
+
+    std::unordered_map<std::int32_t, std::vector<MessageRecord>> m_byConversation;
+    std::vector<Place> m_places;
+    DateOrderWatch m_dates;
+    // The conversation of the message before: messages of one conversation often follow each other.
+    std::int32_t m_lastConversation = 0;
+    std::vector<MessageRecord>* m_last = nullptr;
+};
+
+void MessageList::moveInto(ConversationMap& conversations)
+{
+    if (m_dates.inOrder()) {
+        for (auto& [conversation, messages] : m_byConversation) {
+            std::vector<MessageRecord>& list = conversations[conversation];
+            if (list.empty()) {
+                list = std::move(messages);
+            } else {
+                list.insert(list.end(), std::make_move_iterator(messages.begin()),
+                            std::make_move_iterator(messages.end()));
+            }
+        }
+        return;
+    }
+    const std::vector<std::size_t> order =
+        orderByDateText(m_places.size(), [this](std::size_t position) -> std::string_view {
+            const Place& place = m_places[position];
+            return (*place.conversation)[place.index].dateText;
+        });
+    for (auto& [conversation, messages] : m_byConversation) {
+        std::vector<MessageRecord>& list = conversations[conversation];
+        list.reserve(list.size() + messages.size());
+    }
+    for (const std::size_t position : order) {
+        MessageRecord& message = (*m_places[position].conversation)[m_places[position].index];
+        conversations[message.handleId].push_back(std::move(message));
+    }
+}
 
 // What every row of one reading shares: the statement's columns, the attachments by message,
 // and the local dates of the hours met so far.
@@ -64,8 +155,21 @@ int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, 
 {
     const MessageQuery& query = rows.query;
     const AttachmentsByMessage& attachments = rows.attachments;
-    // Filled in place: records are large, and most rows are kept.
-    MessageRecord& message = messages.emplace_back();
+    // The conversation first, so that the message is filled in place in its list: records are
+    // large, and most rows are kept. A group chat's key replaces the handle.
+    constexpr int handleIdColumn = 4;
+    std::int32_t handleId = columnCount > handleIdColumn ? columnInteger(values[handleIdColumn]) : 0;
+    bool inGroup = false;
+    if (query.chatColumn >= 0 && query.chatColumn < columnCount && values[query.chatColumn]) {
+        if (const auto group = query.groups.byChatId.find(std::string_view(values[query.chatColumn]));
+            group != query.groups.byChatId.end()) {
+            handleId = query.groups.chats[group->second].key;
+            inGroup = true;
+        }
+    }
+    MessageRecord& message = messages.add(handleId);
+    message.handleId = handleId;
+    message.isGroup = inGroup ? 1 : 0;
     const char* nanosecondDate = nullptr;
     std::size_t rawDateLength = 0;
     for (int column = 0; column < columnCount; ++column) {
@@ -86,11 +190,6 @@ int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, 
             continue;
         }
         if (column == query.chatColumn) {
-            if (const auto group = query.groups.byChatId.find(std::string_view(value));
-                group != query.groups.byChatId.end()) {
-                message.handleId = query.groups.chats[group->second].key;
-                message.isGroup = 1;
-            }
             continue;
         }
         switch (column) {
@@ -105,9 +204,6 @@ int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, 
             break;
         case 3:
             message.rowId = columnInteger(value);
-            break;
-        case 4:
-            message.handleId = columnInteger(value); // a group's key replaces it at the chat column
             break;
         case 5:
             message.handle = columnText(value);
@@ -132,7 +228,9 @@ int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, 
         }
     }
     if (message.text.empty() && !message.attachments) {
-        messages.pop_back();
+        messages.dropLast();
+    } else {
+        messages.keepLast();
     }
     return 0;
 }
@@ -156,22 +254,22 @@ std::int32_t readRecentlyDeleted(BackupDatabase& database, MessageRows& rows, Me
     }
     // The kept messages are few next to the live ones: only their row ids are looked for.
     std::unordered_set<std::int32_t> keptIds;
-    for (const MessageRecord& message : kept) {
-        keptIds.insert(message.rowId);
-    }
+    kept.forEach([&keptIds](const MessageRecord& message) { keptIds.insert(message.rowId); });
     std::unordered_set<std::int32_t> live;
-    for (const MessageRecord& message : messages) {
+    messages.forEachByConversation([&keptIds, &live](const MessageRecord& message) {
         if (keptIds.contains(message.rowId)) {
             live.insert(message.rowId);
         }
-    }
-    for (MessageRecord& message : kept) {
+    });
+    kept.forEach([&live, &messages](MessageRecord& message) {
         if (!live.contains(message.rowId)) {
-            message.isDeleted = 1;
-            message.deletedSource = DeletedSource::RecentlyDeleted;
-            messages.push_back(std::move(message));
+            MessageRecord& added = messages.add(message.handleId);
+            added = std::move(message);
+            added.isDeleted = 1;
+            added.deletedSource = DeletedSource::RecentlyDeleted;
+            messages.keepLast();
         }
-    }
+    });
     return read;
 }
 
@@ -185,33 +283,11 @@ void nameGroupMessages(MessageList& messages, const GroupChats& groups, ContactN
     for (const GroupChat& group : groups.chats) {
         names.emplace(group.key, groupChatName(group, matcher));
     }
-    for (MessageRecord& message : messages) {
+    messages.forEachByConversation([&names](MessageRecord& message) {
         if (message.isGroup) {
             message.chatName = names[message.handleId];
         }
-    }
-}
-
-// Sorts by date text (case-insensitive, not stable) and appends each message to its
-// conversation: its handle's, or its group chat's.
-void groupByConversation(MessageList& messages, ConversationMap& conversations)
-{
-    const std::vector<std::size_t> order =
-        orderByDateText(messages.size(), [&messages](std::size_t position) -> std::string_view {
-            return messages[position].dateText;
-        });
-    std::unordered_map<std::int32_t, std::size_t> counts;
-    for (const MessageRecord& message : messages) {
-        ++counts[message.handleId];
-    }
-    for (const auto& [handleId, count] : counts) {
-        std::vector<MessageRecord>& conversation = conversations[handleId];
-        conversation.reserve(conversation.size() + count);
-    }
-    for (const std::size_t index : order) {
-        MessageRecord& message = messages[index];
-        conversations[message.handleId].push_back(std::move(message));
-    }
+    });
 }
 
 } // namespace
@@ -244,8 +320,10 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
         if (addressTable) {
             std::vector<MessageRecord> addressed;
             queried = readAddressMessages(messagesDatabase, addressed);
-            delivered.assign(std::make_move_iterator(addressed.begin()),
-                             std::make_move_iterator(addressed.end()));
+            for (MessageRecord& message : addressed) {
+                delivered.add(message.handleId) = std::move(message);
+                delivered.keepLast();
+            }
         } else {
             // Attachments that cannot be read leave the messages to read, their texts at least.
             const std::int32_t attached = readSmsAttachments(messagesDatabase, locateAttachment, attachments);
@@ -303,11 +381,10 @@ std::int32_t readMessages(const MessageReadProgress& progress, const std::string
     addressBook.close();
 
     ContactNameMatcher matcher(contacts);
-    for (MessageRecord& message : messages) {
-        message.contactName = matcher.nameFor(message.handle);
-    }
+    messages.forEachByConversation(
+        [&matcher](MessageRecord& message) { message.contactName = matcher.nameFor(message.handle); });
     nameGroupMessages(messages, query.groups, matcher);
-    groupByConversation(messages, conversations);
+    messages.moveInto(conversations);
 
     if (progress.callback) {
         result = progress.callback(progress.progressDone + progress.stepWeight);

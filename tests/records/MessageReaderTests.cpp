@@ -275,6 +275,47 @@ TEST(MessageReader, AddsToWhatTheMapHolds)
     EXPECT_EQ(texts(map.at(7)), (std::vector<std::string> {"kept"}));
 }
 
+// Rows read in date order go to their conversations as they come, ties in the order read; rows
+// out of date order are sorted. Either way a conversation the map holds already is added to.
+TEST(MessageReader, ConversationsComeInDateOrderWhetherOrNotTheRowsDo)
+{
+    for (const bool rowsInDateOrder : {true, false}) {
+        MessagesDatabase database;
+        database.handles = {{.rowId = 1, .id = "+447700900123"}, {.rowId = 2, .id = "bob@example.com"}};
+        database.chats = {
+            {.rowId = 1, .chatIdentifier = "+447700900123", .handleIds = {1}},
+            {.rowId = 2, .chatIdentifier = "bob@example.com", .handleIds = {2}},
+        };
+        database.messages = {
+            {.rowId = 1, .text = "a1", .handleId = 1, .date = 600000100, .chatIds = {1}},
+            {.rowId = 2, .text = "b1", .handleId = 2, .date = 600000100, .chatIds = {2}},
+            {.rowId = 3,
+             .text = "a2",
+             .handleId = 1,
+             .date = rowsInDateOrder ? 600000100 : 600000150,
+             .chatIds = {1}},
+            {.rowId = 4, .text = "b2", .handleId = 2, .date = 600000200, .chatIds = {2}},
+            {.rowId = 5,
+             .text = "a3",
+             .handleId = 1,
+             .date = rowsInDateOrder ? 600000300 : 600000050,
+             .chatIds = {1}},
+        };
+        Paths paths;
+        writeMessagesDatabase(paths.messages, database);
+        writeAddressBook(paths.addressBook, AddressBookLayout::Newer, people());
+        ConversationMap map;
+        MessageRecord earlier;
+        earlier.text = "kept";
+        map[2].push_back(earlier);
+        EXPECT_EQ(readMessages({}, paths.messages, paths.addressBook, map), result::Success);
+        const std::vector<std::string> first = rowsInDateOrder ? std::vector<std::string> {"a1", "a2", "a3"}
+                                                               : std::vector<std::string> {"a3", "a1", "a2"};
+        EXPECT_EQ(texts(map.at(1)), first) << rowsInDateOrder;
+        EXPECT_EQ(texts(map.at(2)), (std::vector<std::string> {"kept", "b1", "b2"})) << rowsInDateOrder;
+    }
+}
+
 // Two million join rows for one message once put it two million times into its conversation: a
 // message comes once per distinct chat, however the table lets a pair repeat.
 TEST(MessageReader, ARepeatedChatMessagePairGivesTheMessageOncePerChat)
