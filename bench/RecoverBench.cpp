@@ -323,18 +323,23 @@ int main(int argc, char** argv)
                 results.messages.size() / conversations, messages / conversations);
     fs::remove_all(output + "/messages");
 
-    // The attachment copies: the same conversations with and without the attachments that are in
-    // the backup (those it lacks, failure rows, are in both), the difference against cp of the
-    // attachments' files. Three rounds each, the best one counts.
+    // The attachment copies: the conversations' messages that carry attachments, recovered with
+    // and without the attachments that are in the backup (those it lacks, failure rows, are in
+    // both); the difference is the copies, set against cp of the same files. Only those messages,
+    // so that the pages around the copies stay small and the difference is not lost in the time
+    // of writing 580,000 messages. Five rounds, the two runs taking turns to go first.
     std::vector<std::string> attachmentFiles;
     std::uint64_t attachmentBytes = 0;
     collectAttachmentSources(results, attachmentFiles, attachmentBytes);
-    ScanResults withoutAttachments = results;
+    ScanResults withAttachments = results;
+    for (auto& [handle, list] : withAttachments.conversations) {
+        std::erase_if(list, [](const MessageRecord& message) {
+            return !message.attachments || message.attachments->empty();
+        });
+    }
+    ScanResults withoutAttachments = withAttachments;
     for (auto& [handle, list] : withoutAttachments.conversations) {
         for (MessageRecord& message : list) {
-            if (!message.attachments) {
-                continue;
-            }
             std::vector<MessageAttachment> lacking;
             std::copy_if(message.attachments->begin(), message.attachments->end(),
                          std::back_inserter(lacking),
@@ -342,39 +347,59 @@ int main(int argc, char** argv)
             message.attachments = std::make_shared<const std::vector<MessageAttachment>>(std::move(lacking));
         }
     }
-    double withCopies = -1;
-    double pagesOnly = -1;
-    double cpAttachments = -1;
+    // Every run writes into a folder of its own, all removed at the end: a file system that has
+    // just freed thousands of inodes passes over them for a while when it allocates new ones,
+    // which would load whichever run came after a removal.
+    constexpr int copyRounds = 5;
+    std::vector<double> copyRatios;
+    std::vector<double> copyTimes;
+    std::vector<double> cpTimes;
     RecoverCounts attachmentCounts;
-    for (int round = 0; round < 3; ++round) {
-        fs::create_directories(output + "/cp");
+    for (int round = 0; round < copyRounds; ++round) {
+        const std::string suffix = std::to_string(round);
+        fs::create_directories(output + "/cp" + suffix);
         ::sync();
-        const double cpRound = copyProgramSeconds(attachmentFiles, output + "/cp");
-        fs::remove_all(output + "/cp");
-        cpAttachments = cpAttachments < 0 ? cpRound : std::min(cpAttachments, cpRound);
-        const double withRound = recoverFromSeconds(scan, results, output + "/messages", attachmentCounts);
-        fs::remove_all(output + "/messages");
-        withCopies = withCopies < 0 ? withRound : std::min(withCopies, withRound);
+        const double cpRound = copyProgramSeconds(attachmentFiles, output + "/cp" + suffix);
         RecoverCounts plainCounts;
-        const double plainRound =
-            recoverFromSeconds(scan, withoutAttachments, output + "/messages", plainCounts);
-        fs::remove_all(output + "/messages");
-        pagesOnly = pagesOnly < 0 ? plainRound : std::min(pagesOnly, plainRound);
+        const auto withRun = [&] {
+            return recoverFromSeconds(scan, withAttachments, output + "/with" + suffix, attachmentCounts);
+        };
+        const auto withoutRun = [&] {
+            return recoverFromSeconds(scan, withoutAttachments, output + "/without" + suffix, plainCounts);
+        };
+        double withRound = 0;
+        double withoutRound = 0;
+        if (round % 2 == 0) {
+            withRound = withRun();
+            withoutRound = withoutRun();
+        } else {
+            withoutRound = withoutRun();
+            withRound = withRun();
+        }
+        cpTimes.push_back(cpRound);
+        copyTimes.push_back(withRound - withoutRound);
+        copyRatios.push_back(cpRound / (withRound - withoutRound));
     }
-    const double copySeconds = withCopies - pagesOnly;
-    const double attachmentMegabytes = static_cast<double>(attachmentBytes) / (1024.0 * 1024.0);
+    for (int round = 0; round < copyRounds; ++round) {
+        for (const char* run : {"/cp", "/with", "/without"}) {
+            fs::remove_all(output + run + std::to_string(round));
+        }
+    }
+    const auto spread = [](std::vector<double> values, double scale) {
+        std::sort(values.begin(), values.end());
+        char text[96];
+        std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", values.front() * scale,
+                      values[values.size() / 2] * scale, values.back() * scale);
+        return std::string(text);
+    };
     std::printf("conversation attachments: %zu files, %.1f MB, %d rows, %d failed\n", attachmentFiles.size(),
-                attachmentMegabytes, attachmentCounts.done, attachmentCounts.failed);
+                static_cast<double>(attachmentBytes) / (1024.0 * 1024.0), attachmentCounts.done,
+                attachmentCounts.failed);
     std::printf(
-        "  conversations with attachments %.1f ms, without those in the backup %.1f ms: copies %.1f ms  "
-        "%8.1f MB/s\n",
-        withCopies * 1000, pagesOnly * 1000, copySeconds * 1000, attachmentMegabytes / copySeconds);
-    if (cpAttachments > 0) {
-        std::printf("  cp of the same files %.1f ms  %8.1f MB/s\n", cpAttachments * 1000,
-                    attachmentMegabytes / cpAttachments);
-        std::printf("  copy throughput / cp throughput = %.2f (target at least 0.8)\n",
-                    cpAttachments / copySeconds);
-    }
+        "  copies (with them - without them) %s ms, cp of the same files %s ms (min / median / max)\n",
+        spread(copyTimes, 1000).c_str(), spread(cpTimes, 1000).c_str());
+    std::printf("  copy throughput / cp throughput = %s (min / median / max; target at least 0.8)\n",
+                spread(copyRatios, 1).c_str());
     constexpr std::size_t pageMessages = 30000;
     const double plainPage = pageSecondsPerMessage(output + "/page", pageMessages, false);
     const double attachmentPage = pageSecondsPerMessage(output + "/page", pageMessages, true);
