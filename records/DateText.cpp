@@ -254,6 +254,33 @@ std::string localDateTextOfSqlColumn(const char* value)
     return localDateTextFromUnixSeconds(unixSecondsOfSqlDate(value));
 }
 
+std::string CalendarDayTexts::textOf(std::int64_t seconds)
+{
+    std::int64_t day = seconds / secondsPerDay;
+    std::int64_t secondOfDay = seconds % secondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += secondsPerDay;
+        --day;
+    }
+    if (!m_day || *m_day != day) {
+        m_day = day;
+        m_dayText = dateTextOfCalendarSeconds(day * secondsPerDay);
+        m_dayText.resize(std::min<std::size_t>(m_dayText.size(), dayTextLength));
+    }
+    if (m_dayText.empty()) {
+        return {};
+    }
+    std::string text = m_dayText + "00:00:00";
+    const auto putTwoDigits = [&text](std::size_t at, std::int64_t value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    putTwoDigits(dayTextLength, secondOfDay / 3600);
+    putTwoDigits(dayTextLength + 3, secondOfDay / 60 % 60);
+    putTwoDigits(dayTextLength + 6, secondOfDay % 60);
+    return text;
+}
+
 std::string LocalDateTexts::ofSqlColumn(const char* value)
 {
     if (!value) {
@@ -275,7 +302,7 @@ std::string LocalDateTexts::ofSqlColumn(const char* value)
     if (!m_evenHour) {
         return localDateTextOfSqlColumn(value);
     }
-    return dateTextOfCalendarSeconds(m_localStart + minute * 60 + second);
+    return m_days.textOf(m_localStart + minute * 60 + second);
 }
 
 void LocalDateTexts::learnHour(std::string_view hour)
@@ -306,7 +333,7 @@ std::string LocalDateTexts::ofColumn(const char* value)
     if (!m_evenMomentHour) {
         return localDateTextFromUnixSeconds(unixSeconds);
     }
-    return dateTextOfCalendarSeconds(m_momentLocalStart + (unixSeconds - hourStart));
+    return m_days.textOf(m_momentLocalStart + (unixSeconds - hourStart));
 }
 
 void LocalDateTexts::learnMomentHour(std::int64_t hourStart)

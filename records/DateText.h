@@ -42,6 +42,21 @@ std::string dateTextOfSqlColumn(const char* value);
 // no date text.
 std::string localDateTextOfSqlColumn(const char* value);
 
+// The date texts of calendar times given in seconds from 1970-01-01 00:00:00 on their own clock,
+// for the many dates of one reading: the text of the last day met is kept, so that the dates of
+// that day only write their time.
+class CalendarDayTexts
+{
+public:
+    // Empty text for a day outside the four-digit years.
+    std::string textOf(std::int64_t seconds);
+
+private:
+    static constexpr std::size_t dayTextLength = 11; // "YYYY-MM-DD "
+    std::optional<std::int64_t> m_day;
+    std::string m_dayText; // empty for a day without date text
+};
+
 // localDateTextOfSqlColumn for the many dates of one reading, each its same text. It keeps the
 // local time of the last UTC hour it met, so that the dates of that hour skip the time-zone
 // lookups; an hour in which the local clock does not run evenly (a change of offset, a leap
@@ -64,6 +79,7 @@ private:
     std::optional<std::int64_t> m_momentHourStart;
     std::int64_t m_momentLocalStart = 0;
     bool m_evenMomentHour = false;
+    CalendarDayTexts m_days;
 };
 
 // The date text "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss + 1, and 0 for empty text:

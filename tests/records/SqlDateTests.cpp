@@ -189,6 +189,35 @@ TEST(SqlDates, RememberedHoursGiveTheSameLocalDatesAsEachDateAlone)
     }
 }
 
+// The day kept between dates never leaks into the next date: each text is its own moment's.
+TEST(SqlDates, CalendarDayTextsWriteEachMomentWhole)
+{
+    struct Case
+    {
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "1970-01-01 00:00:00"},
+        {86399, "1970-01-01 23:59:59"},
+        {86400, "1970-01-02 00:00:00"},
+        {86399, "1970-01-01 23:59:59"}, // back to the day before
+        {-1, "1969-12-31 23:59:59"},
+        {1600000000, "2020-09-13 12:26:40"},
+        {1600000001, "2020-09-13 12:26:41"},
+        {253402300799, "9999-12-31 23:59:59"},
+        {253402300800, ""}, // the year 10000
+        {253402300801, ""},
+        {-62167219200, "0000-01-01 00:00:00"},
+        {-62167219201, ""},
+        {-62167219200, "0000-01-01 00:00:00"},
+    };
+    CalendarDayTexts days;
+    for (const Case& item : cases) {
+        EXPECT_EQ(days.textOf(item.seconds), item.text) << item.seconds;
+    }
+}
+
 // The watch says a list is in order exactly where orderByDateText would leave it as it is.
 TEST(SqlDates, TheDateOrderWatchAgreesWithTheOrder)
 {
