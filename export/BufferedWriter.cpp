@@ -36,6 +36,11 @@ std::int32_t BufferedWriter::write(std::string_view bytes)
     return 0;
 }
 
+std::int32_t BufferedWriter::flushWhenFull()
+{
+    return m_buffer.size() >= m_capacity || m_error != 0 ? flush() : 0;
+}
+
 std::int32_t BufferedWriter::close()
 {
     flush();

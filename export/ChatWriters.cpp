@@ -44,70 +44,93 @@ bool isNamed(std::string_view name)
     return !name.empty() && name != "Unknown";
 }
 
-// The word right-aligned in ten columns, a colon, a blank and the value.
-std::string transcriptLine(std::string_view word, std::string_view value)
-{
-    std::string line(word.size() < 10 ? 10 - word.size() : 0, ' ');
-    line.append(word).append(": ").append(value).append("\n");
-    return line;
-}
+// The transcript's words right-aligned in ten columns, each with a colon and a blank.
+constexpr std::string_view toWord = "        To: ";
+constexpr std::string_view fromWord = "      From: ";
+constexpr std::string_view dateWord = "      Data: ";
+constexpr std::string_view contentWord = "   Content: ";
+constexpr std::string_view crLf = "\r\n";
 
 // A named party shows its address in parentheses; without an address (the owner's own WhatsApp
 // messages, stores without push names) the name stands alone rather than beside "()".
 template <typename Message>
-std::string transcriptParty(const Message& message)
+void appendTranscriptParty(std::string& out, const Message& message)
 {
-    std::string sender = std::string(partyAddress(message));
-    if (isNamed(partyName(message))) {
-        sender = sender.empty() ? std::string(partyName(message))
-                                : std::string(partyName(message)) + "(" + sender + ")";
+    if (!isNamed(partyName(message))) {
+        appendWithCrLf(out, partyAddress(message));
+        return;
     }
-    return sender;
+    appendWithCrLf(out, partyName(message));
+    if (!partyAddress(message).empty()) {
+        out += '(';
+        appendWithCrLf(out, partyAddress(message));
+        out += ')';
+    }
 }
 
 // The user's own message in a group chat went to the group, which has no handle of its own.
-std::string transcriptParty(const MessageRecord& message)
+void appendTranscriptParty(std::string& out, const MessageRecord& message)
 {
     if (message.isGroup && message.isFromMe) {
-        return message.chatName;
+        appendWithCrLf(out, message.chatName);
+        return;
     }
-    return transcriptParty<MessageRecord>(message);
+    appendTranscriptParty<MessageRecord>(out, message);
 }
 
-// The message's text and, after it, the files of its attachments.
+// The message's text and, after it, the files of its attachments: the text itself when it has
+// none, otherwise built in `scratch`, which the writers keep for all their messages.
 template <typename Message>
-std::string contentText(const Message& message, const AttachmentCopies& copies)
+std::string_view contentText(const Message& message, const AttachmentCopies& copies, std::string& scratch)
 {
-    std::string content = message.text;
-    appendAttachmentsTranscriptText(content, message.attachments, copies);
-    if (message.text.empty() && !content.empty()) {
-        content.erase(0, 1); // the blank before the first attachment
+    if (attachmentsOf(message.attachments).empty()) {
+        return message.text;
     }
-    return content;
+    scratch.assign(message.text);
+    appendAttachmentsTranscriptText(scratch, message.attachments, copies);
+    if (message.text.empty() && !scratch.empty()) {
+        scratch.erase(0, 1); // the blank before the first attachment
+    }
+    return scratch;
 }
 
+// Every value of a transcript block may hold line breaks: they end as "\r\n" like the lines.
 template <typename Message>
-std::string transcriptBlock(const Message& message, const AttachmentCopies& copies)
+void appendTranscriptBlock(std::string& out, const Message& message, const AttachmentCopies& copies,
+                           std::string& scratch)
 {
-    const std::string sender = transcriptParty(message);
-    return withCrLf(transcriptLine(message.isFromMe ? "To" : "From", sender) +
-                    transcriptLine("Data", message.dateText) +
-                    transcriptLine("Content", contentText(message, copies)) + "\n");
+    out += message.isFromMe ? toWord : fromWord;
+    appendTranscriptParty(out, message);
+    out.append(crLf).append(dateWord);
+    appendWithCrLf(out, message.dateText);
+    out.append(crLf).append(contentWord);
+    appendWithCrLf(out, contentText(message, copies, scratch));
+    out.append(crLf).append(crLf);
 }
 
-std::string csvRow(const WhatsAppMessage& message, const AttachmentCopies& copies)
+// The row is quoted first and its line breaks turned into "\r\n" after, quoted ones too.
+void appendCsvRow(std::string& out, const WhatsAppMessage& message, const AttachmentCopies& copies,
+                  std::string& row, std::string& scratch)
 {
-    return withCrLf(csvField(message.senderName) + "," + csvField(message.pushName) + "," +
-                    csvField(message.dateText) + "," + (message.isFromMe ? "Send" : "Received") + "," +
-                    csvField(contentText(message, copies)) + "\n");
+    row.clear();
+    appendCsvField(row, message.senderName);
+    row += ',';
+    appendCsvField(row, message.pushName);
+    row += ',';
+    appendCsvField(row, message.dateText);
+    row += message.isFromMe ? ",Send," : ",Received,";
+    appendCsvField(row, contentText(message, copies, scratch));
+    row += '\n';
+    appendWithCrLf(out, row);
 }
 
-// Creates a new file for `wanted` and writes `start`, then `line(message)` for every message,
-// through a buffer. Returns 0 or the error of creating, writing or closing it; `path` names the
-// file (or the name that could not be created).
-template <typename Message, typename Line>
+// Creates a new file for `wanted` and writes `start`, then appends each message with
+// `append(out, message)` to the buffer, which goes to the file whenever it is full. Returns 0
+// or the error of creating, writing or closing it; `path` names the file (or the name that
+// could not be created).
+template <typename Message, typename Append>
 std::int32_t writeLines(OutputNames& names, const std::string& wanted, std::string_view start,
-                        const std::vector<Message>& messages, Line line, std::string& path)
+                        const std::vector<Message>& messages, Append append, std::string& path)
 {
     platform::OutputFile file;
     if (const std::int32_t error = names.createFile(wanted, file, path); error != 0) {
@@ -116,7 +139,8 @@ std::int32_t writeLines(OutputNames& names, const std::string& wanted, std::stri
     BufferedWriter writer(file);
     writer.write(start);
     for (const Message& message : messages) {
-        if (writer.write(line(message)) != 0) {
+        append(writer.pending(), message);
+        if (writer.flushWhenFull() != 0) {
             break;
         }
     }
@@ -133,25 +157,23 @@ void reportFailure(const CopyProgressCallback& report, std::int32_t error, const
 }
 
 template <typename Message>
-std::string bubble(const Message& message, const AttachmentCopies& copies)
+void appendBubble(std::string& out, const Message& message, const AttachmentCopies& copies)
 {
-    std::string sender =
-        std::string(isNamed(partyName(message)) ? partyName(message) : partyAddress(message));
-    std::string fragment = "<div class=\"date\">Date: " + htmlEscape(message.dateText) + " ";
-    const char* bubbleClass = nullptr;
+    out += "<div class=\"date\">Date: ";
+    appendHtmlEscaped(out, message.dateText);
+    out += ' ';
+    std::string_view bubbleClass;
     if (message.isFromMe) {
-        fragment += "Me";
+        out += "Me";
         bubbleClass = message.isDeleted ? "del_send_msg" : "send_msg";
     } else {
-        fragment += htmlEscape(sender);
+        appendHtmlEscaped(out, isNamed(partyName(message)) ? partyName(message) : partyAddress(message));
         bubbleClass = message.isDeleted ? "del_recv_msg" : "recv_msg";
     }
-    fragment += ":</div>\r\n<div class=\"" + std::string(bubbleClass) + "\">" + htmlEscape(message.text);
-    // Room for the attachments' markup (a picture takes some 250 bytes), in one allocation.
-    fragment.reserve(fragment.size() + 320 * attachmentsOf(message.attachments).size() + 8);
-    appendAttachmentsHtml(fragment, message.attachments, copies);
-    fragment += "</div>\r\n";
-    return fragment;
+    out.append(":</div>\r\n<div class=\"").append(bubbleClass).append("\">");
+    appendHtmlEscaped(out, message.text);
+    appendAttachmentsHtml(out, message.attachments, copies);
+    out += "</div>\r\n";
 }
 
 // Writes head, the messages' bubbles and tail into the open page through a buffer, so a page of
@@ -161,15 +183,16 @@ std::string bubble(const Message& message, const AttachmentCopies& copies)
 template <typename Message>
 std::int32_t writePage(platform::OutputFile& page, const std::string& path,
                        const std::vector<Message>& messages, const AttachmentCopies& copies,
-                       const std::string& head, const std::string& tail, const CopyProgressCallback& report,
-                       std::int32_t& answer)
+                       const HtmlTemplate& pageTemplate, std::string_view person,
+                       const CopyProgressCallback& report, std::int32_t& answer)
 {
     BufferedWriter writer(page);
-    writer.write(head);
+    pageTemplate.appendChatHead(writer.pending(), person);
     const std::uint64_t count = messages.size();
     std::uint64_t done = 0;
     for (const Message& message : messages) {
-        if (writer.write(bubble(message, copies)) != 0) {
+        appendBubble(writer.pending(), message, copies);
+        if (writer.flushWhenFull() != 0) {
             break;
         }
         ++done;
@@ -180,7 +203,7 @@ std::int32_t writePage(platform::OutputFile& page, const std::string& path,
             }
         }
     }
-    writer.write(tail);
+    writer.write(pageTemplate.tail());
     return writer.close();
 }
 
@@ -189,7 +212,7 @@ std::int32_t writePage(platform::OutputFile& page, const std::string& path,
 // written fine, and no percent reports for a page that could not be created.
 template <typename Message>
 void writeChatPage(OutputNames& names, const std::string& wanted, const std::vector<Message>& messages,
-                   const AttachmentCopies& copies, const std::string& head, const std::string& tail,
+                   const AttachmentCopies& copies, const HtmlTemplate& pageTemplate, std::string_view person,
                    const CopyProgressCallback& report)
 {
     platform::OutputFile page;
@@ -197,7 +220,7 @@ void writeChatPage(OutputNames& names, const std::string& wanted, const std::vec
     std::int32_t answer = 0;
     std::int32_t error = names.createFile(wanted, page, path);
     if (error == 0) {
-        error = writePage(page, path, messages, copies, head, tail, report, answer);
+        error = writePage(page, path, messages, copies, pageTemplate, person, report, answer);
     }
     const std::int32_t outcome = answer != 0 ? answer : error;
     if (report && (outcome != 0 || !messages.empty())) {
@@ -246,17 +269,19 @@ void writeMessageConversation(const MessageRecord& conversation, const std::vect
         return;
     }
     std::string path;
+    std::string scratch;
     reportFailure(report,
                   writeLines(
                       names, wanted(".txt"), byteOrderMark, messages,
-                      [&copies](const MessageRecord& message) { return transcriptBlock(message, copies); },
+                      [&](std::string& out, const MessageRecord& message) {
+                          appendTranscriptBlock(out, message, copies, scratch);
+                      },
                       path),
                   path);
     const std::string person =
         "Name: " + htmlEscape(conversation.contactName.empty() ? "Unknown" : conversation.contactName) +
         ", Phone: " + htmlEscape(conversation.handle);
-    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate.chatHead(person),
-                  pageTemplate.tail(), report);
+    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate, person, report);
 }
 
 void writeWhatsAppConversation(const WhatsAppMessage& conversation,
@@ -272,22 +297,28 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
         return;
     }
     std::string path;
+    std::string scratch;
+    std::string row;
     reportFailure(report,
                   writeLines(
                       names, wanted(".txt"), byteOrderMark, messages,
-                      [&copies](const WhatsAppMessage& message) { return transcriptBlock(message, copies); },
+                      [&](std::string& out, const WhatsAppMessage& message) {
+                          appendTranscriptBlock(out, message, copies, scratch);
+                      },
                       path),
                   path);
     reportFailure(report,
                   writeLines(
                       names, wanted(".csv"),
                       std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
-                      [&copies](const WhatsAppMessage& message) { return csvRow(message, copies); }, path),
+                      [&](std::string& out, const WhatsAppMessage& message) {
+                          appendCsvRow(out, message, copies, row, scratch);
+                      },
+                      path),
                   path);
     const std::string person = "Name: " + htmlEscape(conversation.memberNames()) +
         ", Phone: " + htmlEscape(conversation.memberJids());
-    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate.chatHead(person),
-                  pageTemplate.tail(), report);
+    writeChatPage(names, wanted(".html"), messages, copies, pageTemplate, person, report);
 }
 
 } // namespace lumidex

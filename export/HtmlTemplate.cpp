@@ -9,6 +9,7 @@ namespace lumidex {
 namespace {
 
 constexpr std::string_view contentMark = "{|content|}";
+constexpr std::string_view personMark = "{|person|}";
 // Templates are small pages; anything larger is not one of ours.
 constexpr std::uint64_t maximumTemplateSize = 16u << 20;
 
@@ -47,12 +48,30 @@ std::int32_t HtmlTemplate::load(const std::string& path, std::string_view title)
     m_hasContentMark = mark != std::string::npos;
     m_head = replaceAll(std::string_view(whole).substr(0, mark), "{|title|}", title);
     m_tail = m_hasContentMark ? whole.substr(mark + contentMark.size()) : std::string();
+    m_personMarks.clear();
+    for (std::size_t found = m_head.find(personMark); found != std::string::npos;
+         found = m_head.find(personMark, found + personMark.size())) {
+        m_personMarks.push_back(found);
+    }
     return 0;
 }
 
 std::string HtmlTemplate::chatHead(std::string_view personLine) const
 {
-    return replaceAll(m_head, "{|person|}", personLine);
+    std::string head;
+    appendChatHead(head, personLine);
+    return head;
+}
+
+void HtmlTemplate::appendChatHead(std::string& out, std::string_view personLine) const
+{
+    out.reserve(out.size() + m_head.size() + m_personMarks.size() * personLine.size());
+    std::size_t position = 0;
+    for (const std::size_t mark : m_personMarks) {
+        out.append(m_head, position, mark - position).append(personLine);
+        position = mark + personMark.size();
+    }
+    out.append(m_head, position);
 }
 
 } // namespace lumidex

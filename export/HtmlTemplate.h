@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumidex {
 
@@ -41,11 +42,15 @@ public:
 
     // The head with every "{|person|}" replaced by the person line.
     std::string chatHead(std::string_view personLine) const;
+    // The same, appended to `out`.
+    void appendChatHead(std::string& out, std::string_view personLine) const;
 
 private:
     std::string m_head;
     std::string m_tail;
     bool m_hasContentMark = false;
+    // Where the head's "{|person|}" marks start, found once for the pages of every conversation.
+    std::vector<std::size_t> m_personMarks;
 };
 
 // Replaces every occurrence of `from` left to right; inserted text is never searched again.

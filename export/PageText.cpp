@@ -1,9 +1,26 @@
+// The escaping and conversions look for the few bytes they change and copy the runs between
+// them whole: the chat writers put hundreds of thousands of short texts through them.
 #include "export/PageText.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace lumidex {
+
+namespace {
+
+// The bytes that HTML escaping replaces, as a table: one look-up a byte instead of a search of
+// the four of them.
+constexpr std::array<bool, 256> htmlSpecials = [] {
+    std::array<bool, 256> specials {};
+    for (const unsigned char special : {'&', '<', '>', '"'}) {
+        specials[special] = true;
+    }
+    return specials;
+}();
+
+} // namespace
 
 std::string htmlEscape(std::string_view text)
 {
@@ -15,13 +32,14 @@ std::string htmlEscape(std::string_view text)
 
 void appendHtmlEscaped(std::string& out, std::string_view text)
 {
-    while (!text.empty()) {
-        const std::size_t special = std::min(text.find_first_of("&<>\""), text.size());
-        out.append(text.substr(0, special));
-        if (special == text.size()) {
-            return;
+    std::size_t runStart = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        if (!htmlSpecials[static_cast<unsigned char>(character)]) {
+            continue;
         }
-        switch (text[special]) {
+        out.append(text.data() + runStart, index - runStart);
+        switch (character) {
         case '&':
             out += "&amp;";
             break;
@@ -35,24 +53,31 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
             out += "&quot;";
             break;
         }
-        text.remove_prefix(special + 1);
+        runStart = index + 1;
     }
+    out.append(text.data() + runStart, text.size() - runStart);
 }
 
 std::string csvField(std::string_view text)
 {
+    std::string field;
+    appendCsvField(field, text);
+    return field;
+}
+
+void appendCsvField(std::string& out, std::string_view text)
+{
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
+        out.append(text);
+        return;
     }
-    std::string quoted = "\"";
-    for (const char character : text) {
-        if (character == '"') {
-            quoted += '"';
-        }
-        quoted += character;
+    out += '"';
+    for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
+        out.append(text.substr(0, quote + 1)).append(1, '"');
+        text.remove_prefix(quote + 1);
     }
-    quoted += '"';
-    return quoted;
+    out.append(text);
+    out += '"';
 }
 
 bool isWebAddress(std::string_view url)
@@ -89,13 +114,18 @@ std::string withCrLf(std::string_view text)
 {
     std::string converted;
     converted.reserve(text.size() + text.size() / 16);
-    for (const char character : text) {
-        if (character == '\n') {
-            converted += '\r';
-        }
-        converted += character;
-    }
+    appendWithCrLf(converted, text);
     return converted;
+}
+
+void appendWithCrLf(std::string& out, std::string_view text)
+{
+    for (std::size_t lineEnd = text.find('\n'); lineEnd != std::string_view::npos;
+         lineEnd = text.find('\n')) {
+        out.append(text.data(), lineEnd).append("\r\n");
+        text.remove_prefix(lineEnd + 1);
+    }
+    out.append(text);
 }
 
 } // namespace lumidex

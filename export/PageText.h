@@ -16,6 +16,8 @@ void appendHtmlEscaped(std::string& out, std::string_view text);
 // One CSV field as RFC 4180 quotes it: a field holding a comma, a double quote or a line break
 // goes in double quotes with inner quotes doubled, so every record stays one row.
 std::string csvField(std::string_view text);
+// The same, appended to `out`.
+void appendCsvField(std::string& out, std::string_view text);
 
 // Whether `url` is a web address a page may link: it starts with "http://" or "https://" (the
 // scheme in any letter case) and holds no control character or blank, which browsers would
@@ -28,5 +30,7 @@ void appendLinkOrText(std::string& out, std::string_view url, std::string_view t
 
 // Every "\n" as "\r\n", the way a text-mode file writes line ends.
 std::string withCrLf(std::string_view text);
+// The same, appended to `out`.
+void appendWithCrLf(std::string& out, std::string_view text);
 
 } // namespace lumidex

@@ -260,10 +260,36 @@ TEST(PageText, EscapingAndQuoting)
     };
     for (const Case& c :
          {Case {"plain", "plain"}, Case {"a,b", "\"a,b\""}, Case {"say \"hi\"", "\"say \"\"hi\"\"\""},
-          Case {"two\nlines", "\"two\nlines\""}, Case {"", ""}, Case {"cr\rhere", "\"cr\rhere\""}}) {
+          Case {"two\nlines", "\"two\nlines\""}, Case {"", ""}, Case {"cr\rhere", "\"cr\rhere\""},
+          Case {"\"", "\"\"\"\""}, Case {"\"\"x\"", "\"\"\"\"\"x\"\"\""}}) {
         EXPECT_EQ(csvField(c.field), c.csv) << c.field;
     }
     EXPECT_EQ(withCrLf("a\nb\n"), "a\r\nb\r\n");
+}
+
+// The escaping and conversions copy the runs between the bytes they change: specials at either
+// end, side by side or alone, and texts without any, come out as a byte-by-byte pass gives them.
+TEST(PageText, RunsBetweenChangedBytesAreKeptWhole)
+{
+    struct Case
+    {
+        std::string_view text;
+        std::string_view escaped;
+        std::string_view crLf;
+    };
+    for (const Case& c :
+         {Case {"", "", ""}, Case {"&", "&amp;", "&"}, Case {"\n", "\n", "\r\n"},
+          Case {"<>\"&", "&lt;&gt;&quot;&amp;", "<>\"&"}, Case {"a&b<", "a&amp;b&lt;", "a&b<"},
+          Case {"\n\nx\n", "\n\nx\n", "\r\n\r\nx\r\n"}, Case {"old\r\nend", "old\r\nend", "old\r\r\nend"},
+          Case {"caf\xC3\xA9 '\x80\xFF'", "caf\xC3\xA9 '\x80\xFF'", "caf\xC3\xA9 '\x80\xFF'"}}) {
+        EXPECT_EQ(htmlEscape(c.text), c.escaped) << c.text;
+        EXPECT_EQ(withCrLf(c.text), c.crLf) << c.text;
+        std::string out = "before|";
+        appendHtmlEscaped(out, c.text);
+        appendWithCrLf(out, c.text);
+        appendCsvField(out, c.text);
+        EXPECT_EQ(out, "before|" + std::string(c.escaped) + std::string(c.crLf) + csvField(c.text)) << c.text;
+    }
 }
 
 } // namespace

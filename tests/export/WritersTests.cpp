@@ -76,6 +76,17 @@ TEST_F(WritersTest, TemplatesSplitAtTheFirstContentMark)
     EXPECT_EQ(page.tail(), "");
     EXPECT_FALSE(page.hasContentMark());
 
+    // Every person mark of the head is filled, one placed by the title too, as the head reads
+    // once the title is in; a template loaded anew forgets the marks of the one before.
+    writeFile(temp / "people.html", "{|person|}<t>{|title|}</t>{|person|}{|person|}{|content|}{|person|}");
+    ASSERT_EQ(page.load(temp / "people.html", "of {|person|}"), 0);
+    EXPECT_EQ(page.chatHead("Ann & Ben"), "Ann & Ben<t>of Ann & Ben</t>Ann & BenAnn & Ben");
+    std::string appended = "start|";
+    page.appendChatHead(appended, "");
+    EXPECT_EQ(appended, "start|<t>of </t>");
+    ASSERT_EQ(page.load(temp / "nomark.html", "X"), 0);
+    EXPECT_EQ(page.chatHead("P"), "<p>X</p>");
+
     EXPECT_EQ(page.load(temp / "missing.html", "X"), ENOENT);
     EXPECT_EQ(chatTemplate.chatHead("Name: A, Phone: 1"),
               "<title>iPhone's Messages of Anna</title><p>Name: A, Phone: 1</p>\n");
@@ -369,6 +380,37 @@ TEST(BufferedWriter, TheSameBytesInFewerWritesAndTheFirstErrorKept)
     BufferedWriter writer(full);
     EXPECT_EQ(writer.write("buffered, not yet written"), 0);
     EXPECT_EQ(writer.close(), ENOSPC) << "the error of the last flush";
+
+    // Pieces built in the buffer itself reach the file once it holds the capacity, in order;
+    // after a failed write what is added is dropped and the error kept.
+    {
+        platform::OutputFile file;
+        ASSERT_EQ(file.createNew(temp / "in-place"), 0);
+        BufferedWriter inPlace(file, 8);
+        expected.clear();
+        for (const std::string& piece : {std::string("abc"), std::string("defgh"), std::string(20, 'L'),
+                                         std::string(""), std::string("ij")}) {
+            expected += piece;
+            inPlace.pending() += piece;
+            EXPECT_EQ(inPlace.flushWhenFull(), 0);
+            EXPECT_LT(inPlace.pending().size(), 8u) << "written once full";
+        }
+        EXPECT_EQ(inPlace.write("z"), 0);
+        expected += "z";
+        EXPECT_EQ(inPlace.close(), 0);
+    }
+    EXPECT_EQ(readFile(temp / "in-place"), expected);
+    platform::OutputFile fullInPlace;
+    ASSERT_EQ(fullInPlace.create("/dev/full"), 0);
+    BufferedWriter inPlace(fullInPlace, 4);
+    inPlace.pending() += "abc";
+    EXPECT_EQ(inPlace.flushWhenFull(), 0) << "not full yet";
+    inPlace.pending() += "de";
+    EXPECT_EQ(inPlace.flushWhenFull(), ENOSPC);
+    inPlace.pending() += "f";
+    EXPECT_EQ(inPlace.flushWhenFull(), ENOSPC) << "kept";
+    EXPECT_TRUE(inPlace.pending().empty()) << "dropped";
+    EXPECT_EQ(inPlace.close(), ENOSPC);
 
     platform::OutputFile fullAgain;
     ASSERT_EQ(fullAgain.create("/dev/full"), 0);
