@@ -47,7 +47,31 @@ extern "C" int sqlite3_exec(sqlite3* database, const char* sql, int (*onRow)(voi
     return exec(database, sql, onRow, context, error);
 }
 
+namespace {
+
 // "F PATH" for every open made as the type checks make theirs: non-blocking, never through a link.
+void noteFileStart(const char* path, int flags)
+{
+    if ((flags & O_NOFOLLOW) != 0 && (flags & O_NONBLOCK) != 0) {
+        if (std::FILE* file = logFile()) {
+            const std::lock_guard lock(logLock);
+            std::fprintf(file, "F %s\n", path);
+            std::fflush(file);
+        }
+    }
+}
+
+} // namespace
+
+// With _FORTIFY_SOURCE an open whose flags are not known when compiling calls __open_2 instead.
+extern "C" int __open_2(const char* path, int flags)
+{
+    using Open = int (*)(const char*, int);
+    static const Open realOpen = next<Open>("__open_2");
+    noteFileStart(path, flags);
+    return realOpen(path, flags);
+}
+
 extern "C" int open(const char* path, int flags, ...)
 {
     using Open = int (*)(const char*, int, ...);
@@ -59,12 +83,6 @@ extern "C" int open(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    if ((flags & O_NOFOLLOW) != 0 && (flags & O_NONBLOCK) != 0) {
-        if (std::FILE* file = logFile()) {
-            const std::lock_guard lock(logLock);
-            std::fprintf(file, "F %s\n", path);
-            std::fflush(file);
-        }
-    }
+    noteFileStart(path, flags);
     return realOpen(path, flags, mode);
 }
