@@ -51,10 +51,10 @@ struct PairHash
 
 // created_date holds seconds since 2001 on older releases and nanoseconds on newer ones: as with
 // message.date, a raw value longer than 14 characters is nanoseconds. 0 is the column's default,
-// no moment.
+// no moment; so is a long text that is no number.
 constexpr std::string_view createdSecondsOfColumn =
-    "CASE WHEN length(attachment.created_date) > 14 THEN attachment.created_date / 1000000000 "
-    "ELSE nullif(attachment.created_date, 0) END";
+    "nullif(CASE WHEN length(attachment.created_date) > 14 THEN attachment.created_date / 1000000000 "
+    "ELSE attachment.created_date END, 0)";
 
 constexpr int statementColumns = 9;
 

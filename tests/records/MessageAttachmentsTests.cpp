@@ -218,6 +218,7 @@ const std::vector<OwnMoment>& ownMoments()
         // read as nanoseconds just after 2001 began: the message dates' boundary.
         {"14 digits", std::int64_t {99'999'999'999'999}, std::int64_t {2}, "", true},
         {"15 digits", std::int64_t {100'000'000'000'000}, std::int64_t {1}, "2001-01-02 03:46:40", true},
+        {"a long text", std::string("not a moment at all"), std::string("yes"), "", false},
     };
     return moments;
 }
@@ -330,8 +331,8 @@ TEST(MessageAttachments, TheRowsWhoseMessageIsGoneAreFoundWithTheirOwnDate)
     const ScopedTimeZone utc("UTC0");
     TempFolder folder;
     writeMessagesDatabase(folder / "sms.db", withOwnMoments(AttachmentSchema::Current));
-    // 1 is shown; 2's only join row names a message that is gone; 3 has no join row; 4 is joined
-    // to a gone message and to a present one; 5 and 6 only to NULL and to text.
+    // 1 is shown; 2's only join row names a message that is gone; 3 and 7 have no join row; 4 is
+    // joined to a gone message and to a present one; 5 and 6 only to NULL and to text.
     changeDatabase(folder / "sms.db",
                    "DROP TABLE message_attachment_join;"
                    "CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER);"
@@ -345,14 +346,15 @@ TEST(MessageAttachments, TheRowsWhoseMessageIsGoneAreFoundWithTheirOwnDate)
             attachment.path = "/stored/" + attachment.name;
         });
     EXPECT_EQ(read.result, result::Success);
-    EXPECT_EQ(namesOf(read.attachments), (std::vector<std::string> {"2.jpeg", "3.jpeg", "5.jpeg", "6.jpeg"}));
-    ASSERT_EQ(read.attachments.size(), 4u);
+    EXPECT_EQ(namesOf(read.attachments),
+              (std::vector<std::string> {"2.jpeg", "3.jpeg", "5.jpeg", "6.jpeg", "7.jpeg"}));
+    ASSERT_EQ(read.attachments.size(), 5u);
     EXPECT_EQ(read.attachments[0].dateText, "2023-03-08 20:26:40");
     EXPECT_EQ(read.attachments[0].isFromMe, false);
     EXPECT_EQ(read.attachments[0].kind, AttachmentKind::Picture);
     EXPECT_EQ(read.attachments[0].path, "/stored/2.jpeg");
     EXPECT_EQ(read.attachments[1].dateText, "") << "NULL";
-    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_EQ(looked.size(), 5u);
 
     // The messages themselves still show only what is joined to them.
     const ReadMessages messages = readAll(folder);
