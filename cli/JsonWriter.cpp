@@ -34,6 +34,34 @@ constexpr std::array<unsigned char, 256> byteNeeds = [] {
     return needs;
 }();
 
+bool isAscii(char byte)
+{
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+
+// Whether the text is UTF-8. Each run of non-ASCII bytes is checked on its own: an ASCII byte is
+// a whole character and never part of a longer one, and most texts are mostly ASCII.
+bool isUtf8(std::string_view text)
+{
+    std::size_t position = 0;
+    while (true) {
+        while (position < text.size() && isAscii(text[position])) {
+            ++position;
+        }
+        if (position == text.size()) {
+            return true;
+        }
+        std::size_t end = position + 1;
+        while (end < text.size() && !isAscii(text[end])) {
+            ++end;
+        }
+        if (platform::checkUtf8(text.substr(position, end - position)) != platform::Utf8Validity::Valid) {
+            return false;
+        }
+        position = end;
+    }
+}
+
 // Whether nlohmann would write the text's bytes as they are: valid UTF-8 that needs no escape.
 bool needsNoEscaping(std::string_view text)
 {
@@ -41,7 +69,7 @@ bool needsNoEscaping(std::string_view text)
     for (const char character : text) {
         needs |= byteNeeds[static_cast<unsigned char>(character)];
     }
-    return needs == 0 || (needs == nonAscii && platform::checkUtf8(text) == platform::Utf8Validity::Valid);
+    return needs == 0 || (needs == nonAscii && isUtf8(text));
 }
 
 } // namespace

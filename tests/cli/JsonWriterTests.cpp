@@ -105,6 +105,31 @@ TEST(JsonWriter, TrickyTextsAreEscapedAndReplacedAsNlohmannDoes)
     }
 }
 
+// The UTF-8 check looks at each run of non-ASCII bytes on its own: a byte that needs escaping or
+// checking is found at the start, the end or inside a text, next to neighbours close to it in
+// value, and a sequence that is whole in one run but cut by an ASCII byte is bad.
+TEST(JsonWriter, EveryRunOfNonAsciiBytesIsCheckedWhereverItSits)
+{
+    const std::vector<std::string> pieces = {
+        std::string(1, '\0'), "\x1F", " ", "\"", "\\", "\x7F", "\x80", "\xC3", "\xC3\xA9", "\xE2\x98\x8E",
+        "\xF0\x9F\x93\xB1",   "\xFF"};
+    const auto expectAsNlohmann = [](const std::string& text) {
+        const json value = {{"text", text}};
+        EXPECT_EQ(streamed([&](JsonWriter& writer) { writeValue(writer, value); }), dumped(value))
+            << testing::PrintToString(text);
+    };
+    for (const std::string& piece : pieces) {
+        for (std::size_t place = 0; place <= 10; ++place) {
+            expectAsNlohmann(std::string(place, 'a') + piece + std::string(10 - place, 'b'));
+        }
+        for (const std::string& second : pieces) {
+            expectAsNlohmann(piece + "x" + second);
+            expectAsNlohmann(piece + second);
+        }
+    }
+    expectAsNlohmann("\xE2\x98x\x8E"); // each run a piece of one sequence
+}
+
 TEST(JsonWriter, NestingEmptyContainersAndNumbersLookAsNlohmannPrintsThem)
 {
     const json document = {
