@@ -119,7 +119,10 @@ void MessageList::moveInto(ConversationMap& conversations)
         for (auto& [conversation, messages] : m_byConversation) {
             std::vector<MessageRecord>& list = conversations[conversation];
             if (list.empty()) {
+                // Handed over without the spare room the list grew with: the results are held
+                // as long as the scan's window lives.
                 list = std::move(messages);
+                list.shrink_to_fit();
             } else {
                 list.insert(list.end(), std::make_move_iterator(messages.begin()),
                             std::make_move_iterator(messages.end()));
