@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -42,11 +43,16 @@ std::string shownName(const MessageAttachment& attachment)
                                    : platform::replaceControlCharacters(attachment.name, "_");
 }
 
-bool isHrefSafe(unsigned char byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-}
+// The bytes a relative href keeps as they are: letters, digits, "-._~" and "/".
+constexpr std::array<bool, 256> hrefSafe = [] {
+    std::array<bool, 256> safe {};
+    for (unsigned char byte = 0; byte < 128; ++byte) {
+        safe[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+            byte == '/';
+    }
+    return safe;
+}();
 
 // A relative path percent-encoded; what it appends needs no escaping in an attribute.
 void appendHref(std::string& out, std::string_view relativePath)
@@ -55,7 +61,7 @@ void appendHref(std::string& out, std::string_view relativePath)
     std::size_t runStart = 0;
     for (std::size_t index = 0; index < relativePath.size(); ++index) {
         const auto byte = static_cast<unsigned char>(relativePath[index]);
-        if (isHrefSafe(byte)) {
+        if (hrefSafe[byte]) {
             continue;
         }
         out.append(relativePath.substr(runStart, index - runStart));
@@ -83,6 +89,11 @@ void appendShownName(std::string& out, const MessageAttachment& attachment)
     }
 }
 
+// Sizes up to 2^53 bytes are exact as doubles, and so is their division by powers of 1024: their
+// tenths are rounded here in whole numbers, half to even as to_chars rounds the double, which
+// larger sizes still go through.
+constexpr std::uint64_t exactByteSizeLimit = std::uint64_t {1} << 53;
+
 void appendByteSize(std::string& out, std::uint64_t bytes)
 {
     char text[32];
@@ -92,13 +103,29 @@ void appendByteSize(std::string& out, std::uint64_t bytes)
         return;
     }
     static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1024.0;
     std::size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(units)) {
-        value /= 1024.0;
+    while (unit + 1 < std::size(units) && bytes >> (10 * (unit + 2)) != 0) {
         ++unit;
     }
-    out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr);
+    if (bytes < exactByteSizeLimit) {
+        const unsigned shift = 10 * static_cast<unsigned>(unit + 1);
+        const std::uint64_t scaled = bytes * 10;
+        std::uint64_t tenths = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t {1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t {1} << (shift - 1);
+        if (rest > half || (rest == half && tenths % 2 == 1)) {
+            ++tenths;
+        }
+        out.append(text, std::to_chars(text, text + sizeof text, tenths / 10).ptr);
+        out += '.';
+        out += static_cast<char>('0' + tenths % 10);
+    } else {
+        double value = static_cast<double>(bytes);
+        for (std::size_t step = 0; step <= unit; ++step) {
+            value /= 1024.0;
+        }
+        out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr);
+    }
     out += ' ';
     out += units[unit];
 }
@@ -207,9 +234,11 @@ void appendMedia(std::string& out, const MessageAttachment& attachment, const At
         // A HEIF picture shows through its JPEG; the caption links the original.
         const std::string& shown = copy->shown.empty() ? copy->file : copy->shown;
         out += "<a href=\"";
+        const std::size_t hrefStart = out.size();
         appendHref(out, shown);
+        const std::size_t hrefLength = out.size() - hrefStart;
         out += "\"><img src=\"";
-        appendHref(out, shown);
+        out.append(out, hrefStart, hrefLength); // the same href once more
         out += "\" alt=\"";
         appendShownName(out, attachment);
         out += "\" loading=\"lazy\"></a>";

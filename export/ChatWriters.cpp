@@ -78,20 +78,19 @@ void appendTranscriptParty(std::string& out, const MessageRecord& message)
     appendTranscriptParty<MessageRecord>(out, message);
 }
 
-// The message's text and, after it, the files of its attachments: the text itself when it has
-// none, otherwise built in `scratch`, which the writers keep for all their messages.
-template <typename Message>
-std::string_view contentText(const Message& message, const AttachmentCopies& copies, std::string& scratch)
+bool hasAttachments(const AttachmentList& attachments)
 {
-    if (attachmentsOf(message.attachments).empty()) {
-        return message.text;
-    }
-    scratch.assign(message.text);
+    return attachments && !attachments->empty();
+}
+
+// The files of a message's attachments after its text; without a text, without the blank
+// before the first of them. Built in `scratch`, which the writers keep for all their messages.
+template <typename Message>
+std::string_view attachmentsText(const Message& message, const AttachmentCopies& copies, std::string& scratch)
+{
+    scratch.clear();
     appendAttachmentsTranscriptText(scratch, message.attachments, copies);
-    if (message.text.empty() && !scratch.empty()) {
-        scratch.erase(0, 1); // the blank before the first attachment
-    }
-    return scratch;
+    return std::string_view(scratch).substr(message.text.empty() && !scratch.empty() ? 1 : 0);
 }
 
 // Every value of a transcript block may hold line breaks: they end as "\r\n" like the lines.
@@ -104,13 +103,27 @@ void appendTranscriptBlock(std::string& out, const Message& message, const Attac
     out.append(crLf).append(dateWord);
     appendWithCrLf(out, message.dateText);
     out.append(crLf).append(contentWord);
-    appendWithCrLf(out, contentText(message, copies, scratch));
+    appendWithCrLf(out, message.text);
+    if (hasAttachments(message.attachments)) {
+        appendWithCrLf(out, attachmentsText(message, copies, scratch));
+    }
     out.append(crLf).append(crLf);
+}
+
+// The CSV's content field: the text and the attachments' files as the transcript has them.
+std::string_view contentText(const WhatsAppMessage& message, const AttachmentCopies& copies,
+                             std::string& scratch, std::string& content)
+{
+    if (!hasAttachments(message.attachments)) {
+        return message.text;
+    }
+    content.assign(message.text).append(attachmentsText(message, copies, scratch));
+    return content;
 }
 
 // The row is quoted first and its line breaks turned into "\r\n" after, quoted ones too.
 void appendCsvRow(std::string& out, const WhatsAppMessage& message, const AttachmentCopies& copies,
-                  std::string& row, std::string& scratch)
+                  std::string& row, std::string& scratch, std::string& content)
 {
     row.clear();
     appendCsvField(row, message.senderName);
@@ -119,7 +132,7 @@ void appendCsvRow(std::string& out, const WhatsAppMessage& message, const Attach
     row += ',';
     appendCsvField(row, message.dateText);
     row += message.isFromMe ? ",Send," : ",Received,";
-    appendCsvField(row, contentText(message, copies, scratch));
+    appendCsvField(row, contentText(message, copies, scratch, content));
     row += '\n';
     appendWithCrLf(out, row);
 }
@@ -172,7 +185,9 @@ void appendBubble(std::string& out, const Message& message, const AttachmentCopi
     }
     out.append(":</div>\r\n<div class=\"").append(bubbleClass).append("\">");
     appendHtmlEscaped(out, message.text);
-    appendAttachmentsHtml(out, message.attachments, copies);
+    if (hasAttachments(message.attachments)) {
+        appendAttachmentsHtml(out, message.attachments, copies);
+    }
     out += "</div>\r\n";
 }
 
@@ -299,6 +314,7 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
     std::string path;
     std::string scratch;
     std::string row;
+    std::string content;
     reportFailure(report,
                   writeLines(
                       names, wanted(".txt"), byteOrderMark, messages,
@@ -312,7 +328,7 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                       names, wanted(".csv"),
                       std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
                       [&](std::string& out, const WhatsAppMessage& message) {
-                          appendCsvRow(out, message, copies, row, scratch);
+                          appendCsvRow(out, message, copies, row, scratch, content);
                       },
                       path),
                   path);

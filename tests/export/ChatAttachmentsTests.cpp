@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -228,6 +229,53 @@ TEST(ChatAttachmentMarkup, ByteSizes)
     EXPECT_EQ(byteSizeText(34 * 1024 + 512), "34.5 KB");
     EXPECT_EQ(byteSizeText(4ull << 30), "4.0 GB");
     EXPECT_EQ(byteSizeText(std::numeric_limits<std::uint64_t>::max()), "16777216.0 TB");
+    EXPECT_EQ(byteSizeText(1280), "1.2 KB") << "1.25 rounds half to even";
+    EXPECT_EQ(byteSizeText(1331), "1.3 KB");
+    EXPECT_EQ(byteSizeText((1ull << 20) - 1), "1024.0 KB") << "rounded up, still in KB";
+}
+
+// Sizes are rounded in whole numbers where the double they stand for is exact: the texts are
+// those of formatting that double, checked at every size up to 256 KiB, at the halfway sizes of
+// every unit, around the limit of exact doubles and at sizes spread over the whole range.
+TEST(ChatAttachmentMarkup, ByteSizesAsTheirDoublesFormatThem)
+{
+    const auto formatted = [](std::uint64_t bytes) {
+        static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
+        double value = static_cast<double>(bytes) / 1024.0;
+        std::size_t unit = 0;
+        while (value >= 1024.0 && unit + 1 < std::size(units)) {
+            value /= 1024.0;
+            ++unit;
+        }
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+        return std::string(text, written.ptr) + " " + units[unit];
+    };
+    std::vector<std::uint64_t> sizes;
+    for (std::uint64_t bytes = 1024; bytes <= 256 * 1024; ++bytes) {
+        sizes.push_back(bytes);
+    }
+    for (unsigned shift = 10; shift <= 40; shift += 10) {
+        for (std::uint64_t tenths = 0; tenths < 20000; ++tenths) {
+            const std::uint64_t halfway = (tenths << shift) + (std::uint64_t {1} << (shift - 1));
+            for (const std::uint64_t bytes : {halfway / 10, halfway / 10 + 1}) {
+                sizes.push_back(bytes);
+            }
+        }
+    }
+    for (std::uint64_t around = (std::uint64_t {1} << 53) - 4; around < (std::uint64_t {1} << 53) + 4;
+         ++around) {
+        sizes.push_back(around);
+    }
+    for (std::uint64_t bytes = 1024; bytes < std::numeric_limits<std::uint64_t>::max() / 3;
+         bytes = bytes * 3 + 7) {
+        sizes.push_back(bytes);
+    }
+    for (const std::uint64_t bytes : sizes) {
+        if (bytes >= 1024) {
+            ASSERT_EQ(byteSizeText(bytes), formatted(bytes)) << bytes;
+        }
+    }
 }
 
 // Copies as the local source does.
