@@ -66,6 +66,7 @@ std::int32_t withCarving(std::int32_t read, std::int32_t carved)
 std::int32_t CLocalBuckupRecovery::attach(BackupReader* reader)
 {
     m_reader = reader;
+    m_manifestFileIds.reset();
     return result::Success;
 }
 
@@ -91,6 +92,14 @@ std::int32_t CLocalBuckupRecovery::reportWalk(std::size_t index, std::size_t tot
     const auto walked = static_cast<std::int64_t>(m_stepWeight) * static_cast<std::int64_t>(index) * factor /
         static_cast<std::int64_t>(total);
     return report(static_cast<std::int32_t>(walked) + m_progressDone);
+}
+
+const ManifestFileIds& CLocalBuckupRecovery::manifestFileIds() const
+{
+    if (!m_manifestFileIds) {
+        m_manifestFileIds.emplace(m_reader->manifest());
+    }
+    return *m_manifestFileIds;
 }
 
 StoredFiles CLocalBuckupRecovery::storedFiles() const
@@ -130,6 +139,7 @@ std::int32_t CLocalBuckupRecovery::open(const std::string& password)
         m_progressDone = 1;
         report(m_progressDone);
     }
+    m_manifestFileIds.reset();
     std::int32_t loaded = m_reader->loadManifest(backupFolder, decryptedFolder);
     // A damaged manifest still names files that are in the backup: go on with what it gave.
     m_manifestDamaged = m_reader->manifestDamaged();
@@ -390,11 +400,8 @@ DatabaseWithLog CLocalBuckupRecovery::withLog(const std::string& databasePath,
                                               std::string_view domainPath) const
 {
     const std::string logId = logFileId(domainPath);
-    for (const ManifestEntry& entry : m_reader->manifest()) {
-        if (entry.fileId == logId) {
-            return DatabaseWithLog(databasePath, storedFiles().reachablePathOf(logId),
-                                   m_reader->workFolder());
-        }
+    if (manifestFileIds().find(logId) != nullptr) {
+        return DatabaseWithLog(databasePath, storedFiles().reachablePathOf(logId), m_reader->workFolder());
     }
     return DatabaseWithLog(databasePath, {}, m_reader->workFolder());
 }

@@ -7,6 +7,7 @@
 #include "store/AttachmentOwners.h"
 #include "store/CategoryFiles.h"
 #include "store/DatabaseWithLog.h"
+#include "store/ManifestFileIds.h"
 #include "store/RecoveryParse.h"
 #include "store/StoredFiles.h"
 #include "store/WellKnownDatabases.h"
@@ -101,11 +102,14 @@ private:
     // The stored file of `name` in the folder; empty when the manifest names none or the backup
     // lacks it.
     std::string storedFileOf(const ManifestFolder& folder, std::string_view name) const;
+    // The manifest's entries by file id, built at their first use after the manifest was loaded.
+    const ManifestFileIds& manifestFileIds() const;
     // Reports the progress reached at the end of a step that adds no points; returns `read`, or
     // the callback's answer when it asks to stop.
     std::int32_t endStep(std::int32_t read);
 
     BackupReader* m_reader = nullptr;
+    mutable std::optional<ManifestFileIds> m_manifestFileIds;
     ProgressCallback m_progress;
     std::int32_t m_progressDone = 0;
     std::int32_t m_stepWeight = 11;
