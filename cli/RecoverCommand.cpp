@@ -108,11 +108,9 @@ int runRecover(const std::vector<std::string>& arguments)
     const std::int32_t scanResult = folderScan.scan(*password);
     platform::eraseSecret(*password);
     const bool deviceFinished = folderScan.finishDevice();
-    if (interrupts.interrupted()) {
-        return 130;
-    }
-    if (scanResult != result::Success) {
-        return 1;
+    if (interrupts.interrupted() || scanResult != result::Success) {
+        folderScan.leaveResultsToProcessEnd();
+        return interrupts.interrupted() ? 130 : 1;
     }
     ScanRun& scan = folderScan.run();
     scan.withStatistics([&](CStatisticsObj& statistics) {
@@ -142,6 +140,8 @@ int runRecover(const std::vector<std::string>& arguments)
     run->start();
     run->waitUntilFinished();
     recovering = nullptr;
+    // The run is done with the results; the recover run itself is freed on return.
+    folderScan.leaveResultsToProcessEnd();
 
     const RecoverCounts counts = run->counts();
     const std::vector<RecoverRow> rows = run->rows();
