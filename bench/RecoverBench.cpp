@@ -315,13 +315,25 @@ int main(int argc, char** argv)
     for (const auto& [handle, list] : results.conversations) {
         messages += list.size();
     }
+    // Five rounds, each starting with nothing left to write back; the median is the figure.
     tickOnly(scan, {ItemKind::Messages});
-    const double conversations = timedRecover(scan, output + "/messages", summary.displayName, counts);
-    std::printf("conversations: %zu with %zu messages in %.1f ms: %.0f conversations/s (target at least "
-                "2000), %.0f messages/s\n",
-                results.messages.size(), messages, conversations * 1000,
-                results.messages.size() / conversations, messages / conversations);
-    fs::remove_all(output + "/messages");
+    std::vector<double> conversationRounds;
+    for (int round = 0; round < 5; ++round) {
+        ::sync();
+        conversationRounds.push_back(timedRecover(scan, output + "/messages", summary.displayName, counts));
+        fs::remove_all(output + "/messages");
+    }
+    std::sort(conversationRounds.begin(), conversationRounds.end());
+    const double conversations = conversationRounds[conversationRounds.size() / 2];
+    const auto perSecond = [&](double seconds) {
+        return static_cast<double>(results.messages.size()) / seconds;
+    };
+    std::printf(
+        "conversations: %zu with %zu messages in %.1f / %.1f / %.1f ms (min / median / max of %zu "
+        "rounds): %.0f / %.0f / %.0f conversations/s (median: target at least 2000), %.0f messages/s\n",
+        results.messages.size(), messages, conversationRounds.front() * 1000, conversations * 1000,
+        conversationRounds.back() * 1000, conversationRounds.size(), perSecond(conversationRounds.back()),
+        perSecond(conversations), perSecond(conversationRounds.front()), messages / conversations);
 
     // The attachment copies: the conversations' messages that carry attachments, recovered with
     // and without the attachments that are in the backup (those it lacks, failure rows, are in
