@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace lumidex {
 
@@ -20,6 +22,25 @@ constexpr std::array<bool, 256> htmlSpecials = [] {
     return specials;
 }();
 
+constexpr std::uint64_t inEveryByte(std::uint8_t byte)
+{
+    return 0x0101010101010101u * byte;
+}
+
+bool hasZeroByte(std::uint64_t word)
+{
+    return ((word - inEveryByte(0x01)) & ~word & inEveryByte(0x80)) != 0;
+}
+
+// Whether eight bytes hold one that HTML escaping replaces: '"' and '&' (0x22, 0x26) are the
+// bytes that give 0x26 with bit 2 set, '<' and '>' (0x3C, 0x3E) those that give 0x3E with bit 1
+// set. Most texts have none, and pass eight bytes a step.
+bool holdsHtmlSpecial(std::uint64_t word)
+{
+    return hasZeroByte((word | inEveryByte(0x04)) ^ inEveryByte(0x26)) ||
+        hasZeroByte((word | inEveryByte(0x02)) ^ inEveryByte(0x3E));
+}
+
 } // namespace
 
 std::string htmlEscape(std::string_view text)
@@ -34,6 +55,14 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
 {
     std::size_t runStart = 0;
     for (std::size_t index = 0; index < text.size(); ++index) {
+        if (index % 8 == 0 && index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if (!holdsHtmlSpecial(word)) {
+                index += 7;
+                continue;
+            }
+        }
         const char character = text[index];
         if (!htmlSpecials[static_cast<unsigned char>(character)]) {
             continue;

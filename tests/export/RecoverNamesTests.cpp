@@ -290,6 +290,34 @@ TEST(PageText, RunsBetweenChangedBytesAreKeptWhole)
         appendCsvField(out, c.text);
         EXPECT_EQ(out, "before|" + std::string(c.escaped) + std::string(c.crLf) + csvField(c.text)) << c.text;
     }
+    // Longer texts are looked at eight bytes a step: every byte value, at every place of a text
+    // that spans more than two such steps, is escaped as one byte at a time escapes it.
+    const auto escapedByte = [](char byte) -> std::string {
+        switch (byte) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        default:
+            return std::string(1, byte);
+        }
+    };
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t place = 0; place < 19; ++place) {
+            std::string text = "0123456789abcdefghi";
+            text[place] = static_cast<char>(value);
+            text += static_cast<char>(value); // and at its end
+            std::string expected;
+            for (const char byte : text) {
+                expected += escapedByte(byte);
+            }
+            ASSERT_EQ(htmlEscape(text), expected) << "byte " << value << " at " << place;
+        }
+    }
 }
 
 } // namespace
