@@ -161,8 +161,12 @@ std::int32_t BackupDatabase::open(const std::string& path)
     limitSqliteHeapOnce();
     const std::string uri =
         LogReplayScope::covers(path) ? readOnlyDatabaseUri(path) : immutableDatabaseUri(path);
+    // Without the connection's mutex, which serialized mode takes for every column of every row:
+    // a connection is used only by the thread that opened it, and a stop from another thread
+    // only interrupts it, which takes no lock.
     const int result = sqlite3_open_v2(
-        uri.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+        uri.c_str(), &m_handle,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         close();
         return result;
