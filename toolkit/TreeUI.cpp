@@ -8,10 +8,12 @@
 #include "toolkit/TextPainter.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace lumidex::toolkit {
@@ -93,6 +95,24 @@ public:
 
     TreeNode* hot() const { return m_hot; }
 
+    QFont fontOf(const TreeNode& node) const
+    {
+        return node.font >= 0 ? m_tree.resources().fonts.font(node.font) : m_tree.font();
+    }
+
+    // The whole text of the node at `point` when its row shows it cut, else nothing.
+    QString cutTextAt(const QPoint& point) const
+    {
+        QTreeWidgetItem* item = itemAt(point);
+        const TreeNode* node = item != nullptr ? m_tree.nodeOf(item) : nullptr;
+        if (node == nullptr) {
+            return QString();
+        }
+        const NodeGeometry parts = geometryOf(*node, visualItemRect(item));
+        return QFontMetrics(fontOf(*node)).horizontalAdvance(node->text) > parts.text.width() ? node->text
+                                                                                              : QString();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -140,6 +160,22 @@ protected:
     {
         m_hot = nullptr;
         viewport()->update();
+    }
+
+    // A name cut to keep its count on view shows whole as a tooltip.
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) {
+            return QTreeWidget::viewportEvent(event);
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString whole = cutTextAt(help->pos());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), whole, viewport());
+        }
+        return true;
     }
 
 private:
@@ -218,7 +254,7 @@ private:
             painter.setOpacity(1.0);
         }
         TextStyle style;
-        style.font = node.font >= 0 ? m_tree.resources().fonts.font(node.font) : m_tree.font();
+        style.font = fontOf(node);
         style.color = !enabled ? m_tree.look().disabledTextColor
                                : (node.textColor.isValid() ? node.textColor : m_tree.m_itemTextColor);
         style.ellipsis = true;
@@ -414,6 +450,11 @@ void TreeUI::clickCheck(TreeNode* node)
 QRect TreeUI::nodeRect(const TreeNode* node) const
 {
     return node != nullptr ? m_view->visualItemRect(node->item) : QRect();
+}
+
+QString TreeUI::nodeToolTip(const QPoint& point) const
+{
+    return m_view->cutTextAt(point);
 }
 
 QRect TreeUI::checkBoxRect(const TreeNode* node) const

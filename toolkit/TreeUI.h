@@ -70,6 +70,8 @@ public:
     QRect nodeRect(const TreeNode* node) const;
     QRect checkBoxRect(const TreeNode* node) const;
     QWidget* viewport() const;
+    // The tooltip at a point of the viewport: a node's whole text where its row shows it cut.
+    QString nodeToolTip(const QPoint& point) const;
 
 protected:
     // The look of a new node; the file tree gives every node a check box.

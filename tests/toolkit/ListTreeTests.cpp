@@ -6,8 +6,11 @@
 #include "toolkit/TreeUI.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace lumidex::toolkit {
@@ -459,6 +462,28 @@ TEST_F(TreeFixture, NodeTextsVisibilityAndSelectionChangeByCall)
     tree->removeAllNodes();
     EXPECT_EQ(tree->selectedNode(), nullptr);
     EXPECT_TRUE(tree->topNodes().empty());
+}
+
+TEST_F(TreeFixture, ANameCutToKeepItsCountShowsWholeAsTooltipAndAWholeOneNone)
+{
+    const QString longName = QStringLiteral("Nachrichtenanh\u00e4nge mit einem sehr langen Namen (12345)");
+    tree->setNodeText(stream, longName);
+    tree->setNodeText(camera, QStringLiteral("Fotos (3)"));
+    runPendingEvents();
+    const QRect cutRow = tree->nodeRect(stream);
+    const QRect wholeRow = tree->nodeRect(camera);
+    ASSERT_TRUE(cutRow.isValid());
+    EXPECT_EQ(tree->nodeToolTip(QPoint(cutRow.right() - 20, cutRow.center().y())), longName);
+    EXPECT_EQ(tree->nodeToolTip(QPoint(wholeRow.right() - 20, wholeRow.center().y())), QString());
+    EXPECT_EQ(tree->nodeToolTip(QPoint(5, tree->viewport()->height() - 2)), QString()) << "below the rows";
+
+    // The viewport answers the tooltip event with that text.
+    const QPoint overCut(cutRow.right() - 20, cutRow.center().y());
+    QHelpEvent help(QEvent::ToolTip, overCut, tree->viewport()->mapToGlobal(overCut));
+    QApplication::sendEvent(tree->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), longName);
+    QToolTip::hideText();
 }
 
 } // namespace
