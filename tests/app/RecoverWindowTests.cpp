@@ -490,6 +490,15 @@ protected:
             for (std::size_t at = text.find(stamp); at != std::string::npos; at = text.find(stamp, at)) {
                 text.replace(at, stamp.size(), "<stamp>");
             }
+            // A calendar file says when it was written, to the second: the two runs may be a
+            // second apart.
+            static const std::string writtenAt = "DTSTAMP:";
+            constexpr std::size_t momentLength = std::char_traits<char>::length("20240101T000000Z");
+            for (std::size_t at = text.find(writtenAt); at != std::string::npos;
+                 at = text.find(writtenAt, at)) {
+                at += writtenAt.size();
+                text.replace(at, std::min(momentLength, text.size() - at), "<moment>");
+            }
             return text;
         };
         std::map<std::string, std::string> tree;
