@@ -9,6 +9,7 @@
 #include "records/TypedStreamText.h"
 
 #include "platform/Text.h"
+#include "records/HexBytes.h"
 
 #include <array>
 #include <cstdint>
@@ -186,39 +187,15 @@ std::optional<std::string> typedStreamText(std::string_view archive)
     return std::string(*text);
 }
 
-namespace {
-
-// The value of each byte as an upper-case hex digit, as SQL's hex() writes them, or 16 for a
-// byte that is none; a table, because every message text kept this way passes through here
-// twice its archive's size in digits.
-constexpr std::array<std::uint8_t, 256> hexDigitValues = [] {
-    std::array<std::uint8_t, 256> values {};
-    values.fill(16);
-    for (int digit = 0; digit < 10; ++digit) {
-        values['0' + digit] = static_cast<std::uint8_t>(digit);
-    }
-    for (int digit = 0; digit < 6; ++digit) {
-        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
-    }
-    return values;
-}();
-
-} // namespace
-
 std::string attributedBodyText(const char* hex)
 {
     const std::size_t hexLength = std::char_traits<char>::length(hex);
     if (hexLength / 2 > maxTypedStreamBytes || hexLength % 2 != 0) {
         return std::string(unreadableMessageText);
     }
-    std::string archive(hexLength / 2, '\0');
-    for (std::size_t index = 0; index < archive.size(); ++index) {
-        const std::uint8_t high = hexDigitValues[static_cast<unsigned char>(hex[2 * index])];
-        const std::uint8_t low = hexDigitValues[static_cast<unsigned char>(hex[2 * index + 1])];
-        if ((high | low) > 15) {
-            return std::string(unreadableMessageText);
-        }
-        archive[index] = static_cast<char>(high << 4 | low);
+    std::string archive;
+    if (!bytesOfHex(std::string_view(hex, hexLength), archive)) {
+        return std::string(unreadableMessageText);
     }
     const std::optional<std::string_view> text = typedStreamBytes(archive);
     if (!text) {

@@ -133,7 +133,7 @@ TEST(TypedStreamText, TheHexOfABodyGivesItsTextOrThePlaceholder)
         {archive.substr(1), unreadable},
         {archive.substr(0, archive.size() - 1), unreadable},
         {"zz" + archive.substr(2), unreadable},
-        {lowerCase(archive), unreadable}, // hex() writes upper case only
+        {lowerCase(archive), "Hi \xEF\xBF\xBD there"}, // hex() writes upper case, but either is read
         {hex(typedStreamArchive("up to\0 a NUL"s)), "up to"},
         {hex("not an archive"), unreadable},
         {std::string(2 * maxTypedStreamBytes + 2, '0'), unreadable},
