@@ -1,8 +1,8 @@
 // A small write buffer over an output file: the transcript and CSV writers add a few hundred
 // bytes per message, and handing each piece to the system on its own costs one write call per
 // message. The chat writers append to the buffer itself, so that a message's lines are copied
-// once on their way to the file. The bytes in the file are the same; the first failed write is kept and
-// reported.
+// once on their way to the file. The bytes in the file are the same; the first failed write is
+// kept and reported.
 #pragma once
 
 #include "platform/Files.h"

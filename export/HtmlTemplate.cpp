@@ -56,13 +56,6 @@ std::int32_t HtmlTemplate::load(const std::string& path, std::string_view title)
     return 0;
 }
 
-std::string HtmlTemplate::chatHead(std::string_view personLine) const
-{
-    std::string head;
-    appendChatHead(head, personLine);
-    return head;
-}
-
 void HtmlTemplate::appendChatHead(std::string& out, std::string_view personLine) const
 {
     out.reserve(out.size() + m_head.size() + m_personMarks.size() * personLine.size());

@@ -40,9 +40,7 @@ public:
     const std::string& tail() const { return m_tail; }
     bool hasContentMark() const { return m_hasContentMark; }
 
-    // The head with every "{|person|}" replaced by the person line.
-    std::string chatHead(std::string_view personLine) const;
-    // The same, appended to `out`.
+    // The head with every "{|person|}" replaced by the person line, appended to `out`.
     void appendChatHead(std::string& out, std::string_view personLine) const;
 
 private:

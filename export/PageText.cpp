@@ -139,14 +139,6 @@ void appendLinkOrText(std::string& out, std::string_view url, std::string_view t
     out += "</a>";
 }
 
-std::string withCrLf(std::string_view text)
-{
-    std::string converted;
-    converted.reserve(text.size() + text.size() / 16);
-    appendWithCrLf(converted, text);
-    return converted;
-}
-
 void appendWithCrLf(std::string& out, std::string_view text)
 {
     for (std::size_t lineEnd = text.find('\n'); lineEnd != std::string_view::npos;

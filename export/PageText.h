@@ -28,9 +28,7 @@ bool isWebAddress(std::string_view url);
 // so no other scheme (javascript:, file:, data:) ever becomes an href.
 void appendLinkOrText(std::string& out, std::string_view url, std::string_view text);
 
-// Every "\n" as "\r\n", the way a text-mode file writes line ends.
-std::string withCrLf(std::string_view text);
-// The same, appended to `out`.
+// Every "\n" of `text` as "\r\n", the way a text-mode file writes line ends, appended to `out`.
 void appendWithCrLf(std::string& out, std::string_view text);
 
 } // namespace lumidex

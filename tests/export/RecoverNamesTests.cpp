@@ -19,6 +19,13 @@ namespace {
 
 using namespace fixtures;
 
+std::string withCrLf(std::string_view text)
+{
+    std::string converted;
+    appendWithCrLf(converted, text);
+    return converted;
+}
+
 TEST(RunStamp, FourteenDigitsOfLocalTime)
 {
     EXPECT_EQ(runStamp(0), "19700101000000");

@@ -20,6 +20,14 @@ namespace {
 
 using namespace fixtures;
 
+// The template's head for one conversation, as the page writer puts it first.
+std::string chatHead(const HtmlTemplate& page, std::string_view person)
+{
+    std::string head;
+    page.appendChatHead(head, person);
+    return head;
+}
+
 constexpr const char* chatTemplateText =
     "<title>{|title|}</title><p>{|person|}</p>\n{|content|}<footer>{|title|}</footer>";
 
@@ -80,15 +88,15 @@ TEST_F(WritersTest, TemplatesSplitAtTheFirstContentMark)
     // once the title is in; a template loaded anew forgets the marks of the one before.
     writeFile(temp / "people.html", "{|person|}<t>{|title|}</t>{|person|}{|person|}{|content|}{|person|}");
     ASSERT_EQ(page.load(temp / "people.html", "of {|person|}"), 0);
-    EXPECT_EQ(page.chatHead("Ann & Ben"), "Ann & Ben<t>of Ann & Ben</t>Ann & BenAnn & Ben");
+    EXPECT_EQ(chatHead(page, "Ann & Ben"), "Ann & Ben<t>of Ann & Ben</t>Ann & BenAnn & Ben");
     std::string appended = "start|";
     page.appendChatHead(appended, "");
     EXPECT_EQ(appended, "start|<t>of </t>");
     ASSERT_EQ(page.load(temp / "nomark.html", "X"), 0);
-    EXPECT_EQ(page.chatHead("P"), "<p>X</p>");
+    EXPECT_EQ(chatHead(page, "P"), "<p>X</p>");
 
     EXPECT_EQ(page.load(temp / "missing.html", "X"), ENOENT);
-    EXPECT_EQ(chatTemplate.chatHead("Name: A, Phone: 1"),
+    EXPECT_EQ(chatHead(chatTemplate, "Name: A, Phone: 1"),
               "<title>iPhone's Messages of Anna</title><p>Name: A, Phone: 1</p>\n");
 }
 
