@@ -18,11 +18,11 @@ using AttachmentsByMessage = std::unordered_map<std::int32_t, AttachmentList>;
 // The statement that reads them from the columns the database has (iOS 6 lacks transfer_name,
 // total_bytes, is_sticker and message.associated_message_type): message ROWID, attachment ROWID,
 // filename, transfer_name, mime_type, uti, total_bytes, created_date as seconds since 2001 (NULL
-// for 0), is_outgoing, in the join table's row order. Pairs
-// whose message or attachment row is missing, stickers and the rows of tapbacks and stickers
-// placed on a message are left out. Empty when either table lacks the columns that pair them.
-// Returns 0, or the result of looking at the columns (1006 when the schema cannot be read, a stop,
-// a reached limit); `statement` is then empty.
+// for 0), is_outgoing, in the join table's row order. Pairs whose message or attachment row is
+// missing, stickers and the rows of tapbacks and stickers placed on a message are left out.
+// Empty when either table lacks the columns that pair them. Returns 0, or the result of looking
+// at the columns (1006 when the schema cannot be read, a stop, a reached limit); `statement` is
+// then empty.
 std::int32_t smsAttachmentStatement(BackupDatabase& database, std::string& statement);
 
 // Reads every message's attachments into `attachments` (replacing what it held), each pair of
@@ -32,9 +32,9 @@ std::int32_t smsAttachmentStatement(BackupDatabase& database, std::string& state
 // else the uniform type identifier, else the name's extension. The attachment's own date and
 // direction come from created_date (seconds since 2001, or nanoseconds where the raw value is
 // longer than 14 characters, as message.date; 0 or NULL is none) and is_outgoing, where the
-// columns are there. `locate`, when given, finds each attachment's stored file. Returns 0 (also for a
-// database without attachment tables), or the result of the look at the columns or of the statement (1006, a
-// stop, a reached limit); the rows read before a failure are kept.
+// columns are there. `locate`, when given, finds each attachment's stored file. Returns 0 (also
+// for a database without attachment tables), or the result of the look at the columns or of the
+// statement (1006, a stop, a reached limit); the rows read before a failure are kept.
 std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
                                 AttachmentsByMessage& attachments);
 
