@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace lumidex::app {
@@ -24,8 +25,8 @@ constexpr int showInterval = 40; // milliseconds
 
 const QColor failureText(0xFF, 0x00, 0x00);
 
-// A failure's status is the system's text for its error, or the language's words for a file the
-// backup lacks; a success's is the language's word.
+// A failure's status is the language's words for a file the backup lacks or for a common file
+// error, else the system's text for its error; a success's is the language's word.
 toolkit::ListRow detailsRow(const RecoverRow& row, const StatusWords& words)
 {
     toolkit::ListRow line;
@@ -34,6 +35,8 @@ toolkit::ListRow detailsRow(const RecoverRow& row, const StatusWords& words)
         status = words.success;
     } else if (row.error == result::NotInBackup && !words.notInBackup.isEmpty()) {
         status = words.notInBackup;
+    } else if (const auto word = words.errors.find(row.error); row.failed && word != words.errors.end()) {
+        status = word->second;
     }
     line.cells = {toolkit::ListCell {QString::fromStdString(row.path), toolkit::CellStyle::Left, {}},
                   toolkit::ListCell {status, toolkit::CellStyle::Centre, {}}};
@@ -194,8 +197,21 @@ void CRecoverProcessWnd::showReports()
 
 StatusWords CRecoverProcessWnd::statusWords() const
 {
-    return {QString::fromStdString(texts().section(sectionName).text("StatusSuccess")),
-            QString::fromStdString(texts().message("MSG1515"))};
+    const auto section = texts().section(sectionName);
+    StatusWords words {QString::fromStdString(section.text("StatusSuccess")),
+                       QString::fromStdString(texts().message("MSG1515")),
+                       {}};
+    static constexpr std::pair<std::int32_t, const char*> errorKeys[] = {
+        {ENOENT, "StatusNotFound"}, {EACCES, "StatusNoAccess"}, {ENOSPC, "StatusNoSpace"},
+        {EROFS, "StatusReadOnly"},  {EIO, "StatusInputOutput"}, {ENAMETOOLONG, "StatusNameLong"},
+        {EEXIST, "StatusExists"},   {ELOOP, "StatusLink"},      {ENOTDIR, "StatusNotFolder"},
+        {EISDIR, "StatusIsFolder"}};
+    for (const auto& [error, key] : errorKeys) {
+        if (const std::string word = section.text(key); !word.empty()) {
+            words.errors.emplace(error, QString::fromStdString(word));
+        }
+    }
+    return words;
 }
 
 void CRecoverProcessWnd::showFinalRows()

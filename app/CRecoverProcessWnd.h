@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ struct StatusWords
 {
     QString success;
     QString notInBackup;
+    // The language's words for the file errors a recover meets most, by error code; others keep
+    // the system's text.
+    std::map<std::int32_t, QString> errors;
 };
 
 class CRecoverProcessWnd : public CPopUpWnd

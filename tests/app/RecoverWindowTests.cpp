@@ -614,6 +614,18 @@ TEST_F(RecoverWindow, ScreenshotsInEnglishAndGerman)
         source.openGate();
         ASSERT_TRUE(waitForEnd());
         click(*window, "DetailBtn");
+        // The missing photo's error is said in the window's language, not the system's.
+        const QString missing = std::string_view(language) == "German"
+            ? QStringLiteral("Datei oder Ordner nicht gefunden")
+            : QStringLiteral("No such file or directory");
+        bool missingShown = false;
+        for (int row = 0; row < details().rowCount(); ++row) {
+            if (details().row(row).cells[0].text.endsWith(QStringLiteral("IMG_0002.JPG"))) {
+                EXPECT_EQ(details().row(row).cells[1].text, missing) << language;
+                missingShown = true;
+            }
+        }
+        EXPECT_TRUE(missingShown) << language;
         save(*window,
              QStringLiteral("recover_finished_details_%1.png").arg(QString::fromLatin1(language).toLower()));
         window.reset();
