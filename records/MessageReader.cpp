@@ -222,8 +222,8 @@ int appendMessageRow(MessageList& messages, MessageRows& rows, int columnCount, 
         message.dateText = rows.dates.ofSqlColumn(nanosecondDate);
     }
     if (!attachments.empty()) {
-        if (const auto found = attachments.find(message.rowId); found != attachments.end()) {
-            message.attachments = found->second;
+        if (const AttachmentList* found = attachments.find(message.rowId)) {
+            message.attachments = *found;
             // The marks only say where each attachment stands; a text of marks alone is no text.
             if (message.text.find("\xEF\xBF\xBC") != std::string::npos) {
                 message.text = withoutAttachmentMarks(message.text);

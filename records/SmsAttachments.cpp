@@ -7,6 +7,7 @@
 #include "records/ColumnValues.h"
 #include "records/DateText.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <unordered_set>
@@ -153,10 +154,38 @@ std::int32_t smsAttachmentStatement(BackupDatabase& database, std::string& state
     return 0;
 }
 
+void AttachmentsByMessage::assign(std::vector<std::pair<std::int32_t, AttachmentList>> lists)
+{
+    std::sort(lists.begin(), lists.end(),
+              [](const auto& left, const auto& right) { return left.first < right.first; });
+    m_ids.clear();
+    m_lists.clear();
+    m_ids.reserve(lists.size());
+    m_lists.reserve(lists.size());
+    for (auto& [message, list] : lists) {
+        m_ids.push_back(message);
+        m_lists.push_back(std::move(list));
+    }
+    m_next = 0;
+}
+
+const AttachmentList* AttachmentsByMessage::find(std::int32_t messageRowId) const
+{
+    const bool aboveLast = m_next == 0 || m_ids[m_next - 1] < messageRowId;
+    if (!aboveLast || (m_next < m_ids.size() && m_ids[m_next] < messageRowId)) {
+        m_next = static_cast<std::size_t>(std::lower_bound(m_ids.begin(), m_ids.end(), messageRowId) -
+                                          m_ids.begin());
+    }
+    if (m_next < m_ids.size() && m_ids[m_next] == messageRowId) {
+        return &m_lists[m_next++];
+    }
+    return nullptr;
+}
+
 std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocator& locate,
                                 AttachmentsByMessage& attachments)
 {
-    attachments.clear();
+    attachments.assign({});
     std::string statement;
     if (const std::int32_t looked = smsAttachmentStatement(database, statement);
         looked != 0 || statement.empty()) {
@@ -183,10 +212,12 @@ std::int32_t readSmsAttachments(BackupDatabase& database, const AttachmentLocato
             lists[columnInteger(values[0])].push_back(std::move(attachment));
             return 0;
         }));
-    attachments.reserve(lists.size());
+    std::vector<std::pair<std::int32_t, AttachmentList>> shared;
+    shared.reserve(lists.size());
     for (auto& [message, list] : lists) {
-        attachments.emplace(message, std::make_shared<const std::vector<MessageAttachment>>(std::move(list)));
+        shared.emplace_back(message, std::make_shared<const std::vector<MessageAttachment>>(std::move(list)));
     }
+    attachments.assign(std::move(shared));
     return read;
 }
 

@@ -12,8 +12,24 @@
 
 namespace lumidex {
 
-// Attachment lists by message ROWID (as columnInteger reads it).
-using AttachmentsByMessage = std::unordered_map<std::int32_t, AttachmentList>;
+// Attachment lists by message ROWID (as columnInteger reads it). The messages are read in ROWID
+// order as a rule and most carry nothing: a lookup walks on from the one before, and searches
+// only when the order breaks.
+class AttachmentsByMessage
+{
+public:
+    // Takes the lists, each under its message ROWID, in any order; one list per ROWID.
+    void assign(std::vector<std::pair<std::int32_t, AttachmentList>> lists);
+    // The list of the message `messageRowId`, null when it has none.
+    const AttachmentList* find(std::int32_t messageRowId) const;
+    bool empty() const { return m_ids.empty(); }
+    std::size_t size() const { return m_ids.size(); }
+
+private:
+    std::vector<std::int32_t> m_ids; // ascending
+    std::vector<AttachmentList> m_lists;
+    mutable std::size_t m_next = 0; // the first ROWID above the one looked up last
+};
 
 // The statement that reads them from the columns the database has (iOS 6 lacks transfer_name,
 // total_bytes, is_sticker and message.associated_message_type): message ROWID, attachment ROWID,

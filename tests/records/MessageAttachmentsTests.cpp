@@ -431,6 +431,42 @@ TEST(MessageAttachments, ManyAttachmentsAreReadOnceAndShared)
 
 // Names are data: markup, quotes, control characters and broken UTF-8 come through as text (the
 // broken bytes as U+FFFD), for the writers to escape.
+// Lookups in ROWID order walk on from the one before; every other order must find the same.
+TEST(MessageAttachments, ListsByMessageAreFoundInAnyOrderOfLookups)
+{
+    const auto listOf = [](std::string name) {
+        MessageAttachment attachment;
+        attachment.name = std::move(name);
+        return std::make_shared<const std::vector<MessageAttachment>>(1, attachment);
+    };
+    AttachmentsByMessage byMessage;
+    byMessage.assign(
+        {{40, listOf("forty")}, {-3, listOf("minus three")}, {7, listOf("seven")}, {8, listOf("eight")}});
+    const std::vector<std::vector<std::int32_t>> orders = {
+        {-5, -3, 0, 7, 8, 9, 40, 41},    // ascending, as the rows come
+        {41, 40, 9, 8, 7, 0, -3, -5},    // descending
+        {7, 7, 8, 8, -3, 40, 7, 99, -3}, // repeated and jumping back
+        {40, -3, 8, 1, 7},
+    };
+    for (const auto& order : orders) {
+        for (const std::int32_t rowId : order) {
+            const AttachmentList* found = byMessage.find(rowId);
+            const bool held = rowId == -3 || rowId == 7 || rowId == 8 || rowId == 40;
+            ASSERT_EQ(found != nullptr, held) << rowId;
+            if (held) {
+                const std::string expected = rowId == -3 ? "minus three"
+                    : rowId == 7                         ? "seven"
+                    : rowId == 8                         ? "eight"
+                                                         : "forty";
+                EXPECT_EQ((*found)->front().name, expected);
+            }
+        }
+    }
+    byMessage.assign({});
+    EXPECT_TRUE(byMessage.empty());
+    EXPECT_EQ(byMessage.find(7), nullptr);
+}
+
 TEST(MessageAttachments, NamesWithMarkupAndControlCharactersAreKeptAsText)
 {
     MessagesDatabase database = withAttachments(AttachmentSchema::Current);
