@@ -10,6 +10,12 @@
 
 namespace lumidex::bench {
 
+// "met" or "MISSED", written after a figure's target so that the summary of a run counts it.
+inline const char* verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
 // Starts a program (looked up in PATH) with its standard output into `outputPath`; its process
 // id, or 0 when it could not start. The caller reaps it.
 pid_t startProgram(std::vector<std::string> arguments, const std::string& outputPath);

@@ -56,8 +56,9 @@ void benchKeyDerivation()
     const bool same = std::equal(ours.begin(), ours.end(), theirs);
     std::printf("key derivation (10,000,000 SHA-256 + 10,000 SHA-1 iterations)\n"
                 "  tool              %6.2f s cpu\n  PKCS5_PBKDF2_HMAC %6.2f s cpu\n"
-                "  ratio             %6.3f (target <= 1.05)  same key: %s\n",
-                oursSeconds, theirSeconds, oursSeconds / theirSeconds, same ? "yes" : "NO");
+                "  ratio             %6.3f (target <= 1.05: %s)  same key: %s\n",
+                oursSeconds, theirSeconds, oursSeconds / theirSeconds,
+                verdict(oursSeconds / theirSeconds <= 1.05 && same), same ? "yes" : "NO");
 }
 
 // A backup of MEBIBYTES in stored files of 16 MiB, encrypted in the iOS 10.2 format with low
@@ -134,10 +135,11 @@ void benchThroughput(const std::string& work, std::size_t mebibytes, const std::
     const double mib = static_cast<double>(stored.size() * fileMiB);
     std::printf("decryption of %.0f MiB in %zu stored files (best of 3, wall time, output to disk)\n"
                 "  openssl enc, one core  %7.1f MiB/s\n  tool, one core         %7.1f MiB/s  ratio %.2f "
-                "(target >= 0.8)\n  tool, %ld cores        %7.1f MiB/s  ratio %.2f (target > 1)\n",
+                "(target >= 0.8: %s)\n  tool, %ld cores        %7.1f MiB/s  ratio %.2f (target > 1: %s)\n",
                 mib, stored.size(), mib / opensslSeconds, mib / oneCoreSeconds,
-                opensslSeconds / oneCoreSeconds, ::sysconf(_SC_NPROCESSORS_ONLN), mib / allCoresSeconds,
-                opensslSeconds / allCoresSeconds);
+                opensslSeconds / oneCoreSeconds, verdict(opensslSeconds / oneCoreSeconds >= 0.8),
+                ::sysconf(_SC_NPROCESSORS_ONLN), mib / allCoresSeconds, opensslSeconds / allCoresSeconds,
+                verdict(opensslSeconds / allCoresSeconds > 1));
 }
 
 } // namespace

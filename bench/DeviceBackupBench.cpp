@@ -166,11 +166,12 @@ void compare(const std::string& self, const std::string& work, std::size_t files
     std::printf("device backup of %zu files, %zu MiB, best of %d (wall time)\n"
                 "  Lumidex         %7.2f s  %8.1f MiB/s  peak %6.1f MiB  %s\n"
                 "  idevicebackup2  %7.2f s  %8.1f MiB/s  peak %6.1f MiB  %s\n"
-                "  ratio           %7.3f (target <= 1.1)\n",
+                "  ratio           %7.3f (target <= 1.1: %s)\n",
                 files, mebibytes, rounds, lumidex.seconds, static_cast<double>(mebibytes) / lumidex.seconds,
                 lumidex.peakMiB, lumidex.succeeded ? "ok" : "FAILED", reference.seconds,
                 static_cast<double>(mebibytes) / reference.seconds, reference.peakMiB,
-                reference.succeeded ? "ok" : "FAILED", lumidex.seconds / reference.seconds);
+                reference.succeeded ? "ok" : "FAILED", lumidex.seconds / reference.seconds,
+                verdict(lumidex.succeeded && lumidex.seconds / reference.seconds <= 1.1));
     fs::remove_all(source);
 }
 

@@ -131,10 +131,10 @@ int main(int argc, char** argv)
         const QImage decoded = reader.read();
         qtDecode = std::min(qtDecode, decoded.isNull() ? 1e9 : milliseconds(timer));
     }
-    std::printf("12-megapixel HEIC (%.1f MiB): on view in %.0f ms (its thumbnail; target <= 300), the "
-                "picture itself in %.0f ms\n",
+    std::printf("12-megapixel HEIC (%.1f MiB): on view in %.0f ms (its thumbnail; target <= 300: %s), "
+                "the picture itself in %.0f ms\n",
                 static_cast<double>(std::filesystem::file_size(heicPath)) / (1 << 20), heic.firstMs,
-                heic.wholeMs);
+                bench::verdict(heic.firstMs <= 300), heic.wholeMs);
     std::printf("the same picture as JPEG (%.1f MiB): on view in %.0f ms\n",
                 static_cast<double>(jpeg.size()) / (1 << 20), asJpeg.wholeMs);
     std::printf("decoding alone: HEIC with libheif %.0f ms, JPEG with Qt %.0f ms\n", heifDecode, qtDecode);

@@ -94,7 +94,8 @@ int main(int argc, char** argv)
     }
     const Spread ratio = spreadOf(ratios);
     std::printf("  current / classic: medians %.3f, minimums %.3f (pairs %.3f to %.3f, median pair %.3f; "
-                "target at most 1.05)\n",
-                a.median / b.median, a.minimum / b.minimum, ratio.minimum, ratio.maximum, ratio.median);
+                "target at most 1.05 for the median pair: %s)\n",
+                a.median / b.median, a.minimum / b.minimum, ratio.minimum, ratio.maximum, ratio.median,
+                verdict(ratio.median <= 1.05));
     return 0;
 }

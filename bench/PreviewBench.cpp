@@ -149,8 +149,9 @@ int main(int argc, char** argv)
     const int madeAtTop = madeRows(list);
     const double longScroll = scrollMilliseconds(list, 200);
     std::printf(
-        "conversation of %zu messages shown and painted in %.1f ms (target <= 300); of %zu in %.1f ms\n",
-        longConversation.size(), longShown, shortConversation.size(), shortShown);
+        "conversation of %zu messages shown and painted in %.1f ms (target <= 300: %s); of %zu in %.1f ms\n",
+        longConversation.size(), longShown, bench::verdict(longShown <= 300), shortConversation.size(),
+        shortShown);
     std::printf("the rest measured while the event loop ran: %.0f ms, in slices of at most %.1f ms\n",
                 measuredMs, static_cast<double>(longestSlice) / 1e6);
     std::printf("rows with controls: %d at the top, %d after scrolling (of %d)\n", madeAtTop, madeRows(list),
@@ -185,9 +186,10 @@ int main(int argc, char** argv)
     const double mib = static_cast<double>(videoMiB);
     std::printf(
         "preview copy of %.0f MiB: %.2f s (%.0f MiB/s, result %d); cp %.2f s (%.0f MiB/s); ratio %.2f "
-        "(target >= 0.8)\n",
+        "(target >= 0.8: %s)\n",
         mib, copySeconds, mib / copySeconds, copied, cpSeconds, mib / cpSeconds,
-        cpSeconds > 0 ? cpSeconds / copySeconds : 0.0);
+        cpSeconds > 0 ? cpSeconds / copySeconds : 0.0,
+        bench::verdict(copied == 0 && cpSeconds / copySeconds >= 0.8));
 
     std::atomic<bool> cancel {false};
     std::atomic<int> reports {0};
@@ -205,8 +207,11 @@ int main(int argc, char** argv)
     const double cancelled = bench::wallSeconds();
     cancel = true;
     worker.join();
-    std::printf("stop after Cancel: %.2f ms (target <= 100); partial copy left: %s\n",
-                (stopped - cancelled) * 1000.0, std::filesystem::exists(preview) ? "yes" : "no");
+    const bool partialLeft = std::filesystem::exists(preview);
+    std::printf(
+        "stop after Cancel: %.2f ms (target <= 100 with no partial copy left: %s); partial copy left: %s\n",
+        (stopped - cancelled) * 1000.0, bench::verdict((stopped - cancelled) * 1000.0 <= 100 && !partialLeft),
+        partialLeft ? "yes" : "no");
     window.previewPane().clear();
     std::filesystem::remove_all(work);
     return 0;

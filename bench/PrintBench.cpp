@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     }
     fs::remove(output + "/print-bench-page");
     std::printf("Print page of %d calls: %.1f ms (%.1f MB), recover run's call-history page: %.1f ms; "
-                "ratio %.2f (target: at most 1.50)\n",
+                "ratio %.2f (target: at most 1.50: %s)\n",
                 callCount, printBest * 1000, static_cast<double>(pageBytes) / 1e6, recoverBest * 1000,
-                printBest / recoverBest);
+                printBest / recoverBest, verdict(printBest / recoverBest <= 1.5));
     return 0;
 }

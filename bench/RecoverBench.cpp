@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     if (cp > 0) {
         std::printf("  cp:      %8.1f ms  %9.0f files/s  %8.1f MB/s\n", cp * 1000, mediaFiles.size() / cp,
                     megabytes / cp);
-        std::printf("  recover throughput / cp throughput = %.2f (target at least 0.8)\n", cp / ours);
+        std::printf("  recover throughput / cp throughput = %.2f (target at least 0.8: %s)\n", cp / ours,
+                    verdict(cp / ours >= 0.8));
     }
     std::printf("media with the scan: scan %.1f ms + recover %.1f ms = %.1f ms; cp -r of the same files "
                 "%.1f ms; ratio %.2f\n",
@@ -330,10 +331,11 @@ int main(int argc, char** argv)
     };
     std::printf(
         "conversations: %zu with %zu messages in %.1f / %.1f / %.1f ms (min / median / max of %zu "
-        "rounds): %.0f / %.0f / %.0f conversations/s (median: target at least 2000), %.0f messages/s\n",
+        "rounds): %.0f / %.0f / %.0f conversations/s (median: target at least 2000: %s), %.0f messages/s\n",
         results.messages.size(), messages, conversationRounds.front() * 1000, conversations * 1000,
         conversationRounds.back() * 1000, conversationRounds.size(), perSecond(conversationRounds.back()),
-        perSecond(conversations), perSecond(conversationRounds.front()), messages / conversations);
+        perSecond(conversations), perSecond(conversationRounds.front()),
+        verdict(perSecond(conversations) >= 2000), messages / conversations);
 
     // The attachment copies: the conversations' messages that carry attachments, recovered with
     // and without the attachments that are in the backup (those it lacks, failure rows, are in
@@ -410,14 +412,19 @@ int main(int argc, char** argv)
     std::printf(
         "  copies (with them - without them) %s ms, cp of the same files %s ms (min / median / max)\n",
         spread(copyTimes, 1000).c_str(), spread(cpTimes, 1000).c_str());
-    std::printf("  copy throughput / cp throughput = %s (min / median / max; target at least 0.8)\n",
-                spread(copyRatios, 1).c_str());
+    std::vector<double> sortedRatios = copyRatios;
+    std::sort(sortedRatios.begin(), sortedRatios.end());
+    std::printf(
+        "  copy throughput / cp throughput = %s (min / median / max; target at least 0.8 for the median: "
+        "%s)\n",
+        spread(copyRatios, 1).c_str(), verdict(sortedRatios[sortedRatios.size() / 2] >= 0.8));
     constexpr std::size_t pageMessages = 30000;
     const double plainPage = pageSecondsPerMessage(output + "/page", pageMessages, false);
     const double attachmentPage = pageSecondsPerMessage(output + "/page", pageMessages, true);
     std::printf("page writer, %zu messages: %.2f us a plain message, %.2f us one with a picture; ratio %.2f "
-                "(target at most 1.5)\n",
-                pageMessages, plainPage * 1e6, attachmentPage * 1e6, attachmentPage / plainPage);
+                "(target at most 1.5: %s)\n",
+                pageMessages, plainPage * 1e6, attachmentPage * 1e6, attachmentPage / plainPage,
+                verdict(attachmentPage / plainPage <= 1.5));
 
     // Three rounds, the two kinds taking turns so that both meet the same load; the best counts.
     constexpr int sameNameCount = 8000;
@@ -442,7 +449,8 @@ int main(int argc, char** argv)
                 "%.1f ms (%d done, %d failed)\n",
                 sameNameCount, distinct * 1000, distinctCounts.done, distinctCounts.failed, same * 1000,
                 sameCounts.done, sameCounts.failed);
-    std::printf("  same name / distinct names = %.2f (target at most 1.2)\n", same / distinct);
+    std::printf("  same name / distinct names = %.2f (target at most 1.2: %s)\n", same / distinct,
+                verdict(same / distinct <= 1.2));
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
     fs::remove_all(output);
     return 0;

@@ -129,8 +129,9 @@ int main(int argc, char** argv)
                 windowCounts.done, bareCounts.done, bareSeconds, windowSeconds,
                 windowCounts.done > 0 ? (windowSeconds - bareSeconds) * 1e6 / windowCounts.done : 0.0);
     std::printf("longest GUI-thread stall during the window's run: %.1f ms; most GUI-thread CPU between two "
-                "event-loop runs: %.1f ms (target <= 50)\n",
-                stalls.longestGapMilliseconds(), stalls.mostCpuInAGapMilliseconds());
+                "event-loop runs: %.1f ms (target <= 50: %s)\n",
+                stalls.longestGapMilliseconds(), stalls.mostCpuInAGapMilliseconds(),
+                bench::verdict(stalls.mostCpuInAGapMilliseconds() <= 50));
 
     auto* list = window->find<toolkit::ListUI>(QStringLiteral("DetailList"));
     list->setVisible(true);

@@ -159,7 +159,8 @@ int main(int argc, char** argv)
                 shell < 0 ? " (the shell could not run)" : "");
     if (shell > 0) {
         const double least = readCpu + shell;
-        std::printf("scan cpu / (reads + shell) cpu = %.2f (target at most 1.2)\n", scanCpu / least);
+        std::printf("scan cpu / (reads + shell) cpu = %.2f (target at most 1.2: %s)\n", scanCpu / least,
+                    verdict(scanCpu / least <= 1.2));
     }
     std::printf("peak memory target: below 1024 MiB: %s\n", peak < 1024 ? "met" : "MISSED");
     return 0;

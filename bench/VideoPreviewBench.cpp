@@ -118,9 +118,10 @@ int main(int argc, char** argv)
     for (Movie& movie : movies) {
         std::sort(movie.times.begin(), movie.times.end());
         std::printf("%s movie (%.1f MiB): first picture in the pane in %.0f / %.0f / %.0f ms (min / median / "
-                    "max of %d; target <= 500)\n",
+                    "max of %d; target <= 500 for the median: %s)\n",
                     movie.label, static_cast<double>(std::filesystem::file_size(movie.path)) / (1 << 20),
-                    movie.times.front(), movie.times[movie.times.size() / 2], movie.times.back(), rounds);
+                    movie.times.front(), movie.times[movie.times.size() / 2], movie.times.back(), rounds,
+                    bench::verdict(movie.times[movie.times.size() / 2] <= 500));
     }
     window.previewPane().clear();
     return 0;

@@ -100,9 +100,10 @@ int main(int argc, char** argv)
     const double scanSeconds = bench::wallSeconds() - scanStart;
     std::printf("Scan of %s in the window: %.2f s, result %d\n", folder.c_str(), scanSeconds,
                 window.scanPage().run()->result());
-    std::printf("longest GUI-thread stall during the scan: %.1f ms (target <= 50); most GUI-thread CPU "
+    std::printf("longest GUI-thread stall during the scan: %.1f ms (target <= 50: %s); most GUI-thread CPU "
                 "between two event-loop runs: %.1f ms\n",
-                stalls.longestGapMilliseconds(), stalls.mostCpuInAGapMilliseconds());
+                stalls.longestGapMilliseconds(), bench::verdict(stalls.longestGapMilliseconds() <= 50),
+                stalls.mostCpuInAGapMilliseconds());
 
     auto* tree = window.find<toolkit::TreeUI>(QStringLiteral("NodeTree"));
     auto* list = window.find<toolkit::ListUI>(QStringLiteral("DataList"));
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("slowest category switch: %.1f ms (target <= 100)\n", slowest);
+    std::printf("slowest category switch: %.1f ms (target <= 100: %s)\n", slowest,
+                bench::verdict(slowest <= 100));
 
     if (largest != nullptr && smallest != nullptr) {
         tree->selectNode(smallest);
@@ -176,13 +178,15 @@ int main(int argc, char** argv)
                             click == 0 ? "ascending" : "descending", milliseconds);
             }
         }
-        std::printf("slowest sort by a column: %.1f ms (target <= 150)\n", slowestSort);
+        std::printf("slowest sort by a column: %.1f ms (target <= 150: %s)\n", slowestSort,
+                    bench::verdict(slowestSort <= 150));
     }
 
     const double peak = bench::peakResidentMiB();
     std::printf("peak memory: window %.0f MiB (%.0f MiB before the scan), lumidex-cli scan %.0f MiB%s; "
-                "ratio %.2f (target <= 1.5)\n",
-                peak, baseline, cliPeak, ran ? "" : " (did not run)", cliPeak > 0 ? peak / cliPeak : 0.0);
+                "ratio %.2f (target <= 1.5: %s)\n",
+                peak, baseline, cliPeak, ran ? "" : " (did not run)", cliPeak > 0 ? peak / cliPeak : 0.0,
+                bench::verdict(cliPeak > 0 && peak / cliPeak <= 1.5));
     window.scanPage().shutDown();
     return 0;
 }
