@@ -1,8 +1,8 @@
 // A full scan of a large benchmark backup (mkbackup --files 200000 --media 30000 --messages ...),
 // timed step by step, against the least any scan of it must do: reading 512 bytes of every file
 // that a media walk tests, and the sqlite3 shell running the readers' statements. Prints the
-// figures; the target is a scan within 1.2 times that sum and below 1 GiB of memory. The same
-// comparison of whole processes, with exactly the statements the scan runs, is bench/scan-floor.
+// figures and judges the peak memory (below 1 GiB); the target of 1.2 times the least is judged on
+// the comparison of whole processes with exactly the statements the scan runs, bench/scan-floor.
 //
 //   scan_bench BACKUP_FOLDER
 #include "bench/BenchSupport.h"
@@ -159,8 +159,11 @@ int main(int argc, char** argv)
                 shell < 0 ? " (the shell could not run)" : "");
     if (shell > 0) {
         const double least = readCpu + shell;
-        std::printf("scan cpu / (reads + shell) cpu = %.2f (target at most 1.2: %s)\n", scanCpu / least,
-                    verdict(scanCpu / least <= 1.2));
+        // Only the readers' main statements: the whole processes, with every statement the scan
+        // runs, are set against each other by bench/scan-floor, which judges the target.
+        std::printf("scan cpu / (reads + shell) cpu = %.2f (the main statements only; the whole-process "
+                    "comparison below is the one with every statement)\n",
+                    scanCpu / least);
     }
     std::printf("peak memory target: below 1024 MiB: %s\n", peak < 1024 ? "met" : "MISSED");
     return 0;
