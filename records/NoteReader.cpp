@@ -34,9 +34,9 @@ void keepNote(NoteRecord& note, bool bodyIsStoredMarkup, std::vector<NoteRecord>
 {
     if (!note.title.empty() || !note.body.empty()) {
         if (bodyIsStoredMarkup) {
-            note.body = cleanNoteText(note.body);
+            cleanNoteTextInPlace(note.body);
         }
-        note.title = cleanNoteText(note.title);
+        cleanNoteTextInPlace(note.title);
         notes.push_back(std::move(note));
     }
 }
@@ -57,7 +57,7 @@ void appendOlderRow(std::vector<NoteRecord>& notes, int columnCount, char** valu
 }
 
 // A locked note shows the lock instead of its body; the full text, plain as typed, replaces the
-// snippet where it can be read.
+// snippet where it can be read (and the snippet is then never converted).
 void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRecord>& notes, int columnCount,
                     char** values)
 {
@@ -66,11 +66,12 @@ void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRe
     };
     NoteRecord note;
     note.title = columnText(column(0));
-    note.body = columnText(column(1));
+    const char* snippet = column(1);
     note.dateText = localDateTextOfSqlColumn(column(2));
     bool bodyIsStoredMarkup = true;
     if (store == NoteStore::NewerExtended) {
-        const bool noteRow = !note.title.empty() || !note.body.empty() || columnInteger(column(6)) == 1;
+        const bool hasSnippet = snippet && *snippet != '\0';
+        const bool noteRow = !note.title.empty() || hasSnippet || columnInteger(column(6)) == 1;
         if (columnInteger(column(4)) == 1 && noteRow) {
             note.body = std::string(lockedNoteBody);
             bodyIsStoredMarkup = false;
@@ -82,6 +83,9 @@ void appendNewerRow(NoteStore store, NoteBodyDecoder& bodies, std::vector<NoteRe
         }
         note.isDeleted = columnInteger(column(5)) == 1 ? 1 : 0;
         note.folder = columnText(column(7));
+    }
+    if (bodyIsStoredMarkup) {
+        note.body = columnText(snippet);
     }
     keepNote(note, bodyIsStoredMarkup, notes);
 }

@@ -12,4 +12,7 @@ namespace lumidex {
 // "&lt;". Other markup stays as it is.
 std::string cleanNoteText(std::string_view text);
 
+// The same on `text` itself, without allocating: what a reader does to every note it keeps.
+void cleanNoteTextInPlace(std::string& text);
+
 } // namespace lumidex

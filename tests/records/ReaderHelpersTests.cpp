@@ -162,9 +162,50 @@ TEST(NoteText, ReplacesEntitiesThenTagsInOrder)
         {"<DIV>kept</DIV><p>kept</p><br/>", "<DIV>kept</DIV><p>kept</p><br/>"},
         {"&lt;div&gt;", "\n"}, // entities are decoded before the tags are replaced
         {"", ""},
+        {"&amp;amp;", "&amp;"},
+        {"&&lt;;", "&<;"},
+        {"<b</div>r>", "\n"},     // removing "</div>" joins a "<br>"
+        {"<di</div>v>", "<div>"}, // but never a "<div>", whose turn came before
+        {"<</div>/div>", "</div>"},
+        {"&lt;br&gt;&lt;/div&gt;", "\n"},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(cleanNoteText(item.stored), item.cleaned) << item.stored;
+        std::string inPlace = item.stored;
+        cleanNoteTextInPlace(inPlace);
+        EXPECT_EQ(inPlace, item.cleaned) << item.stored;
+    }
+}
+
+// The clean-up runs its nine replacements in three passes; on texts made of the pieces that can
+// start, end or join them it gives what the nine replacements in order give.
+TEST(NoteText, GivesWhatTheNineReplacementsInOrderGive)
+{
+    const auto inOrder = [](std::string text) {
+        const std::pair<std::string_view, std::string_view> replacements[] = {
+            {"&#39;", "'"}, {"&quot;", "\""}, {"&lt;", "<"},  {"&gt;", ">"},  {"&nbsp;", " "},
+            {"&amp;", "&"}, {"<div>", "\n"},  {"</div>", ""}, {"<br>", "\n"},
+        };
+        for (const auto& [from, to] : replacements) {
+            for (std::size_t found = text.find(from); found != std::string::npos;
+                 found = text.find(from, found + to.size())) {
+                text.replace(found, from.size(), to);
+            }
+        }
+        return text;
+    };
+    const std::string_view pieces[] = {"&",     "&amp;", "&lt;", "&gt;", "&quot;", "&#39;",  "&nbsp;",
+                                       "<",     ">",     ";",    "/",    "<div>",  "</div>", "<br>",
+                                       "</div", "<b",    "r>",   "di",   "v>",     "x",      "\xC3\xA9"};
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(0, 9);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int index = count(random); index > 0; --index) {
+            text += pieces[piece(random)];
+        }
+        ASSERT_EQ(cleanNoteText(text), inOrder(text)) << text;
     }
 }
 
