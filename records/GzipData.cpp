@@ -1,8 +1,8 @@
 // A gzip stream whose trailer states its size is inflated by libdeflate in one call into a buffer
-// of that size (about twice as fast as zlib, which dominates reading a note store). Anything else
-// (a zlib stream, trailing bytes, a size that does not fit) goes through zlib's inflate with
-// automatic detection of the gzip and zlib headers (32 + MAX_WBITS), fed the whole input at once
-// and emptied into a string that grows in doubling steps up to the limit.
+// of that size and a little room (about twice as fast as zlib, which dominates reading a note
+// store). Anything else (a zlib stream, trailing bytes, a size that does not fit) goes through
+// zlib's inflate with automatic detection of the gzip and zlib headers (32 + MAX_WBITS), fed the
+// whole input at once and emptied into a string that grows in doubling steps up to the limit.
 #include "records/GzipData.h"
 
 #include <algorithm>
@@ -23,6 +23,11 @@ constexpr std::size_t largestOutputStep = 4u << 20;
 // A gzip member: a 10-byte header, the data and an 8-byte trailer whose last four bytes are the
 // inflated size (modulo 2^32), little-endian.
 constexpr std::size_t smallestGzipMember = 18;
+
+// Room past the stated size for libdeflate's fast loop, which runs only while the output has room
+// for the longest match and a few words beyond it; with none, the last few hundred bytes of each
+// body go through its slow loop, a sixth of the time of inflating a note store's small bodies.
+constexpr std::size_t wholeInflateRoom = 320;
 
 // Deflate cannot inflate by more than this ratio; a larger stated size is a lie, and believing it
 // would have every hostile blob claim a buffer of the whole limit.
@@ -53,7 +58,8 @@ struct StreamInflater::Stream
     libdeflate_decompressor* whole = nullptr;
 
     // Inflates a gzip stream that fills `compressed` exactly and states its size; false when it
-    // does not, so that zlib takes it on.
+    // does not, so that zlib takes it on (and fails a stream whose size is not the stated one).
+    // The room is never part of the result.
     bool inflateWhole(std::string_view compressed, std::string& inflated, std::size_t limit)
     {
         const std::optional<std::size_t> stated = statedGzipSize(compressed);
@@ -61,7 +67,7 @@ struct StreamInflater::Stream
             *stated / largestDeflateRatio > compressed.size()) {
             return false;
         }
-        inflated.resize(*stated);
+        inflated.resize(*stated + wholeInflateRoom);
         std::size_t taken = 0;
         std::size_t made = 0;
         const libdeflate_result result = libdeflate_gzip_decompress_ex(
@@ -70,6 +76,7 @@ struct StreamInflater::Stream
             inflated.clear();
             return false;
         }
+        inflated.resize(made);
         return true;
     }
 };

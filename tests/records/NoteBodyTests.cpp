@@ -114,9 +114,14 @@ TEST(GzipData, ATrailerSizeThatLiesFailsTheStream)
         return changed;
     };
     EXPECT_EQ(inflateStream(withStatedSize(5000)), text);
-    for (const std::uint32_t stated : {4999u, 5001u, 1u, 0u, 60u << 20, 0xFFFFFFFFu}) {
+    EXPECT_EQ(inflateStream(withStatedSize(5000), 5000), text) << "exactly the limit";
+    // libdeflate inflates into the stated size and a few hundred bytes of room: a size short by
+    // less than the room, by the room or by more must all fail, as must one beyond the limit.
+    for (const std::uint32_t stated : {4999u, 4800u, 4680u, 4679u, 5001u, 1u, 0u, 60u << 20, 0xFFFFFFFFu}) {
         EXPECT_EQ(inflateStream(withStatedSize(stated)), std::nullopt) << stated;
     }
+    EXPECT_EQ(inflateStream(withStatedSize(5000), 4999), std::nullopt) << "beyond the limit";
+    EXPECT_EQ(inflateStream(withStatedSize(4000), 4500), std::nullopt) << "a lie within the limit";
 }
 
 TEST(GzipData, AGzipBombStopsAtTheLimit)
@@ -180,6 +185,16 @@ TEST(NoteBody, ADecoderStopsOnceItsBodiesInflatedToTheirLimitTogether)
     EXPECT_EQ(bombs.textOfBody(small), "x");
     EXPECT_EQ(bombs.textOfBody(notADocument), std::nullopt);
     EXPECT_EQ(bombs.textOfBody(small), std::nullopt);
+}
+
+TEST(NoteBody, ADecoderReadsABodyThatInflatesToExactlyItsLimit)
+{
+    const std::string body = noteBodyData("exactly");
+    const std::size_t inflated = noteDocument("exactly").size();
+    NoteBodyDecoder exactLimit(inflated);
+    EXPECT_EQ(exactLimit.textOfBody(body), "exactly");
+    NoteBodyDecoder oneByteShort(inflated - 1);
+    EXPECT_EQ(oneByteShort.textOfBody(body), std::nullopt);
 }
 
 TEST(NoteBody, ReadsTheHexThatSqliteWrites)
