@@ -2,6 +2,9 @@
 // U+10FFFF), and measuring UTF-8 text in UTF-16 code units.
 #include "platform/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace lumidex::platform {
 
 namespace {
@@ -52,6 +55,22 @@ SequenceCheck checkSequence(std::string_view text, std::size_t position)
     return {length, false};
 }
 
+// The end of the run of ASCII bytes (each valid alone) from `position`, found eight bytes at a time.
+std::size_t asciiRunEnd(std::string_view text, std::size_t position)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    for (std::uint64_t word = 0; text.size() - position >= sizeof word; position += sizeof word) {
+        std::memcpy(&word, text.data() + position, sizeof word);
+        if ((word & highBits) != 0) {
+            break;
+        }
+    }
+    while (position < text.size() && static_cast<unsigned char>(text[position]) < 0x80) {
+        ++position;
+    }
+    return position;
+}
+
 // The code point of a valid sequence of `length` bytes.
 char32_t decodeSequence(std::string_view text, std::size_t position, std::size_t length)
 {
@@ -71,14 +90,13 @@ char32_t decodeSequence(std::string_view text, std::size_t position, std::size_t
 std::string toValidUtf8(std::string_view text)
 {
     // Most text is valid: find the first bad byte before copying anything.
-    std::size_t position = 0;
+    std::size_t position = asciiRunEnd(text, 0);
     while (position < text.size()) {
-        const std::size_t length =
-            static_cast<unsigned char>(text[position]) < 0x80 ? 1 : checkSequence(text, position).length;
+        const std::size_t length = checkSequence(text, position).length;
         if (length == 0) {
             break;
         }
-        position += length;
+        position = asciiRunEnd(text, position + length);
     }
     std::string result(text.substr(0, position));
     if (position == text.size()) {

@@ -305,6 +305,14 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacters)
           Case {"cut\xE2\x80", "cut" + fffd + fffd}, Case {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}}) {
         EXPECT_EQ(toValidUtf8(c.input), c.expected);
     }
+    // ASCII is skipped eight bytes at a time: a bad byte or a sequence at each place of a word.
+    for (std::size_t at = 0; at <= 20; ++at) {
+        const std::string before(at, 'a');
+        const std::string after(20 - at, 'z');
+        EXPECT_EQ(toValidUtf8(before + "\xFF" + after), before + fffd + after) << at;
+        EXPECT_EQ(toValidUtf8(before + "\xC3\xA9" + after), before + "\xC3\xA9" + after) << at;
+        EXPECT_EQ(toValidUtf8(before + "\xC3\xA9\x80" + after), before + "\xC3\xA9" + fffd + after) << at;
+    }
 }
 
 TEST(Text, Utf16LengthCountsSurrogatePairsTwice)
