@@ -8,6 +8,7 @@
 // distinct names).
 //
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
+//   recover_bench --page-writer OUTPUT_FOLDER    (the page writer's line alone)
 #include "bench/BenchSupport.h"
 #include "export/ChatWriters.h"
 #include "export/RecoverRun.h"
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -164,6 +166,18 @@ double pageSecondsPerMessage(const std::string& folder, std::size_t count, bool 
     return best / static_cast<double>(count);
 }
 
+// The page writer's line: a plain message against one with a picture.
+void printPageWriterTimes(const std::string& folder)
+{
+    constexpr std::size_t pageMessages = 30000;
+    const double plainPage = pageSecondsPerMessage(folder, pageMessages, false);
+    const double attachmentPage = pageSecondsPerMessage(folder, pageMessages, true);
+    std::printf("page writer, %zu messages: %.2f us a plain message, %.2f us one with a picture; ratio %.2f "
+                "(target at most 1.5: %s)\n",
+                pageMessages, plainPage * 1e6, attachmentPage * 1e6, attachmentPage / plainPage,
+                verdict(attachmentPage / plainPage <= 1.5));
+}
+
 // Sources for the name benchmark: `count` small files below `folder`, listed once under one
 // name ("image.jpeg") and once under distinct names.
 void writeNameSources(const std::string& folder, int count, ScanResults& sameName, ScanResults& distinct,
@@ -228,8 +242,14 @@ std::unique_ptr<ScanRun> scanned(BackupReader& reader, const BackupSummary& summ
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--page-writer") {
+        printPageWriterTimes(std::string(argv[2]) + "/page");
+        return 0;
+    }
     if (argc != 3) {
-        std::fputs("usage: recover_bench BACKUP_FOLDER OUTPUT_FOLDER\n", stderr);
+        std::fputs("usage: recover_bench BACKUP_FOLDER OUTPUT_FOLDER\n"
+                   "       recover_bench --page-writer OUTPUT_FOLDER\n",
+                   stderr);
         return 2;
     }
     const std::string output = argv[2];
@@ -418,13 +438,7 @@ int main(int argc, char** argv)
         "  copy throughput / cp throughput = %s (min / median / max; target at least 0.8 for the median: "
         "%s)\n",
         spread(copyRatios, 1).c_str(), verdict(sortedRatios[sortedRatios.size() / 2] >= 0.8));
-    constexpr std::size_t pageMessages = 30000;
-    const double plainPage = pageSecondsPerMessage(output + "/page", pageMessages, false);
-    const double attachmentPage = pageSecondsPerMessage(output + "/page", pageMessages, true);
-    std::printf("page writer, %zu messages: %.2f us a plain message, %.2f us one with a picture; ratio %.2f "
-                "(target at most 1.5: %s)\n",
-                pageMessages, plainPage * 1e6, attachmentPage * 1e6, attachmentPage / plainPage,
-                verdict(attachmentPage / plainPage <= 1.5));
+    printPageWriterTimes(output + "/page");
 
     // Three rounds, the two kinds taking turns so that both meet the same load; the best counts.
     constexpr int sameNameCount = 8000;
