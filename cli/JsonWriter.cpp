@@ -1,84 +1,35 @@
 #include "cli/JsonWriter.h"
 
-#include "platform/Text.h"
-
-#include <nlohmann/json.hpp>
+#include "cli/JsonText.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace lumidex::cli {
 
 namespace {
 
-// Buffered output is handed to the stream in pieces of about this size.
-constexpr std::size_t flushSize = 64 * 1024;
-
-// What a byte of a text asks for: nothing, escaping (quote, backslash, control character below
-// U+0020; the only characters nlohmann escapes when it leaves non-ASCII text alone) or a check
-// that the text is UTF-8.
-constexpr unsigned char needsEscape = 1;
-constexpr unsigned char nonAscii = 2;
-constexpr std::array<unsigned char, 256> byteNeeds = [] {
-    std::array<unsigned char, 256> needs {};
-    for (std::size_t byte = 0; byte < 0x20; ++byte) {
-        needs[byte] = needsEscape;
-    }
-    needs['"'] = needsEscape;
-    needs['\\'] = needsEscape;
-    for (std::size_t byte = 0x80; byte < needs.size(); ++byte) {
-        needs[byte] = nonAscii;
-    }
-    return needs;
+// ",\n" and spaces: a line break with its indentation is a copy of a fixed size out of it, a
+// few moves where a copy of a varying size would cost a loop.
+constexpr std::size_t lineStartCopy = 64;
+constexpr std::array<char, lineStartCopy + 1> separatorAndSpaces = [] {
+    std::array<char, lineStartCopy + 1> text {};
+    text.fill(' ');
+    text[0] = ',';
+    text[1] = '\n';
+    return text;
 }();
-
-bool isAscii(char byte)
-{
-    return static_cast<unsigned char>(byte) < 0x80;
-}
-
-// Whether the text is UTF-8. Each run of non-ASCII bytes is checked on its own: an ASCII byte is
-// a whole character and never part of a longer one, and most texts are mostly ASCII.
-bool isUtf8(std::string_view text)
-{
-    std::size_t position = 0;
-    while (true) {
-        while (position < text.size() && isAscii(text[position])) {
-            ++position;
-        }
-        if (position == text.size()) {
-            return true;
-        }
-        std::size_t end = position + 1;
-        while (end < text.size() && !isAscii(text[end])) {
-            ++end;
-        }
-        if (platform::checkUtf8(text.substr(position, end - position)) != platform::Utf8Validity::Valid) {
-            return false;
-        }
-        position = end;
-    }
-}
-
-// Whether nlohmann would write the text's bytes as they are: valid UTF-8 that needs no escape.
-bool needsNoEscaping(std::string_view text)
-{
-    unsigned char needs = 0;
-    for (const char character : text) {
-        needs |= byteNeeds[static_cast<unsigned char>(character)];
-    }
-    return needs == 0 || (needs == nonAscii && isUtf8(text));
-}
+constexpr std::size_t spacesInAPiece = separatorAndSpaces.size() - 2;
 
 } // namespace
 
 JsonWriter::JsonWriter(std::FILE* output)
     : m_output(output)
-{
-    m_buffer.reserve(flushSize * 2);
-}
+    , m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
+{ }
 
 void JsonWriter::beforeValue()
 {
@@ -89,15 +40,36 @@ void JsonWriter::beforeValue()
     if (m_counts.empty()) {
         return;
     }
-    m_buffer += m_counts.back() == 0 ? "\n" : ",\n";
-    m_buffer.append(2 * m_counts.size(), ' ');
+    lineBreak(m_counts.back() != 0);
     ++m_counts.back();
+}
+
+void JsonWriter::lineBreak(bool afterValue)
+{
+    const std::size_t separatorStart = afterValue ? 0 : 1;
+    const std::size_t size = 2 - separatorStart + 2 * m_counts.size();
+    if (size <= lineStartCopy && lineStartCopy <= bufferSize - m_used) {
+        std::memcpy(m_buffer.get() + m_used, separatorAndSpaces.data() + separatorStart, lineStartCopy);
+        m_used += size;
+    } else {
+        lineBreakInPieces(afterValue);
+    }
+}
+
+void JsonWriter::lineBreakInPieces(bool afterValue)
+{
+    append(afterValue ? ",\n" : "\n");
+    for (std::size_t spaces = 2 * m_counts.size(); spaces > 0;) {
+        const std::size_t piece = std::min(spaces, spacesInAPiece);
+        append({separatorAndSpaces.data() + 2, piece});
+        spaces -= piece;
+    }
 }
 
 void JsonWriter::beginObject()
 {
     beforeValue();
-    m_buffer += '{';
+    append("{");
     m_counts.push_back(0);
 }
 
@@ -106,17 +78,15 @@ void JsonWriter::endObject()
     const std::size_t count = m_counts.back();
     m_counts.pop_back();
     if (count > 0) {
-        m_buffer += '\n';
-        m_buffer.append(2 * m_counts.size(), ' ');
+        lineBreak(false);
     }
-    m_buffer += '}';
-    flushIfFull();
+    append("}");
 }
 
 void JsonWriter::beginArray()
 {
     beforeValue();
-    m_buffer += '[';
+    append("[");
     m_counts.push_back(0);
 }
 
@@ -125,18 +95,16 @@ void JsonWriter::endArray()
     const std::size_t count = m_counts.back();
     m_counts.pop_back();
     if (count > 0) {
-        m_buffer += '\n';
-        m_buffer.append(2 * m_counts.size(), ' ');
+        lineBreak(false);
     }
-    m_buffer += ']';
-    flushIfFull();
+    append("]");
 }
 
 JsonWriter& JsonWriter::key(std::string_view name)
 {
     beforeValue();
-    appendEscaped(name);
-    m_buffer += ": ";
+    appendQuoted(name);
+    append(": ");
     m_afterKey = true;
     return *this;
 }
@@ -144,16 +112,13 @@ JsonWriter& JsonWriter::key(std::string_view name)
 void JsonWriter::string(std::string_view text)
 {
     beforeValue();
-    appendEscaped(text);
-    flushIfFull();
+    appendQuoted(text);
 }
 
 void JsonWriter::integer(std::int64_t value)
 {
     beforeValue();
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    m_buffer.append(digits, end);
+    appendNumber(value);
 }
 
 void JsonWriter::number(double value)
@@ -166,65 +131,86 @@ void JsonWriter::number(double value)
     char digits[32];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     const std::string_view text(digits, static_cast<std::size_t>(end - digits));
-    m_buffer.append(text);
+    append(text);
     if (text.find_first_of(".e") == std::string_view::npos) {
-        m_buffer.append(".0");
+        append(".0");
     }
 }
 
 void JsonWriter::unsignedInteger(std::uint64_t value)
 {
     beforeValue();
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    m_buffer.append(digits, end);
+    appendNumber(value);
+}
+
+template <typename Integer>
+void JsonWriter::appendNumber(Integer value)
+{
+    // Digits go straight into the buffer when it has room for the longest number.
+    constexpr std::size_t longest = 20;
+    if (bufferSize - m_used < longest) {
+        flush();
+    }
+    char* const start = m_buffer.get() + m_used;
+    m_used += static_cast<std::size_t>(std::to_chars(start, start + longest, value).ptr - start);
 }
 
 void JsonWriter::boolean(bool value)
 {
     beforeValue();
-    m_buffer += value ? "true" : "false";
+    append(value ? "true" : "false");
 }
 
 void JsonWriter::null()
 {
     beforeValue();
-    m_buffer += "null";
+    append("null");
 }
 
 void JsonWriter::finish()
 {
-    m_buffer += '\n';
+    append("\n");
     flush();
     std::fflush(m_output);
 }
 
-void JsonWriter::appendEscaped(std::string_view text)
+// Runs of bytes that stay as they are go to the buffer whole, between the escapes and
+// replacements that interrupt them.
+void JsonWriter::appendQuoted(std::string_view text)
 {
-    if (needsNoEscaping(text)) {
-        m_buffer += '"';
-        m_buffer += text;
-        m_buffer += '"';
-        return;
+    append("\"");
+    while (!text.empty()) {
+        const std::size_t verbatim = verbatimLength(text);
+        append(text.substr(0, verbatim));
+        if (verbatim == text.size()) {
+            break;
+        }
+        const JsonTextReplacement replacement = replacementAt(text.substr(verbatim));
+        append(replacement.text);
+        text.remove_prefix(verbatim + replacement.consumed);
     }
-    // Rare: leave escapes and the replacement of bad bytes to nlohmann itself.
-    m_buffer +=
-        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    append("\"");
 }
 
-void JsonWriter::flushIfFull()
+void JsonWriter::appendInPieces(std::string_view bytes)
 {
-    if (m_buffer.size() >= flushSize) {
-        flush();
+    while (!bytes.empty()) {
+        if (m_used == bufferSize) {
+            flush();
+        }
+        const std::size_t piece = std::min(bytes.size(), bufferSize - m_used);
+        std::memcpy(m_buffer.get() + m_used, bytes.data(), piece);
+        m_used += piece;
+        bytes.remove_prefix(piece);
     }
 }
 
 void JsonWriter::flush()
 {
     if (!std::ferror(m_output)) {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_output);
+        std::fwrite(m_buffer.get(), 1, m_used, m_output);
     }
-    m_buffer.clear();
+    m_used = 0;
 }
 
 void writeObject(JsonWriter& json, std::vector<JsonMember> members)

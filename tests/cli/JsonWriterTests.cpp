@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 
 namespace lumidex::cli {
 namespace {
@@ -39,6 +41,20 @@ std::string streamed(const std::function<void(JsonWriter&)>& write)
     std::string text(data, size);
     std::free(data);
     return text;
+}
+
+// Where two long outputs part, with a few bytes around it; empty when they are the same. A
+// failure then prints a line instead of a diff of megabytes.
+std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) {
+        return {};
+    }
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ": " + testing::PrintToString(actual.substr(from, 80)) +
+        " instead of " + testing::PrintToString(expected.substr(from, 80));
 }
 
 // Feeds a parsed document to the writer, in the order nlohmann keeps its keys.
@@ -130,6 +146,107 @@ TEST(JsonWriter, EveryRunOfNonAsciiBytesIsCheckedWhereverItSits)
     expectAsNlohmann("\xE2\x98x\x8E"); // each run a piece of one sequence
 }
 
+// Bytes that each play a part in escaping or in UTF-8: controls, quote, backslash, DEL, the
+// edges of the continuation ranges and every kind of start byte, good and bad.
+const std::vector<char> edgeBytes = {'\0',   '\b',   '\x1F', ' ',    '"',    '\\',   'a',    '\x7F',
+                                     '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBF', '\xC0', '\xC1',
+                                     '\xC2', '\xDF', '\xE0', '\xE1', '\xEC', '\xED', '\xEE', '\xEF',
+                                     '\xF0', '\xF1', '\xF3', '\xF4', '\xF5', '\xFF'};
+
+// Every text of one or two bytes, every text of three edge bytes, texts of four bytes from the
+// bytes that start or continue the longest sequences, and longer texts of edge bytes and ASCII
+// runs at random: each written as nlohmann writes it.
+TEST(JsonWriter, TextsOfEveryShortShapeAreWrittenAsNlohmannWritesThem)
+{
+    std::vector<std::string> texts;
+    for (int first = 0; first < 256; ++first) {
+        texts.emplace_back(1, static_cast<char>(first));
+        for (int second = 0; second < 256; ++second) {
+            texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+        }
+    }
+    for (const char first : edgeBytes) {
+        for (const char second : edgeBytes) {
+            for (const char third : edgeBytes) {
+                texts.push_back({first, second, third});
+            }
+        }
+    }
+    const std::string longestSequenceBytes = "a\n\x80\x8F\x90\xBF\xC2\xE0\xED\xF0\xF4\xF5";
+    for (const char first : longestSequenceBytes) {
+        for (const char second : longestSequenceBytes) {
+            for (const char third : longestSequenceBytes) {
+                for (const char fourth : longestSequenceBytes) {
+                    texts.push_back({first, second, third, fourth});
+                }
+            }
+        }
+    }
+    std::mt19937 random(2024);
+    for (int count = 0; count < 20000; ++count) {
+        std::string text;
+        const std::size_t pieces = random() % 8;
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            if (random() % 2 == 0) {
+                text.append(random() % 20, 'x');
+            } else {
+                text += edgeBytes[random() % edgeBytes.size()];
+            }
+        }
+        texts.push_back(std::move(text));
+    }
+    const json value = texts;
+    EXPECT_EQ(
+        firstDifference(streamed([&](JsonWriter& writer) { writeValue(writer, value); }), dumped(value)), "");
+}
+
+// The writer hands its buffer to the stream whenever it fills: an escape, a character of several
+// bytes, a bad sequence, a text cut inside a character and a line break with its indentation
+// each come out whole wherever the edge of the buffer falls in them, and a text several
+// buffers long comes out whole.
+TEST(JsonWriter, WhatStraddlesTheEdgeOfTheBufferComesOutWhole)
+{
+    const std::vector<std::string> pieces = {"\"",        "\n",   std::string(1, '\x01'), "\xF0\x9F\x93\xB1",
+                                             "\xE2\x82(", "\xFF", "\xF0\x9F\x93"};
+    for (const std::string& piece : pieces) {
+        for (std::size_t before = JsonWriter::bufferSize - 8; before <= JsonWriter::bufferSize + 2;
+             ++before) {
+            // The text starts after the opening quote: its byte `before` lands on the edge.
+            const std::string text = std::string(before - 1, 'a') + piece + "b";
+            const json value = text;
+            EXPECT_EQ(
+                firstDifference(streamed([&](JsonWriter& writer) { writer.string(text); }), dumped(value)),
+                "")
+                << testing::PrintToString(piece) << " after " << before;
+            const json cut = text.substr(0, before - 1 + piece.size());
+            EXPECT_EQ(firstDifference(streamed([&](JsonWriter& writer) {
+                                          writer.string(cut.get_ref<const std::string&>());
+                                      }),
+                                      dumped(cut)),
+                      "")
+                << testing::PrintToString(piece) << " ending the text after " << before;
+        }
+    }
+
+    std::string longText;
+    while (longText.size() < 3 * JsonWriter::bufferSize) {
+        longText += "line \"" + std::to_string(longText.size()) + "\" \xC3\xA9\t\xFF\n";
+    }
+    json document = {{"long", longText}, {"numbers", json::array()}, {"deep", json::array()}};
+    json& numbers = document["numbers"];
+    for (std::int64_t number = 0; number < 100000; ++number) {
+        numbers.push_back(number * 7919 - 300000);
+    }
+    json* deep = &document["deep"];
+    for (int level = 0; level < 40; ++level) {
+        deep->push_back(level);
+        deep = &deep->emplace_back(json::array());
+    }
+    EXPECT_EQ(firstDifference(streamed([&](JsonWriter& writer) { writeValue(writer, document); }),
+                              dumped(document)),
+              "");
+}
+
 TEST(JsonWriter, NestingEmptyContainersAndNumbersLookAsNlohmannPrintsThem)
 {
     const json document = {
@@ -151,6 +268,7 @@ TEST(JsonWriter, NestingEmptyContainersAndNumbersLookAsNlohmannPrintsThem)
               }),
               "[]\n");
     EXPECT_EQ(streamed([](JsonWriter& writer) { writer.string("top"); }), "\"top\"\n");
+    EXPECT_EQ(streamed([](JsonWriter& writer) { writer.string(std::string_view()); }), "\"\"\n");
 }
 
 TEST(JsonWriter, ObjectMembersComeInNlohmannsKeyOrderWhateverOrderTheyAreGivenIn)
@@ -633,21 +751,24 @@ TEST(ScanJson, DeletedRecordsNameWhereTheyWereFound)
     EXPECT_EQ(categories["Notes"].back()["isDeleted"], 1);
 }
 
+// Whether the document fits the buffer (and goes out only at the end) or fills it many times.
 TEST(JsonWriter, AFailedWriteLeavesTheStreamsErrorFlagSet)
 {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    {
-        JsonWriter writer(full);
-        writer.beginArray();
-        for (int index = 0; index < 100000; ++index) {
-            writer.string("a text long enough to fill the writer's buffer more than once");
+    for (const int texts : {1, 100000}) {
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        {
+            JsonWriter writer(full);
+            writer.beginArray();
+            for (int index = 0; index < texts; ++index) {
+                writer.string("a text long enough to fill the writer's buffer more than once");
+            }
+            writer.endArray();
+            writer.finish();
         }
-        writer.endArray();
-        writer.finish();
+        EXPECT_TRUE(std::ferror(full)) << texts;
+        std::fclose(full);
     }
-    EXPECT_TRUE(std::ferror(full));
-    std::fclose(full);
 }
 
 } // namespace
