@@ -12,7 +12,7 @@ template <typename Record>
 void writeDeletedSource(JsonWriter& json, const Record& record)
 {
     if (record.isDeleted != 0 && record.deletedSource != DeletedSource::None) {
-        json.key("deletedSource").string(deletedSourceName(record.deletedSource));
+        json.key<"deletedSource">().string(deletedSourceName(record.deletedSource));
     }
 }
 
@@ -21,32 +21,32 @@ void writeDeletedSource(JsonWriter& json, const Record& record)
 // "contactCard"; the attachment's own "dateText" and "isFromMe" where its row gives them.
 void writeAttachments(JsonWriter& json, const AttachmentList& attachments)
 {
-    json.key("attachments").beginArray();
+    json.key<"attachments">().beginArray();
     for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
         const bool place = attachment.latitude && attachment.longitude;
         json.beginObject();
         if (attachment.kind == AttachmentKind::Contact) {
-            json.key("contactCard").string(attachment.contactCard);
+            json.key<"contactCard">().string(attachment.contactCard);
         }
         if (!attachment.dateText.empty()) {
-            json.key("dateText").string(attachment.dateText);
+            json.key<"dateText">().string(attachment.dateText);
         }
-        json.key("fileId");
+        json.key<"fileId">();
         if (attachment.inBackup()) {
             json.string(attachment.fileId);
         } else {
             json.null();
         }
         if (attachment.isFromMe) {
-            json.key("isFromMe").integer(*attachment.isFromMe ? 1 : 0);
+            json.key<"isFromMe">().integer(*attachment.isFromMe ? 1 : 0);
         }
-        json.key("kind").string(attachmentKindName(attachment.kind));
+        json.key<"kind">().string(attachmentKindName(attachment.kind));
         if (place) {
-            json.key("latitude").number(*attachment.latitude);
-            json.key("longitude").number(*attachment.longitude);
+            json.key<"latitude">().number(*attachment.latitude);
+            json.key<"longitude">().number(*attachment.longitude);
         }
-        json.key("name").string(attachment.name);
-        json.key("size").unsignedInteger(attachment.size);
+        json.key<"name">().string(attachment.name);
+        json.key<"size">().unsignedInteger(attachment.size);
         json.endObject();
     }
     json.endArray();
@@ -59,11 +59,11 @@ void writeMedia(JsonWriter& json, const std::vector<Item>& items)
     for (const Item& item : items) {
         json.beginObject();
         if constexpr (requires { item.appName; }) {
-            json.key("appName").string(item.appName);
+            json.key<"appName">().string(item.appName);
         }
-        json.key("name").string(item.name);
-        json.key("path").string(item.path);
-        json.key("size").unsignedInteger(item.size);
+        json.key<"name">().string(item.name);
+        json.key<"path">().string(item.path);
+        json.key<"size">().unsignedInteger(item.size);
         json.endObject();
     }
     json.endArray();
@@ -78,43 +78,43 @@ void writeCameraRoll(JsonWriter& json, const std::vector<MediaFileItem>& items)
         const PhotoAsset* library = item.library.get();
         json.beginObject();
         if (library != nullptr) {
-            json.key("albums").beginArray();
+            json.key<"albums">().beginArray();
             for (const std::string& album : library->albums) {
                 json.string(album);
             }
             json.endArray();
-            json.key("dateTaken").string(library->dateTaken);
+            json.key<"dateTaken">().string(library->dateTaken);
             if (library->trashed) {
-                json.key("deletedDate").string(library->trashedDate);
+                json.key<"deletedDate">().string(library->trashedDate);
             }
         }
         writeDeletedSource(json, item);
         if (library != nullptr) {
-            json.key("favorite").boolean(library->favorite);
-            json.key("height").integer(library->height);
-            json.key("hidden").boolean(library->hidden);
+            json.key<"favorite">().boolean(library->favorite);
+            json.key<"height">().integer(library->height);
+            json.key<"hidden">().boolean(library->hidden);
         }
-        json.key("isDeleted").integer(item.isDeleted);
+        json.key<"isDeleted">().integer(item.isDeleted);
         if (library != nullptr && library->latitude && library->longitude) {
-            json.key("latitude").number(*library->latitude);
+            json.key<"latitude">().number(*library->latitude);
         }
-        json.key("live").boolean(item.isLivePhoto());
+        json.key<"live">().boolean(item.isLivePhoto());
         if (library != nullptr && library->latitude && library->longitude) {
-            json.key("longitude").number(*library->longitude);
+            json.key<"longitude">().number(*library->longitude);
         }
         if (item.isLivePhoto()) {
-            json.key("motionName").string(item.motionName);
-            json.key("motionPath").string(item.motionPath);
-            json.key("motionSize").unsignedInteger(item.motionSize);
+            json.key<"motionName">().string(item.motionName);
+            json.key<"motionPath">().string(item.motionPath);
+            json.key<"motionSize">().unsignedInteger(item.motionSize);
         }
-        json.key("name").string(item.name);
+        json.key<"name">().string(item.name);
         if (library != nullptr) {
-            json.key("originalFileName").string(library->originalFileName);
+            json.key<"originalFileName">().string(library->originalFileName);
         }
-        json.key("path").string(item.path);
-        json.key("size").unsignedInteger(item.size);
+        json.key<"path">().string(item.path);
+        json.key<"size">().unsignedInteger(item.size);
         if (library != nullptr) {
-            json.key("width").integer(library->width);
+            json.key<"width">().integer(library->width);
         }
         json.endObject();
     }
@@ -126,26 +126,26 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
     json.beginArray();
     for (const MessageRecord& conversation : results.messages) {
         json.beginObject();
-        json.key("chatName").string(conversation.chatName);
-        json.key("contactName").string(conversation.contactName);
-        json.key("handle").string(conversation.handle);
-        json.key("handleId").integer(conversation.handleId);
-        json.key("isDeleted").integer(conversation.isDeleted);
-        json.key("isGroup").integer(conversation.isGroup);
-        json.key("messages").beginArray();
+        json.key<"chatName">().string(conversation.chatName);
+        json.key<"contactName">().string(conversation.contactName);
+        json.key<"handle">().string(conversation.handle);
+        json.key<"handleId">().integer(conversation.handleId);
+        json.key<"isDeleted">().integer(conversation.isDeleted);
+        json.key<"isGroup">().integer(conversation.isGroup);
+        json.key<"messages">().beginArray();
         if (const auto found = results.conversations.find(conversation.handleId);
             found != results.conversations.end()) {
             for (const MessageRecord& message : found->second) {
                 json.beginObject();
                 writeAttachments(json, message.attachments);
-                json.key("contactName").string(message.contactName);
-                json.key("dateText").string(message.dateText);
+                json.key<"contactName">().string(message.contactName);
+                json.key<"dateText">().string(message.dateText);
                 writeDeletedSource(json, message);
-                json.key("handle").string(message.handle);
-                json.key("isDeleted").integer(message.isDeleted);
-                json.key("isFromMe").integer(message.isFromMe);
-                json.key("rowId").integer(message.rowId);
-                json.key("text").string(message.text);
+                json.key<"handle">().string(message.handle);
+                json.key<"isDeleted">().integer(message.isDeleted);
+                json.key<"isFromMe">().integer(message.isFromMe);
+                json.key<"rowId">().integer(message.rowId);
+                json.key<"text">().string(message.text);
                 json.endObject();
             }
         }
@@ -160,29 +160,29 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
     json.beginArray();
     for (const WhatsAppMessage& chat : results.whatsAppConversations) {
         json.beginObject();
-        json.key("chatSession").integer(chat.chatSession);
-        json.key("isDeleted").integer(chat.isDeleted);
-        json.key("memberJids").string(chat.memberJids());
-        json.key("memberNames").string(chat.memberNames());
-        json.key("messages").beginArray();
+        json.key<"chatSession">().integer(chat.chatSession);
+        json.key<"isDeleted">().integer(chat.isDeleted);
+        json.key<"memberJids">().string(chat.memberJids());
+        json.key<"memberNames">().string(chat.memberNames());
+        json.key<"messages">().beginArray();
         if (const auto found = results.whatsAppChats.find(chat.chatSession);
             found != results.whatsAppChats.end()) {
             for (const WhatsAppMessage& message : found->second) {
                 json.beginObject();
                 writeAttachments(json, message.attachments);
-                json.key("dateText").string(message.dateText);
+                json.key<"dateText">().string(message.dateText);
                 writeDeletedSource(json, message);
-                json.key("isDeleted").integer(message.isDeleted);
-                json.key("isFromMe").integer(message.isFromMe);
-                json.key("pk").integer(message.pk);
-                json.key("pushName").string(message.pushName);
-                json.key("senderName").string(message.senderName);
-                json.key("text").string(message.text);
+                json.key<"isDeleted">().integer(message.isDeleted);
+                json.key<"isFromMe">().integer(message.isFromMe);
+                json.key<"pk">().integer(message.pk);
+                json.key<"pushName">().string(message.pushName);
+                json.key<"senderName">().string(message.senderName);
+                json.key<"text">().string(message.text);
                 json.endObject();
             }
         }
         json.endArray();
-        json.key("partnerName").string(chat.partnerName());
+        json.key<"partnerName">().string(chat.partnerName());
         json.endObject();
     }
     json.endArray();
@@ -193,12 +193,12 @@ void writeContacts(JsonWriter& json, const std::vector<ContactRecord>& contacts)
     json.beginArray();
     for (const ContactRecord& contact : contacts) {
         json.beginObject();
-        json.key("email").string(contact.email);
-        json.key("homePage").string(contact.homePage);
-        json.key("isDeleted").integer(contact.isDeleted);
-        json.key("name").string(contact.name);
-        json.key("organization").string(contact.organization);
-        json.key("phone").string(contact.phone);
+        json.key<"email">().string(contact.email);
+        json.key<"homePage">().string(contact.homePage);
+        json.key<"isDeleted">().integer(contact.isDeleted);
+        json.key<"name">().string(contact.name);
+        json.key<"organization">().string(contact.organization);
+        json.key<"phone">().string(contact.phone);
         json.endObject();
     }
     json.endArray();
@@ -209,14 +209,14 @@ void writeCalls(JsonWriter& json, const std::vector<CallRecord>& calls)
     json.beginArray();
     for (const CallRecord& call : calls) {
         json.beginObject();
-        json.key("address").string(call.address);
-        json.key("answered").integer(call.answered);
-        json.key("contactName").string(call.contactName);
-        json.key("dateText").string(call.dateText);
+        json.key<"address">().string(call.address);
+        json.key<"answered">().integer(call.answered);
+        json.key<"contactName">().string(call.contactName);
+        json.key<"dateText">().string(call.dateText);
         writeDeletedSource(json, call);
-        json.key("duration").integer(call.duration);
-        json.key("isDeleted").integer(call.isDeleted);
-        json.key("outgoing").boolean(shownAsOutgoing(call));
+        json.key<"duration">().integer(call.duration);
+        json.key<"isDeleted">().integer(call.isDeleted);
+        json.key<"outgoing">().boolean(shownAsOutgoing(call));
         json.endObject();
     }
     json.endArray();
@@ -227,11 +227,11 @@ void writeNotes(JsonWriter& json, const std::vector<NoteRecord>& notes)
     json.beginArray();
     for (const NoteRecord& note : notes) {
         json.beginObject();
-        json.key("body").string(note.body);
-        json.key("dateText").string(note.dateText);
+        json.key<"body">().string(note.body);
+        json.key<"dateText">().string(note.dateText);
         writeDeletedSource(json, note);
-        json.key("isDeleted").integer(note.isDeleted);
-        json.key("title").string(note.title);
+        json.key<"isDeleted">().integer(note.isDeleted);
+        json.key<"title">().string(note.title);
         json.endObject();
     }
     json.endArray();
@@ -242,18 +242,18 @@ void writeVoicemails(JsonWriter& json, const std::vector<VoicemailRecord>& voice
     json.beginArray();
     for (const VoicemailRecord& voicemail : voicemails) {
         json.beginObject();
-        json.key("audioFileName").string(voicemail.audioFileName);
-        json.key("audioPath").string(voicemail.audioPath);
-        json.key("callbackNumber").string(voicemail.callbackNumber);
-        json.key("contactName").string(voicemail.contactName);
-        json.key("dateText").string(voicemail.dateText);
+        json.key<"audioFileName">().string(voicemail.audioFileName);
+        json.key<"audioPath">().string(voicemail.audioPath);
+        json.key<"callbackNumber">().string(voicemail.callbackNumber);
+        json.key<"contactName">().string(voicemail.contactName);
+        json.key<"dateText">().string(voicemail.dateText);
         writeDeletedSource(json, voicemail);
-        json.key("duration").integer(voicemail.duration);
-        json.key("flags").integer(voicemail.flags);
-        json.key("isDeleted").integer(voicemail.isDeleted);
-        json.key("rowId").integer(voicemail.rowId);
-        json.key("sender").string(voicemail.sender);
-        json.key("trashedDateText").string(voicemail.trashedDateText);
+        json.key<"duration">().integer(voicemail.duration);
+        json.key<"flags">().integer(voicemail.flags);
+        json.key<"isDeleted">().integer(voicemail.isDeleted);
+        json.key<"rowId">().integer(voicemail.rowId);
+        json.key<"sender">().string(voicemail.sender);
+        json.key<"trashedDateText">().string(voicemail.trashedDateText);
         json.endObject();
     }
     json.endArray();
@@ -264,18 +264,18 @@ void writeReminders(JsonWriter& json, const std::vector<ReminderRecord>& reminde
     json.beginArray();
     for (const ReminderRecord& reminder : reminders) {
         json.beginObject();
-        json.key("completed").boolean(reminder.completed);
-        json.key("completedText").string(reminder.completedText);
-        json.key("createdText").string(reminder.createdText);
+        json.key<"completed">().boolean(reminder.completed);
+        json.key<"completedText">().string(reminder.completedText);
+        json.key<"createdText">().string(reminder.createdText);
         writeDeletedSource(json, reminder);
-        json.key("dueAllDay").boolean(reminder.dueAllDay);
-        json.key("dueText").string(reminder.dueText);
-        json.key("flagged").boolean(reminder.flagged);
-        json.key("isDeleted").integer(reminder.isDeleted);
-        json.key("listName").string(reminder.listName);
-        json.key("notes").string(reminder.notes);
-        json.key("priority").integer(reminder.priority);
-        json.key("title").string(reminder.title);
+        json.key<"dueAllDay">().boolean(reminder.dueAllDay);
+        json.key<"dueText">().string(reminder.dueText);
+        json.key<"flagged">().boolean(reminder.flagged);
+        json.key<"isDeleted">().integer(reminder.isDeleted);
+        json.key<"listName">().string(reminder.listName);
+        json.key<"notes">().string(reminder.notes);
+        json.key<"priority">().integer(reminder.priority);
+        json.key<"title">().string(reminder.title);
         json.endObject();
     }
     json.endArray();
@@ -284,17 +284,17 @@ void writeReminders(JsonWriter& json, const std::vector<ReminderRecord>& reminde
 // "recurrence": how the event repeats, null for one that does not.
 void writeRecurrence(JsonWriter& json, const CalendarRecurrence& recurrence)
 {
-    json.key("recurrence");
+    json.key<"recurrence">();
     if (recurrence.frequency.empty()) {
         json.null();
         return;
     }
     json.beginObject();
-    json.key("count").integer(recurrence.count);
-    json.key("frequency").string(recurrence.frequency);
-    json.key("interval").integer(recurrence.interval);
-    json.key("specifier").string(recurrence.specifier);
-    json.key("untilText").string(recurrence.untilText);
+    json.key<"count">().integer(recurrence.count);
+    json.key<"frequency">().string(recurrence.frequency);
+    json.key<"interval">().integer(recurrence.interval);
+    json.key<"specifier">().string(recurrence.specifier);
+    json.key<"untilText">().string(recurrence.untilText);
     json.endObject();
 }
 
@@ -303,34 +303,34 @@ void writeCalendarEvents(JsonWriter& json, const std::vector<CalendarEventRecord
     json.beginArray();
     for (const CalendarEventRecord& event : events) {
         json.beginObject();
-        json.key("allDay").boolean(event.allDay);
-        json.key("attendees").beginArray();
+        json.key<"allDay">().boolean(event.allDay);
+        json.key<"attendees">().beginArray();
         for (const CalendarAttendee& attendee : event.attendees) {
             json.beginObject();
-            json.key("address").string(attendee.address);
-            json.key("name").string(attendee.name);
-            json.key("status").integer(attendee.status);
+            json.key<"address">().string(attendee.address);
+            json.key<"name">().string(attendee.name);
+            json.key<"status">().integer(attendee.status);
             json.endObject();
         }
         json.endArray();
-        json.key("calendarName").string(event.calendarName);
-        json.key("createdText").string(event.createdText);
+        json.key<"calendarName">().string(event.calendarName);
+        json.key<"createdText">().string(event.createdText);
         writeDeletedSource(json, event);
-        json.key("endText").string(event.endText);
-        json.key("endTimeZone").string(event.endTimeZone);
-        json.key("floating").boolean(event.floating);
-        json.key("isDeleted").integer(event.isDeleted);
-        json.key("location").string(event.location);
-        json.key("locationAddress").string(event.locationAddress);
-        json.key("modifiedText").string(event.modifiedText);
-        json.key("notes").string(event.notes);
-        json.key("organizer").string(event.organizer);
+        json.key<"endText">().string(event.endText);
+        json.key<"endTimeZone">().string(event.endTimeZone);
+        json.key<"floating">().boolean(event.floating);
+        json.key<"isDeleted">().integer(event.isDeleted);
+        json.key<"location">().string(event.location);
+        json.key<"locationAddress">().string(event.locationAddress);
+        json.key<"modifiedText">().string(event.modifiedText);
+        json.key<"notes">().string(event.notes);
+        json.key<"organizer">().string(event.organizer);
         writeRecurrence(json, event.recurrence);
-        json.key("rowId").integer(event.rowId);
-        json.key("startText").string(event.startText);
-        json.key("startTimeZone").string(event.startTimeZone);
-        json.key("title").string(event.title);
-        json.key("url").string(event.url);
+        json.key<"rowId">().integer(event.rowId);
+        json.key<"startText">().string(event.startText);
+        json.key<"startTimeZone">().string(event.startTimeZone);
+        json.key<"title">().string(event.title);
+        json.key<"url">().string(event.url);
         json.endObject();
     }
     json.endArray();
@@ -341,14 +341,14 @@ void writeVoiceMemos(JsonWriter& json, const std::vector<VoiceMemoRecord>& memos
     json.beginArray();
     for (const VoiceMemoRecord& memo : memos) {
         json.beginObject();
-        json.key("audioPath").string(memo.audioPath);
-        json.key("dateText").string(memo.dateText);
-        json.key("deletedDateText").string(memo.deletedDateText);
+        json.key<"audioPath">().string(memo.audioPath);
+        json.key<"dateText">().string(memo.dateText);
+        json.key<"deletedDateText">().string(memo.deletedDateText);
         writeDeletedSource(json, memo);
-        json.key("duration").integer(memo.duration);
-        json.key("fileName").string(memo.fileName);
-        json.key("isDeleted").integer(memo.isDeleted);
-        json.key("title").string(memo.title);
+        json.key<"duration">().integer(memo.duration);
+        json.key<"fileName">().string(memo.fileName);
+        json.key<"isDeleted">().integer(memo.isDeleted);
+        json.key<"title">().string(memo.title);
         json.endObject();
     }
     json.endArray();
@@ -358,27 +358,27 @@ void writeVoiceMemos(JsonWriter& json, const std::vector<VoiceMemoRecord>& memos
 void writeSafari(JsonWriter& json, const ScanResults& results)
 {
     json.beginObject();
-    json.key("bookmarks").beginArray();
+    json.key<"bookmarks">().beginArray();
     for (const SafariBookmarkRecord& bookmark : results.safariBookmarks) {
         json.beginObject();
         writeDeletedSource(json, bookmark);
-        json.key("folderPath").string(bookmark.folderPath);
-        json.key("isDeleted").integer(bookmark.isDeleted);
-        json.key("readingList").boolean(bookmark.readingList);
-        json.key("title").string(bookmark.title);
-        json.key("url").string(bookmark.url);
+        json.key<"folderPath">().string(bookmark.folderPath);
+        json.key<"isDeleted">().integer(bookmark.isDeleted);
+        json.key<"readingList">().boolean(bookmark.readingList);
+        json.key<"title">().string(bookmark.title);
+        json.key<"url">().string(bookmark.url);
         json.endObject();
     }
     json.endArray();
-    json.key("history").beginArray();
+    json.key<"history">().beginArray();
     for (const SafariHistoryRecord& visit : results.safariHistory) {
         json.beginObject();
         writeDeletedSource(json, visit);
-        json.key("isDeleted").integer(visit.isDeleted);
-        json.key("lastVisitText").string(visit.lastVisitText);
-        json.key("title").string(visit.title);
-        json.key("url").string(visit.url);
-        json.key("visitCount").integer(visit.visitCount);
+        json.key<"isDeleted">().integer(visit.isDeleted);
+        json.key<"lastVisitText">().string(visit.lastVisitText);
+        json.key<"title">().string(visit.title);
+        json.key<"url">().string(visit.url);
+        json.key<"visitCount">().integer(visit.visitCount);
         json.endObject();
     }
     json.endArray();
