@@ -39,15 +39,32 @@ std::int64_t bigEndianInteger(std::string_view bytes)
     return static_cast<std::int64_t>(value);
 }
 
-// Decodes the values of `serialTypes` from `bodyAt` on; nothing when the body runs past `area`
-// or a text is not well-formed. Everything is checked before a value is copied, so a candidate
-// that fails late costs no copies of the texts and blobs it passed.
-std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyAt,
-                                        const std::vector<std::uint64_t>& serialTypes)
+// The serial type at `at` of a record header, which ends where `header` ends, and the bytes it
+// takes. Bytes before `lostUntil` were overwritten by a free block's header: each stands for the
+// NULL of a row-id column. Nothing when the varint runs past the header.
+std::optional<std::pair<std::uint64_t, std::size_t>> serialTypeAt(std::string_view header, std::size_t at,
+                                                                  std::size_t lostUntil)
 {
+    if (at < lostUntil) {
+        return std::pair {std::uint64_t {0}, std::size_t {1}};
+    }
+    return readVarint(header, at);
+}
+
+// Decodes the body at `bodyAt` of the record whose `columns` serial types begin at `typesAt`
+// (checked already against the table, and read again here rather than kept, so that a candidate
+// costs no allocation until it is believed); nothing when the body runs past `area` or a text is
+// not well-formed. Everything is checked before a value is made.
+std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t typesAt, std::size_t lostUntil,
+                                        std::size_t bodyAt, std::size_t columns)
+{
+    const std::string_view header = area.substr(0, bodyAt);
+    std::size_t typeAt = typesAt;
     std::size_t at = bodyAt;
     bool anyBytes = false;
-    for (const std::uint64_t serialType : serialTypes) {
+    for (std::size_t column = 0; column < columns; ++column) {
+        const auto [serialType, typeBytes] = *serialTypeAt(header, typeAt, lostUntil);
+        typeAt += typeBytes;
         const std::uint64_t length = *serialTypeLength(serialType);
         if (at > area.size() || length > area.size() - at) {
             return std::nullopt;
@@ -63,15 +80,16 @@ std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyA
         return std::nullopt;
     }
     DecodedRecord record;
-    record.values.resize(serialTypes.size());
+    record.values.resize(columns);
     record.bodyAt = bodyAt;
     record.end = at;
+    typeAt = typesAt;
     at = bodyAt;
-    for (std::size_t index = 0; index < serialTypes.size(); ++index) {
-        const std::uint64_t serialType = serialTypes[index];
+    for (Value& value : record.values) {
+        const auto [serialType, typeBytes] = *serialTypeAt(header, typeAt, lostUntil);
+        typeAt += typeBytes;
         const auto length = static_cast<std::size_t>(*serialTypeLength(serialType));
         const std::string_view bytes = area.substr(at, length);
-        Value& value = record.values[index];
         if (serialType == 0) {
             value.type = Value::Type::Null;
         } else if (serialType <= 6) {
@@ -92,33 +110,40 @@ std::optional<DecodedRecord> decodeBody(std::string_view area, std::size_t bodyA
     return record;
 }
 
-// Reads serial types from `at` up to `headerEnd`, each checked against its column. Returns
-// nothing when one does not fit, the header ends inside a varint or holds too many.
-std::optional<std::vector<std::uint64_t>> readSerialTypes(std::string_view area, std::size_t at,
-                                                          std::size_t headerEnd, const TableShape& table)
+// Whether `serialType` may stand for column `column` of `table`.
+bool fitsTable(std::uint64_t serialType, const TableShape& table, std::size_t column)
 {
-    std::vector<std::uint64_t> serialTypes;
+    return serialTypeLength(serialType) && fitsColumn(serialType, table.columns[column]);
+}
+
+// Counts the serial types from `at` up to `headerEnd`, each checked against its column. Returns
+// nothing when one does not fit, the header ends inside a varint or holds too many or too few.
+std::optional<std::size_t> countSerialTypes(std::string_view area, std::size_t at, std::size_t headerEnd,
+                                            const TableShape& table)
+{
+    const std::string_view header = area.substr(0, headerEnd);
+    std::size_t columns = 0;
     while (at < headerEnd) {
-        if (serialTypes.size() == table.columns.size()) {
+        if (columns == table.columns.size()) {
             return std::nullopt;
         }
-        const auto varint = readVarint(area.substr(0, headerEnd), at);
-        if (!varint || !serialTypeLength(varint->first) ||
-            !fitsColumn(varint->first, table.columns[serialTypes.size()])) {
+        const auto varint = readVarint(header, at);
+        if (!varint || !fitsTable(varint->first, table, columns)) {
             return std::nullopt;
         }
-        serialTypes.push_back(varint->first);
+        ++columns;
         at += varint->second;
     }
-    if (serialTypes.size() < table.fewestColumns || serialTypes.empty()) {
+    if (columns < table.fewestColumns || columns == 0) {
         return std::nullopt;
     }
-    return serialTypes;
+    return columns;
 }
 
 } // namespace
 
-std::optional<std::pair<std::uint64_t, std::size_t>> readVarint(std::string_view bytes, std::size_t offset)
+std::optional<std::pair<std::uint64_t, std::size_t>> readLongVarint(std::string_view bytes,
+                                                                    std::size_t offset)
 {
     std::uint64_t value = 0;
     for (std::size_t index = 0; index < 9; ++index) {
@@ -212,39 +237,37 @@ std::optional<DecodedRecord> decodeRecord(std::string_view area, std::size_t off
         headerSize->first > area.size() - offset) {
         return std::nullopt;
     }
+    const std::size_t typesAt = offset + headerSize->second;
     const std::size_t headerEnd = offset + static_cast<std::size_t>(headerSize->first);
-    const auto serialTypes = readSerialTypes(area, offset + headerSize->second, headerEnd, table);
-    if (!serialTypes) {
+    const std::optional<std::size_t> columns = countSerialTypes(area, typesAt, headerEnd, table);
+    if (!columns) {
         return std::nullopt;
     }
-    return decodeBody(area, headerEnd, *serialTypes);
+    return decodeBody(area, typesAt, 0, headerEnd, *columns);
 }
 
 std::optional<DecodedRecord> decodeRecordWithLostHeader(std::string_view area, std::size_t serialsAt,
                                                         std::size_t intactFrom, const TableShape& table)
 {
-    std::vector<std::uint64_t> serialTypes;
     std::size_t at = serialsAt;
-    for (const ColumnKind kind : table.columns) {
+    for (std::size_t column = 0; column < table.columns.size(); ++column) {
         if (at < intactFrom) {
-            if (kind != ColumnKind::RowId) {
+            if (table.columns[column] != ColumnKind::RowId) {
                 return std::nullopt;
             }
-            serialTypes.push_back(0);
             ++at;
             continue;
         }
         const auto varint = readVarint(area, at);
-        if (!varint || !serialTypeLength(varint->first) || !fitsColumn(varint->first, kind)) {
+        if (!varint || !fitsTable(varint->first, table, column)) {
             return std::nullopt;
         }
-        serialTypes.push_back(varint->first);
         at += varint->second;
     }
-    if (serialTypes.empty() || at <= intactFrom) {
+    if (table.columns.empty() || at <= intactFrom) {
         return std::nullopt;
     }
-    return decodeBody(area, at, serialTypes);
+    return decodeBody(area, serialsAt, intactFrom, at, table.columns.size());
 }
 
 std::optional<DecodedRecord> decodePayload(std::string_view payload, const TableShape& table)
@@ -261,7 +284,7 @@ std::uint64_t bodyHash(std::string_view body)
     // Every live cell's body is hashed, so this must keep up with reading the file: thirty-two
     // bytes a step in four lanes that each add the product of a word's two halves (mixed with
     // a key that changes with the position, so that moved blocks change the hash) and the word
-    // itself, which the compiler can do for several lanes at once; the lanes are mixed at the end.
+    // itself; the lanes are mixed at the end.
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
     constexpr std::uint64_t keys[4] = {0x7C15A3F1E0D2B596ull, 0x2D358DCCAA6C78A5ull, 0x8BB84B93962EACC9ull,
                                        0x4B33A62ED433D4A3ull};
@@ -270,21 +293,30 @@ std::uint64_t bodyHash(std::string_view body)
         std::memcpy(&word, body.data() + at, 8);
         return word;
     };
-    std::uint64_t lanes[4] = {0, 0, 0, 0};
+    // The lanes are separate variables and the halves 32-bit numbers, so that the compiler keeps
+    // the lanes in registers and multiplies with one instruction each.
+    const auto addWord = [](std::uint64_t lane, std::uint64_t word, std::uint64_t key) {
+        const std::uint64_t keyed = word ^ key;
+        return lane + word +
+            std::uint64_t {static_cast<std::uint32_t>(keyed)} * static_cast<std::uint32_t>(keyed >> 32);
+    };
+    std::uint64_t lane0 = 0;
+    std::uint64_t lane1 = 0;
+    std::uint64_t lane2 = 0;
+    std::uint64_t lane3 = 0;
     std::size_t at = 0;
     for (; at + 32 <= body.size(); at += 32) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const std::uint64_t word = wordAt(at + 8 * lane);
-            const std::uint64_t keyed = word ^ (keys[lane] + at);
-            lanes[lane] += word + (keyed & 0xFFFFFFFFu) * (keyed >> 32);
-        }
+        lane0 = addWord(lane0, wordAt(at), keys[0] + at);
+        lane1 = addWord(lane1, wordAt(at + 8), keys[1] + at);
+        lane2 = addWord(lane2, wordAt(at + 16), keys[2] + at);
+        lane3 = addWord(lane3, wordAt(at + 24), keys[3] + at);
     }
     const auto mix = [](std::uint64_t hash, std::uint64_t word) {
         hash = (hash ^ word) * multiplier;
         return hash ^ (hash >> 29);
     };
     std::uint64_t hash = body.size() * multiplier;
-    for (const std::uint64_t lane : lanes) {
+    for (const std::uint64_t lane : {lane0, lane1, lane2, lane3}) {
         hash = mix(hash, lane);
     }
     for (; at + 8 <= body.size(); at += 8) {

@@ -56,9 +56,20 @@ struct DecodedRecord
     std::size_t end = 0;    // the offset just past the record's body
 };
 
+// readVarint for a varint of more than one byte.
+std::optional<std::pair<std::uint64_t, std::size_t>> readLongVarint(std::string_view bytes,
+                                                                    std::size_t offset);
+
 // Reads the varint at `offset` of `bytes`. Returns its value and length, or nothing when it
-// runs past the end.
-std::optional<std::pair<std::uint64_t, std::size_t>> readVarint(std::string_view bytes, std::size_t offset);
+// runs past the end. Inline for the one-byte varints that most serial types and sizes are.
+inline std::optional<std::pair<std::uint64_t, std::size_t>> readVarint(std::string_view bytes,
+                                                                       std::size_t offset)
+{
+    if (offset < bytes.size() && static_cast<unsigned char>(bytes[offset]) < 0x80) {
+        return std::pair {std::uint64_t {static_cast<unsigned char>(bytes[offset])}, std::size_t {1}};
+    }
+    return readLongVarint(bytes, offset);
+}
 
 // The body length of a serial type; nothing for the reserved types 10 and 11.
 std::optional<std::uint64_t> serialTypeLength(std::uint64_t serialType);
