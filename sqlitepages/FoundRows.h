@@ -20,6 +20,11 @@ public:
 
     // Whether a row with this body hash was kept already.
     bool contains(std::uint64_t bodyHash) const;
+    // Starts loading what contains() will read for this hash, which is likely not in the caches.
+    void prefetch(std::uint64_t bodyHash) const
+    {
+        __builtin_prefetch(m_slots.data() + (static_cast<std::size_t>(bodyHash) & (m_slots.size() - 1)));
+    }
     // Keeps `row` unless its body was kept before or the memory budget is spent (which ends the
     // carving). The bytes its values view are copied into the rows' storage.
     void add(CarvedRow&& row);

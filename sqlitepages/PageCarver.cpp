@@ -21,7 +21,7 @@ constexpr std::uint64_t largestPayload = 16 * 1024 * 1024;
 constexpr std::size_t headerSearchSpan = 10;
 
 // Free space that was never written is all zero, and no record or freed cell starts in it; these
-// skip it a word at a time.
+// skip it 32 bytes at a time (a page's unallocated gap is often a kilobyte of zeros).
 std::uint64_t wordAt(std::string_view bytes, std::size_t at)
 {
     std::uint64_t word = 0;
@@ -29,9 +29,17 @@ std::uint64_t wordAt(std::string_view bytes, std::size_t at)
     return word;
 }
 
+bool zeroRun(std::string_view bytes, std::size_t at)
+{
+    return (wordAt(bytes, at) | wordAt(bytes, at + 8) | wordAt(bytes, at + 16) | wordAt(bytes, at + 24)) == 0;
+}
+
 // The first byte in [from, to) that is not zero, or `to`.
 std::size_t firstNonZero(std::string_view bytes, std::size_t from, std::size_t to)
 {
+    while (from + 32 <= to && zeroRun(bytes, from)) {
+        from += 32;
+    }
     while (from + 8 <= to && wordAt(bytes, from) == 0) {
         from += 8;
     }
@@ -44,6 +52,9 @@ std::size_t firstNonZero(std::string_view bytes, std::size_t from, std::size_t t
 // Just past the last byte in [from, to) that is not zero, or `from`.
 std::size_t endOfNonZero(std::string_view bytes, std::size_t from, std::size_t to)
 {
+    while (to >= from + 32 && zeroRun(bytes, to - 32)) {
+        to -= 32;
+    }
     while (to >= from + 8 && wordAt(bytes, to - 8) == 0) {
         to -= 8;
     }
@@ -178,34 +189,37 @@ std::optional<PageCarver::CellPayload> PageCarver::cellAt(std::string_view page,
     return cell;
 }
 
-std::vector<PageCarver::CellPayload> PageCarver::separateCells(std::string_view page,
-                                                               const LeafLayout& layout) const
+const std::vector<PageCarver::CellPayload>& PageCarver::separateCells(std::string_view page,
+                                                                      const LeafLayout& layout)
 {
-    std::vector<std::uint16_t> starts(layout.cellCount);
+    m_cellStarts.resize(layout.cellCount);
     for (std::size_t index = 0; index < layout.cellCount; ++index) {
-        starts[index] = static_cast<std::uint16_t>(bigEndian16(page, layout.headerAt + 8 + 2 * index));
+        m_cellStarts[index] = static_cast<std::uint16_t>(bigEndian16(page, layout.headerAt + 8 + 2 * index));
     }
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    std::vector<CellPayload> cells;
-    for (const std::uint16_t start : starts) {
+    std::sort(m_cellStarts.begin(), m_cellStarts.end());
+    m_cellStarts.erase(std::unique(m_cellStarts.begin(), m_cellStarts.end()), m_cellStarts.end());
+    std::vector<CellPayload>& cells = m_cells;
+    cells.clear();
+    for (const std::uint16_t start : m_cellStarts) {
         if (const std::optional<CellPayload> cell = cellAt(page, layout, start)) {
             cells.push_back(*cell);
         }
     }
     // In start order, a cell overlaps an earlier one when it starts before the furthest end so
-    // far, and a later one when the next starts before its own end.
-    std::vector<CellPayload> separate;
+    // far, and a later one when the next starts before its own end. The separate ones move to
+    // the front.
+    std::size_t separate = 0;
     std::size_t furthestEnd = 0;
     for (std::size_t index = 0; index < cells.size(); ++index) {
         const bool overlapsEarlier = cells[index].start < furthestEnd;
         const bool overlapsLater = index + 1 < cells.size() && cells[index + 1].start < cells[index].end();
         furthestEnd = std::max(furthestEnd, cells[index].end());
         if (!overlapsEarlier && !overlapsLater) {
-            separate.push_back(cells[index]);
+            cells[separate++] = cells[index];
         }
     }
-    return separate;
+    cells.resize(separate);
+    return cells;
 }
 
 std::size_t PageCarver::addBodyKeys(std::string_view page, const LeafLayout& layout, std::uint32_t pageNumber,
@@ -250,16 +264,26 @@ void PageCarver::readCells(std::string_view page, const LeafLayout& layout, Plac
     if (!m_budget.seeking()) {
         return;
     }
-    for (const CellPayload& cell : separateCells(page, layout)) {
+    const std::vector<CellPayload>& cells = separateCells(page, layout);
+    // Every body is hashed before the first is looked up, so that the lookups do not each wait
+    // for memory: the set of bodies found outgrows the caches.
+    m_cellHashes.clear();
+    for (const CellPayload& cell : cells) {
+        const std::optional<std::string_view> body = localBody(page.substr(cell.payloadAt, cell.localSize));
+        m_cellHashes.push_back(body ? bodyHash(*body) : 0);
+        rows.prefetch(m_cellHashes.back());
+    }
+    for (std::size_t index = 0; index < cells.size(); ++index) {
         if (!m_budget.step() || !m_budget.seeking()) {
             return;
         }
+        const CellPayload& cell = cells[index];
         const std::string_view local = page.substr(cell.payloadAt, cell.localSize);
         const std::optional<std::string_view> body = localBody(local);
         if (!body) {
             continue;
         }
-        const std::uint64_t hash = bodyHash(*body);
+        const std::uint64_t hash = m_cellHashes[index];
         if (rows.contains(hash)) {
             continue;
         }
@@ -311,6 +335,8 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
     // block header SQLite wrote into it: such cells lie stacked just below the content start,
     // each ending where the next one begins.
     std::size_t end = layout.contentStart;
+    // Bytes [zeroFrom, end) are known to be zero, so that carveArea need not pass them again.
+    std::size_t zeroFrom = end;
     std::size_t start = end;
     while (start > layout.pointersEnd) {
         --start;
@@ -324,6 +350,9 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
         // is the highest whose size has a byte that is not.
         if (const std::size_t nonZeroEnd = endOfNonZero(page, layout.pointersEnd, start + 4);
             nonZeroEnd <= start + 2) {
+            if (start + 4 >= zeroFrom) {
+                zeroFrom = std::min(zeroFrom, nonZeroEnd);
+            }
             start = nonZeroEnd - 2;
             continue;
         }
@@ -334,9 +363,10 @@ void PageCarver::carveUnallocated(std::string_view page, const LeafLayout& layou
         if (std::optional<FreedCell> cell = freedCellRecord(page, start, end - start)) {
             rows.add(rowOf(page, cell->table, std::move(cell->record), place));
             end = start;
+            zeroFrom = end;
         }
     }
-    carveArea(page, layout.pointersEnd, end, place, rows);
+    carveRecords(page, layout.pointersEnd, end, zeroFrom, place, rows);
 }
 
 std::optional<PageCarver::FreedCell> PageCarver::freedCellRecord(std::string_view page, std::size_t start,
@@ -398,18 +428,23 @@ CarvedRow PageCarver::rowOf(std::string_view page, std::size_t table, DecodedRec
 void PageCarver::carveArea(std::string_view page, std::size_t from, std::size_t to, Place place,
                            FoundRows& rows)
 {
+    carveRecords(page, from, to, to, place, rows);
+}
+
+void PageCarver::carveRecords(std::string_view page, std::size_t from, std::size_t to, std::size_t zeroFrom,
+                              Place place, FoundRows& rows)
+{
     if (!m_budget.seeking()) {
         return;
     }
-    if (to > page.size()) {
-        to = page.size();
-    }
+    to = std::min(to, page.size());
+    zeroFrom = std::min(zeroFrom, to);
     const std::string_view area = page.substr(0, to);
     std::size_t at = from;
-    while (at < to) {
+    while (at < zeroFrom) {
         // Zero bytes start no record (no header size is zero).
-        at = firstNonZero(area, at, to);
-        if (at == to) {
+        at = firstNonZero(area, at, zeroFrom);
+        if (at == zeroFrom) {
             break;
         }
         std::size_t next = at + 1;

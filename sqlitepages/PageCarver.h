@@ -103,6 +103,9 @@ private:
                         FoundRows& rows);
     static CarvedRow rowOf(std::string_view page, std::size_t table, DecodedRecord record, Place place);
     void carveUnallocated(std::string_view page, const LeafLayout& layout, Place place, FoundRows& rows);
+    // carveArea, where bytes [zeroFrom, to) are known to be zero and start no record.
+    void carveRecords(std::string_view page, std::size_t from, std::size_t to, std::size_t zeroFrom,
+                      Place place, FoundRows& rows);
     struct CellPayload
     {
         std::size_t start = 0;
@@ -115,8 +118,9 @@ private:
     };
     std::optional<CellPayload> cellAt(std::string_view page, const LeafLayout& layout,
                                       std::size_t cellStart) const;
-    // The intact cells of the page, each offset once and none that overlaps another.
-    std::vector<CellPayload> separateCells(std::string_view page, const LeafLayout& layout) const;
+    // The intact cells of the page, each offset once and none that overlaps another; valid until
+    // the next call.
+    const std::vector<CellPayload>& separateCells(std::string_view page, const LeafLayout& layout);
     // The whole payload of an overflowing cell, or nothing when its chain is broken, meets a page
     // another chain of this image took, or passes the image's or the carving's budget.
     std::optional<std::string> overflowingPayload(std::string_view page, const CellPayload& cell);
@@ -127,6 +131,11 @@ private:
     PageSource m_readPage;
     CarvingBudget& m_budget;
     std::string m_overflowPage;
+    // Reused from page to page: separateCells' cell offsets and cells, and readCells' hashes of
+    // those cells' bodies.
+    std::vector<std::uint16_t> m_cellStarts;
+    std::vector<CellPayload> m_cells;
+    std::vector<std::uint64_t> m_cellHashes;
     std::unordered_set<std::uint32_t> m_imageOverflowPages; // taken by the chains of the image read
     std::uint64_t m_imageOverflowPagesLeft = 0;
     std::size_t m_shortestHeader = 0; // the least header size of any table's record
