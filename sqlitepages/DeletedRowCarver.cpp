@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace lumidex::sqlitepages {
 
@@ -61,16 +62,28 @@ public:
         if (m_budget.stopped()) {
             return m_budget.result();
         }
+        // The deleted rows close up in place and then move over whole, not row by row.
         std::vector<CarvedRow>& found = m_found.rows();
+        std::size_t kept = 0;
         for (std::size_t index = 0; index < found.size(); ++index) {
             if (moved[index]) {
                 continue;
             }
-            if (rows.size() >= m_budget.limits().rows) {
+            if (rows.size() + kept >= m_budget.limits().rows) {
                 m_budget.noteLimit();
                 break;
             }
-            rows.push_back(std::move(found[index]));
+            if (kept != index) {
+                found[kept] = std::move(found[index]);
+            }
+            ++kept;
+        }
+        found.resize(kept);
+        if (rows.empty()) {
+            rows = std::move(found);
+        } else {
+            rows.insert(rows.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
         }
         return m_budget.result();
     }
@@ -94,20 +107,33 @@ private:
             std::clamp(static_cast<unsigned>(std::bit_width(found.size())) + 4, 10u, 24u);
         std::vector<std::uint64_t> filter((std::size_t {1} << filterBits) / 64);
         const auto filterSlot = [filterBits](std::uint32_t key) { return key >> (32 - filterBits); };
+        const auto setBit = [&filter, &filterSlot](std::uint32_t key) {
+            filter[filterSlot(key) / 64] |= std::uint64_t {1} << (filterSlot(key) % 64);
+        };
+        const auto hasBit = [&filter, &filterSlot](std::uint32_t key) {
+            return (filter[filterSlot(key) / 64] & (std::uint64_t {1} << (filterSlot(key) % 64))) != 0;
+        };
         for (const CarvedRow& row : found) {
-            filter[filterSlot(row.bodyKey) / 64] |= std::uint64_t {1} << (filterSlot(row.bodyKey) % 64);
+            setBit(row.bodyKey);
         }
-        std::erase_if(m_liveKeys, [&](std::uint64_t live) {
-            const std::uint32_t slot = filterSlot(static_cast<std::uint32_t>(live >> 32));
-            return (filter[slot / 64] & (std::uint64_t {1} << (slot % 64))) == 0;
+        std::erase_if(m_liveKeys, [&hasBit](std::uint64_t live) {
+            return !hasBit(static_cast<std::uint32_t>(live >> 32));
         });
         std::sort(m_liveKeys.begin(), m_liveKeys.end());
         m_liveKeys.erase(std::unique(m_liveKeys.begin(), m_liveKeys.end()), m_liveKeys.end());
+        // The same bits, set now by the live keys left, spare most found rows their search.
+        std::fill(filter.begin(), filter.end(), 0);
+        for (const std::uint64_t live : m_liveKeys) {
+            setBit(static_cast<std::uint32_t>(live >> 32));
+        }
         const auto liveWithKey = [this](std::uint32_t key) {
             return std::lower_bound(m_liveKeys.begin(), m_liveKeys.end(), std::uint64_t {key} << 32);
         };
         std::vector<std::uint32_t> suspectKeys;
         for (const CarvedRow& row : found) {
+            if (!hasBit(row.bodyKey)) {
+                continue;
+            }
             const auto live = liveWithKey(row.bodyKey);
             if (live != m_liveKeys.end() && (*live >> 32) == row.bodyKey) {
                 suspectKeys.push_back(row.bodyKey);
