@@ -2,6 +2,8 @@
 // them whole: the chat writers put hundreds of thousands of short texts through them.
 #include "export/PageText.h"
 
+#include "export/ByteWords.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -22,25 +24,6 @@ constexpr std::array<bool, 256> htmlSpecials = [] {
     return specials;
 }();
 
-constexpr std::uint64_t inEveryByte(std::uint8_t byte)
-{
-    return 0x0101010101010101u * byte;
-}
-
-bool hasZeroByte(std::uint64_t word)
-{
-    return ((word - inEveryByte(0x01)) & ~word & inEveryByte(0x80)) != 0;
-}
-
-// Whether eight bytes hold one that HTML escaping replaces: '"' and '&' (0x22, 0x26) are the
-// bytes that give 0x26 with bit 2 set, '<' and '>' (0x3C, 0x3E) those that give 0x3E with bit 1
-// set. Most texts have none, and pass eight bytes a step.
-bool holdsHtmlSpecial(std::uint64_t word)
-{
-    return hasZeroByte((word | inEveryByte(0x04)) ^ inEveryByte(0x26)) ||
-        hasZeroByte((word | inEveryByte(0x02)) ^ inEveryByte(0x3E));
-}
-
 } // namespace
 
 std::string htmlEscape(std::string_view text)
@@ -58,7 +41,7 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
         if (index % 8 == 0 && index + 8 <= text.size()) {
             std::uint64_t word = 0;
             std::memcpy(&word, text.data() + index, sizeof word);
-            if (!holdsHtmlSpecial(word)) {
+            if (!bytewords::holdsHtmlSpecial(word)) {
                 index += 7;
                 continue;
             }
@@ -85,6 +68,34 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
         runStart = index + 1;
     }
     out.append(text.data() + runStart, text.size() - runStart);
+}
+
+char* writeHtmlEscaped(char* at, std::string_view text)
+{
+    for (const char character : text) {
+        if (!htmlSpecials[static_cast<unsigned char>(character)]) {
+            *at++ = character;
+            continue;
+        }
+        std::string_view escaped;
+        switch (character) {
+        case '&':
+            escaped = "&amp;";
+            break;
+        case '<':
+            escaped = "&lt;";
+            break;
+        case '>':
+            escaped = "&gt;";
+            break;
+        default:
+            escaped = "&quot;";
+            break;
+        }
+        std::memcpy(at, escaped.data(), escaped.size());
+        at += escaped.size();
+    }
+    return at;
 }
 
 std::string csvField(std::string_view text)

@@ -1,6 +1,7 @@
 // Making record texts safe for the pages and CSV files they go into.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ std::string htmlEscape(std::string_view text);
 // The same, appended to `out` without a string of its own; runs without a character to escape go
 // in whole, so a page of many short texts is written quickly.
 void appendHtmlEscaped(std::string& out, std::string_view text);
+// The most bytes the escaping makes of one byte ("&quot;").
+constexpr std::size_t htmlEscapedBytesPerByte = 6;
+// The same written at `at`, which has room for htmlEscapedBytesPerByte bytes for each byte of
+// `text`; returns the end of what it wrote. For short texts among markup written in place.
+char* writeHtmlEscaped(char* at, std::string_view text);
 
 // One CSV field as RFC 4180 quotes it: a field holding a comma, a double quote or a line break
 // goes in double quotes with inner quotes doubled, so every record stays one row.
