@@ -1,108 +1,209 @@
 // Names and texts from the backup go into the markup HTML-escaped, and into an href only as the
 // percent-encoded relative path of a copy the run made; coordinates are written with to_chars,
 // which no locale changes, so a map link holds nothing but digits, signs and dots.
+//
+// A page of thousands of pictures writes each one's markup into room reserved once (ReservedText),
+// and looks at a name or a path once to learn whether it is written as it is, as most are: a
+// text that shows twice is then copied from where it came from.
 #include "export/ChatAttachments.h"
 
+#include "export/ByteWords.h"
 #include "export/PageText.h"
-#include "export/RecoverNames.h"
+#include "export/ReservedText.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace lumidex {
 
 namespace {
 
-std::string_view kindWord(AttachmentKind kind)
+// " [Picture: " and the like, which start an attachment's entry on a transcript's line.
+std::string_view transcriptEntryStart(AttachmentKind kind)
 {
     switch (kind) {
     case AttachmentKind::Picture:
-        return "Picture";
+        return " [Picture: ";
     case AttachmentKind::Video:
-        return "Video";
+        return " [Video: ";
     case AttachmentKind::Sound:
-        return "Sound";
+        return " [Sound: ";
     case AttachmentKind::Location:
-        return "Location";
+        return " [Location: ";
     case AttachmentKind::Contact:
-        return "Contact";
+        return " [Contact: ";
     case AttachmentKind::Other:
         break;
     }
-    return "File";
+    return " [File: ";
+}
+
+// What an attachment of the kind is called where it has no name: "Picture".
+std::string_view kindWord(AttachmentKind kind)
+{
+    const std::string_view entryStart = transcriptEntryStart(kind);
+    return entryStart.substr(2, entryStart.size() - 4);
+}
+
+std::string_view openingTag(AttachmentKind kind)
+{
+    switch (kind) {
+    case AttachmentKind::Picture:
+        return "<div class=\"attachment picture\">";
+    case AttachmentKind::Video:
+        return "<div class=\"attachment video\">";
+    case AttachmentKind::Sound:
+        return "<div class=\"attachment sound\">";
+    case AttachmentKind::Location:
+        return "<div class=\"attachment location\">";
+    case AttachmentKind::Contact:
+        return "<div class=\"attachment contact\">";
+    case AttachmentKind::Other:
+        break;
+    }
+    return "<div class=\"attachment file\">";
+}
+
+// A name to show and whether the page escapes it.
+struct ShownName
+{
+    std::string_view text;
+    bool escaped;
+};
+
+// What eight bytes of a name ask of the page: that the name be made safe (a control character
+// or a byte of a character beyond ASCII, which may be a bidirectional formatting one), or that
+// it be escaped.
+constexpr unsigned nameMadeSafe = 2;
+constexpr unsigned nameEscaped = 1;
+
+constexpr unsigned nameWordNeeds(std::uint64_t word)
+{
+    using namespace bytewords;
+    const bool unsafe =
+        (word & topBits) != 0 || hasByteBelow(word, 0x20) || hasZeroByte(word ^ inEveryByte(0x7F));
+    return (unsafe ? nameMadeSafe : 0) | (holdsHtmlSpecial(word) ? nameEscaped : 0);
 }
 
 // The name to show, without control or bidirectional formatting characters (a name must not
-// show itself reversed); an attachment without one is called by its kind.
-std::string shownName(const MessageAttachment& attachment)
+// show itself reversed); an attachment without one is called by its kind. A name of printable
+// ASCII, as most are, is shown as it is; another is made safe into `safe`.
+ShownName shownName(const MessageAttachment& attachment, std::string& safe)
 {
-    return attachment.name.empty() ? std::string(kindWord(attachment.kind))
-                                   : platform::replaceControlCharacters(attachment.name, "_");
+    if (attachment.name.empty()) {
+        return {kindWord(attachment.kind), false};
+    }
+    const unsigned needs = bytewords::orOverWords(attachment.name, 'a', nameWordNeeds);
+    if ((needs & nameMadeSafe) == 0) {
+        return {attachment.name, needs != 0};
+    }
+    safe = platform::replaceControlCharacters(attachment.name, "_");
+    return {safe, true};
+}
+
+void putHtmlEscaped(ReservedText& out, ShownName name)
+{
+    if (!name.escaped) {
+        out.put(name.text);
+        return;
+    }
+    out.wroteUpTo(writeHtmlEscaped(out.room(htmlEscapedBytesPerByte * name.text.size()), name.text));
 }
 
 // The bytes a relative href keeps as they are: letters, digits, "-._~" and "/".
-constexpr std::array<bool, 256> hrefSafe = [] {
-    std::array<bool, 256> safe {};
+constexpr std::array<bool, 256> hrefKept = [] {
+    std::array<bool, 256> kept {};
     for (unsigned char byte = 0; byte < 128; ++byte) {
-        safe[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        kept[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
             (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
             byte == '/';
     }
-    return safe;
+    return kept;
 }();
 
-// A relative path percent-encoded; what it appends needs no escaping in an attribute.
-void appendHref(std::string& out, std::string_view relativePath)
+// The same for eight bytes at once: whether one of them is percent-encoded. Capitals are
+// folded onto small letters; the ranges kept, ends excluded: "-./" and digits, letters, "_", "~".
+constexpr unsigned hrefWordEncodes(std::uint64_t word)
 {
+    using namespace bytewords;
+    const std::uint64_t kept = bytesBetween(word, 0x2C, 0x3A) |
+        bytesBetween(word | inEveryByte(0x20), 0x60, 0x7B) | bytesBetween(word, 0x5E, 0x60) |
+        bytesBetween(word, 0x7D, 0x7F);
+    return kept != topBits;
+}
+
+// A relative path as an href, and whether it is percent-encoded (a copy's path mostly is not).
+struct Href
+{
+    explicit Href(std::string_view relativePath)
+        : path(relativePath)
+        , encoded(bytewords::orOverWords(relativePath, 'a', hrefWordEncodes) != 0)
+    { }
+
+    std::string_view path;
+    bool encoded;
+};
+
+// What it writes needs no escaping in an attribute.
+void putHref(ReservedText& out, Href href)
+{
+    if (!href.encoded) {
+        out.put(href.path);
+        return;
+    }
     static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::size_t runStart = 0;
-    for (std::size_t index = 0; index < relativePath.size(); ++index) {
-        const auto byte = static_cast<unsigned char>(relativePath[index]);
-        if (hrefSafe[byte]) {
-            continue;
-        }
-        out.append(relativePath.substr(runStart, index - runStart));
-        const char encoded[] = {'%', hexDigits[byte >> 4], hexDigits[byte & 0x0F]};
-        out.append(encoded, sizeof encoded);
-        runStart = index + 1;
-    }
-    out.append(relativePath.substr(runStart));
-}
-
-bool isPrintableAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char character) {
+    char* at = out.room(3 * href.path.size());
+    for (const char character : href.path) {
         const auto byte = static_cast<unsigned char>(character);
-        return byte >= 0x20 && byte < 0x7F;
-    });
+        if (hrefKept[byte]) {
+            *at++ = character;
+        } else {
+            *at++ = '%';
+            *at++ = hexDigits[byte >> 4];
+            *at++ = hexDigits[byte & 0x0F];
+        }
+    }
+    out.wroteUpTo(at);
 }
 
-void appendShownName(std::string& out, const MessageAttachment& attachment)
+// A shown name as safeName makes a file name of it: the path separator as "_", and "." or ".."
+// as "_" (a shown name is never empty and holds no control character already).
+void putSafeName(ReservedText& out, std::string_view name)
 {
-    if (attachment.name.empty() || isPrintableAscii(attachment.name)) {
-        appendHtmlEscaped(out, attachment.name.empty() ? kindWord(attachment.kind) : attachment.name);
-    } else {
-        appendHtmlEscaped(out, shownName(attachment));
+    if (name == "." || name == "..") {
+        out.put('_');
+        return;
     }
+    char* at = out.room(name.size());
+    for (const char character : name) {
+        *at++ = character == platform::pathSeparator ? '_' : character;
+    }
+    out.wroteUpTo(at);
 }
 
 // Sizes up to 2^53 bytes are exact as doubles, and so is their division by powers of 1024: their
 // tenths are rounded here in whole numbers, half to even as to_chars rounds the double, which
 // larger sizes still go through.
 constexpr std::uint64_t exactByteSizeLimit = std::uint64_t {1} << 53;
+// "1023 bytes"; a size of 1024 bytes or more takes at most "16777216.0 TB".
+constexpr std::size_t byteSizeRoom = 32;
 
-void appendByteSize(std::string& out, std::uint64_t bytes)
+void putByteSize(ReservedText& out, std::uint64_t bytes)
 {
-    char text[32];
+    char* at = out.room(byteSizeRoom);
+    char* const end = at + byteSizeRoom;
     if (bytes < 1024) {
-        out.append(text, std::to_chars(text, text + sizeof text, bytes).ptr);
-        out += bytes == 1 ? " byte" : " bytes";
+        at = std::to_chars(at, end, bytes).ptr;
+        const std::string_view unit = bytes == 1 ? " byte" : " bytes";
+        std::memcpy(at, unit.data(), unit.size());
+        out.wroteUpTo(at + unit.size());
         return;
     }
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
+    static constexpr char units[][3] = {"KB", "MB", "GB", "TB"};
     std::size_t unit = 0;
     while (unit + 1 < std::size(units) && bytes >> (10 * (unit + 2)) != 0) {
         ++unit;
@@ -116,25 +217,19 @@ void appendByteSize(std::string& out, std::uint64_t bytes)
         if (rest > half || (rest == half && tenths % 2 == 1)) {
             ++tenths;
         }
-        out.append(text, std::to_chars(text, text + sizeof text, tenths / 10).ptr);
-        out += '.';
-        out += static_cast<char>('0' + tenths % 10);
+        at = std::to_chars(at, end, tenths / 10).ptr;
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + tenths % 10);
     } else {
         double value = static_cast<double>(bytes);
         for (std::size_t step = 0; step <= unit; ++step) {
             value /= 1024.0;
         }
-        out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr);
+        at = std::to_chars(at, end, value, std::chars_format::fixed, 1).ptr;
     }
-    out += ' ';
-    out += units[unit];
-}
-
-std::string coordinate(double value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+    *at++ = ' ';
+    std::memcpy(at, units[unit], 2);
+    out.wroteUpTo(at + 2);
 }
 
 bool isPlace(const MessageAttachment& attachment)
@@ -144,9 +239,41 @@ bool isPlace(const MessageAttachment& attachment)
         std::fabs(*attachment.longitude) <= 180.0;
 }
 
-const AttachmentCopy* copyOf(const MessageAttachment& attachment, const AttachmentCopies& copies)
+// A coordinate with six decimals, the same in every locale: "52.520000"; nothing where it is no
+// number to_chars can write in 32 bytes (a place's take 11 at most). Returns where it starts,
+// for the link that shows it again.
+std::size_t putCoordinate(ReservedText& out, double value)
 {
-    return copies.find(attachment);
+    constexpr std::size_t coordinateRoom = 32;
+    const std::size_t start = out.written();
+    char* at = out.room(coordinateRoom);
+    const auto written = std::to_chars(at, at + coordinateRoom, value, std::chars_format::fixed, 6);
+    out.wroteUpTo(written.ec == std::errc() ? written.ptr : at);
+    return start;
+}
+
+// "52.520000, 13.405000"
+void putCoordinates(ReservedText& out, const MessageAttachment& place)
+{
+    putCoordinate(out, *place.latitude);
+    out.put(", ");
+    putCoordinate(out, *place.longitude);
+}
+
+// The OpenStreetMap link of a place, its "&" as `ampersand` (escaped for an attribute, or not).
+void putMapLink(ReservedText& out, const MessageAttachment& place, std::string_view ampersand)
+{
+    out.put("https://www.openstreetmap.org/?mlat=");
+    const std::size_t latitudeStart = putCoordinate(out, *place.latitude);
+    const std::size_t latitudeLength = out.written() - latitudeStart;
+    out.put(ampersand);
+    out.put("mlon=");
+    const std::size_t longitudeStart = putCoordinate(out, *place.longitude);
+    const std::size_t longitudeLength = out.written() - longitudeStart;
+    out.put("#map=16/");
+    out.putAgain(latitudeStart, latitudeLength);
+    out.put('/');
+    out.putAgain(longitudeStart, longitudeLength);
 }
 
 // What the page and the transcript say where no copy is linked.
@@ -161,119 +288,148 @@ std::string_view absenceText(const MessageAttachment& attachment, const Attachme
     return "not copied";
 }
 
-void appendLink(std::string& out, std::string_view relativePath, const MessageAttachment& attachment)
+bool isCopied(const AttachmentCopy* copy)
 {
-    out += "<a href=\"";
-    appendHref(out, relativePath);
-    out += "\">";
-    appendShownName(out, attachment);
-    out += "</a>";
+    return copy != nullptr && copy->state == AttachmentCopy::State::Copied;
 }
 
-// The name (linked to the copy when there is one and `linkName`) and the size, as one caption
-// line.
-void appendFileLine(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy,
-                    bool linkName = true)
+void putLink(ReservedText& out, Href href, ShownName name)
 {
-    out += "<span class=\"file-line\">";
-    if (linkName && copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
-        appendLink(out, copy->file, attachment);
-    } else {
-        appendShownName(out, attachment);
-    }
-    if (attachment.size != 0) {
-        out += " <span class=\"file-size\">";
-        appendByteSize(out, attachment.size);
-        out += "</span>";
-    }
-    if (copy == nullptr || copy->state != AttachmentCopy::State::Copied) {
-        out += " <em class=\"absent\">";
-        out += absenceText(attachment, copy);
-        out += "</em>";
-    }
-    out += "</span>";
+    out.put("<a href=\"");
+    putHref(out, href);
+    out.put("\">");
+    putHtmlEscaped(out, name);
+    out.put("</a>");
 }
 
-void appendPlace(std::string& out, const MessageAttachment& attachment)
+void putAbsence(ReservedText& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+{
+    out.put(" <em class=\"absent\">");
+    out.put(absenceText(attachment, copy));
+    out.put("</em>");
+}
+
+void putPlace(ReservedText& out, const MessageAttachment& attachment, ShownName name)
 {
     if (!attachment.name.empty()) {
-        out += "<span class=\"place-name\">";
-        appendShownName(out, attachment);
-        out += "</span> ";
+        out.put("<span class=\"place-name\">");
+        putHtmlEscaped(out, name);
+        out.put("</span> ");
     }
     if (!isPlace(attachment)) {
-        out += "<em class=\"absent\">no coordinates</em>";
+        out.put("<em class=\"absent\">no coordinates</em>");
         return;
     }
-    const std::string text = coordinatesText(attachment);
-    out += "<a href=\"";
-    out += htmlEscape(openStreetMapLink(*attachment.latitude, *attachment.longitude));
-    out += "\">";
-    out += text;
-    out += "</a>";
+    out.put("<a href=\"");
+    putMapLink(out, attachment, "&amp;");
+    out.put("\">");
+    putCoordinates(out, attachment);
+    out.put("</a>");
 }
 
-void appendContact(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+void putContact(ReservedText& out, const MessageAttachment& attachment, ShownName name,
+                const AttachmentCopy* copy)
 {
-    if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
-        appendLink(out, copy->file, attachment);
+    if (isCopied(copy)) {
+        putLink(out, Href(copy->file), name);
         return;
     }
-    appendShownName(out, attachment);
+    putHtmlEscaped(out, name);
     if (copy != nullptr) {
-        out += " <em class=\"absent\">";
-        out += absenceText(attachment, copy);
-        out += "</em>";
+        putAbsence(out, attachment, copy);
     }
 }
 
-void appendMedia(std::string& out, const MessageAttachment& attachment, const AttachmentCopy* copy)
+// The caption line: the name, linked to the copy's `link` where there is one, and the size, or
+// why no copy is linked.
+void putFileLine(ReservedText& out, const MessageAttachment& attachment, ShownName name,
+                 const AttachmentCopy* copy, const Href* link)
 {
-    const bool copied = copy != nullptr && copy->state == AttachmentCopy::State::Copied;
-    if (copied && attachment.kind == AttachmentKind::Picture) {
-        // A HEIF picture shows through its JPEG; the caption links the original.
-        const std::string& shown = copy->shown.empty() ? copy->file : copy->shown;
-        out += "<a href=\"";
-        const std::size_t hrefStart = out.size();
-        appendHref(out, shown);
-        const std::size_t hrefLength = out.size() - hrefStart;
-        out += "\"><img src=\"";
-        out.append(out, hrefStart, hrefLength); // the same href once more
-        out += "\" alt=\"";
-        appendShownName(out, attachment);
-        out += "\" loading=\"lazy\"></a>";
-    } else if (copied && attachment.kind == AttachmentKind::Sound) {
-        out += "<audio controls preload=\"none\" src=\"";
-        appendHref(out, copy->file);
-        out += "\"></audio>";
-    } else if (copied && attachment.kind == AttachmentKind::Video) {
-        out += "<video controls preload=\"metadata\" src=\"";
-        appendHref(out, copy->file);
-        out += "\"></video>";
+    out.put("<span class=\"file-line\">");
+    if (link != nullptr) {
+        putLink(out, *link, name);
+    } else {
+        putHtmlEscaped(out, name);
     }
-    // A picture shown as it is links its copy already; a HEIF picture's caption links the original.
-    appendFileLine(out, attachment, copy,
-                   !(copied && attachment.kind == AttachmentKind::Picture && copy->shown.empty()));
+    if (attachment.size != 0) {
+        out.put(" <span class=\"file-size\">");
+        putByteSize(out, attachment.size);
+        out.put("</span>");
+    }
+    if (!isCopied(copy)) {
+        putAbsence(out, attachment, copy);
+    }
+    out.put("</span>");
 }
 
-std::string_view kindClass(AttachmentKind kind)
+// A copied picture shows itself, linked to itself; a HEIF picture shows through its JPEG, and
+// its caption links the original.
+void putPicture(ReservedText& out, const MessageAttachment& attachment, ShownName name,
+                const AttachmentCopy& copy)
 {
-    switch (kind) {
-    case AttachmentKind::Picture:
-        return "picture";
-    case AttachmentKind::Video:
-        return "video";
-    case AttachmentKind::Sound:
-        return "sound";
-    case AttachmentKind::Location:
-        return "location";
-    case AttachmentKind::Contact:
-        return "contact";
-    case AttachmentKind::Other:
-        break;
+    const bool throughJpeg = !copy.shown.empty();
+    const Href shown(throughJpeg ? copy.shown : copy.file);
+    out.put("<a href=\"");
+    putHref(out, shown);
+    out.put("\"><img src=\"");
+    putHref(out, shown);
+    out.put("\" alt=\"");
+    putHtmlEscaped(out, name);
+    out.put("\" loading=\"lazy\"></a>");
+    if (throughJpeg) {
+        const Href original(copy.file);
+        putFileLine(out, attachment, name, &copy, &original);
+    } else {
+        putFileLine(out, attachment, name, &copy, nullptr);
     }
-    return "file";
 }
+
+// A copied sound or video gets a player of its copy; the caption links the copy too.
+void putPlayer(ReservedText& out, const MessageAttachment& attachment, ShownName name,
+               const AttachmentCopy& copy)
+{
+    const bool sound = attachment.kind == AttachmentKind::Sound;
+    const Href file(copy.file);
+    out.put(sound ? std::string_view("<audio controls preload=\"none\" src=\"")
+                  : std::string_view("<video controls preload=\"metadata\" src=\""));
+    putHref(out, file);
+    out.put(sound ? std::string_view("\"></audio>") : std::string_view("\"></video>"));
+    putFileLine(out, attachment, name, &copy, &file);
+}
+
+void putMedia(ReservedText& out, const MessageAttachment& attachment, ShownName name,
+              const AttachmentCopy* copy)
+{
+    if (!isCopied(copy)) {
+        putFileLine(out, attachment, name, copy, nullptr);
+    } else if (attachment.kind == AttachmentKind::Picture) {
+        putPicture(out, attachment, name, *copy);
+    } else if (attachment.kind == AttachmentKind::Sound || attachment.kind == AttachmentKind::Video) {
+        putPlayer(out, attachment, name, *copy);
+    } else {
+        const Href file(copy->file);
+        putFileLine(out, attachment, name, copy, &file);
+    }
+}
+
+// The tags and attributes of an attachment's markup with a size, an absence or a map link: 210
+// bytes at most (a place).
+constexpr std::size_t markupRoom = 256;
+
+// The room an attachment's markup takes unless its name is escaped or its paths are
+// percent-encoded: the name shows twice at most, and each path as an href twice at most. What
+// needs more room asks for it as it is written.
+std::size_t markupRoomFor(ShownName name, const AttachmentCopy* copy)
+{
+    std::size_t room = markupRoom + 2 * name.text.size();
+    if (copy != nullptr) {
+        room += 2 * (copy->file.size() + copy->shown.size());
+    }
+    return room;
+}
+
+// The kind, brackets and blanks of a transcript's entry with an absence or coordinates.
+constexpr std::size_t transcriptRoom = 64;
 
 } // namespace
 
@@ -284,11 +440,8 @@ void AttachmentCopies::add(const MessageAttachment& attachment, AttachmentCopy c
     }
 }
 
-const AttachmentCopy* AttachmentCopies::find(const MessageAttachment& attachment) const
+const AttachmentCopy* AttachmentCopies::findIndexed(const MessageAttachment& attachment) const
 {
-    if (m_next < m_copies.size() && m_copies[m_next].first == &attachment) {
-        return &m_copies[m_next++].second;
-    }
     const auto found = m_index.find(&attachment);
     if (found == m_index.end()) {
         return nullptr;
@@ -311,23 +464,27 @@ bool hasAttachmentFile(const MessageAttachment& attachment)
 void appendAttachmentsHtml(std::string& out, const AttachmentList& attachments,
                            const AttachmentCopies& copies)
 {
-    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
-        const AttachmentCopy* copy = copyOf(attachment, copies);
-        out += "<div class=\"attachment ";
-        out += kindClass(attachment.kind);
-        out += "\">";
+    if (!attachments) {
+        return;
+    }
+    std::string safe;
+    for (const MessageAttachment& attachment : *attachments) {
+        const AttachmentCopy* copy = copies.find(attachment);
+        const ShownName name = shownName(attachment, safe);
+        ReservedText text(out, markupRoomFor(name, copy));
+        text.put(openingTag(attachment.kind));
         switch (attachment.kind) {
         case AttachmentKind::Location:
-            appendPlace(out, attachment);
+            putPlace(text, attachment, name);
             break;
         case AttachmentKind::Contact:
-            appendContact(out, attachment, copy);
+            putContact(text, attachment, name, copy);
             break;
         default:
-            appendMedia(out, attachment, copy);
+            putMedia(text, attachment, name, copy);
             break;
         }
-        out += "</div>";
+        text.put("</div>");
     }
 }
 
@@ -346,33 +503,49 @@ std::string attachmentsTranscriptText(const AttachmentList& attachments, const A
 }
 
 void appendAttachmentsTranscriptText(std::string& out, const AttachmentList& attachments,
-                                     const AttachmentCopies& copies)
+                                     const AttachmentCopies& copies, bool afterText)
 {
-    for (const MessageAttachment& attachment : attachmentsOf(attachments)) {
-        const AttachmentCopy* copy = copyOf(attachment, copies);
-        out.append(" [").append(kindWord(attachment.kind)).append(": ");
+    if (!attachments) {
+        return;
+    }
+    std::string safe;
+    for (const MessageAttachment& attachment : *attachments) {
+        const AttachmentCopy* copy = copies.find(attachment);
+        const bool copied = attachment.kind != AttachmentKind::Location && isCopied(copy);
+        const std::string_view name = copied ? std::string_view() : shownName(attachment, safe).text;
+        ReservedText text(out, transcriptRoom + name.size() + (copied ? copy->file.size() : 0));
+        text.put(transcriptEntryStart(attachment.kind).substr(afterText ? 0 : 1));
+        afterText = true;
         if (attachment.kind == AttachmentKind::Location) {
             if (!attachment.name.empty()) {
-                out.append(safeName(attachment.name)).append(", ");
+                putSafeName(text, name);
+                text.put(", ");
             }
-            out += isPlace(attachment) ? coordinatesText(attachment) : std::string("no coordinates");
-        } else if (copy != nullptr && copy->state == AttachmentCopy::State::Copied) {
-            out += copy->file;
+            if (isPlace(attachment)) {
+                putCoordinates(text, attachment);
+            } else {
+                text.put("no coordinates");
+            }
+        } else if (copied) {
+            text.put(copy->file);
         } else {
-            out += safeName(shownName(attachment));
+            putSafeName(text, name);
             if (copy != nullptr || attachment.kind != AttachmentKind::Contact) {
-                out.append(", ").append(absenceText(attachment, copy));
+                text.put(", ");
+                text.put(absenceText(attachment, copy));
             }
         }
-        out += "]";
+        text.put(']');
     }
 }
 
 std::string relativeHref(std::string_view relativePath)
 {
     std::string href;
-    href.reserve(relativePath.size());
-    appendHref(href, relativePath);
+    {
+        ReservedText text(href, relativePath.size());
+        putHref(text, Href(relativePath));
+    }
     return href;
 }
 
@@ -381,24 +554,31 @@ std::string openStreetMapLink(double latitude, double longitude)
     MessageAttachment place;
     place.latitude = latitude;
     place.longitude = longitude;
-    if (!isPlace(place)) {
-        return {};
+    std::string link;
+    if (isPlace(place)) {
+        ReservedText text(link, 128);
+        putMapLink(text, place, "&");
     }
-    const std::string lat = coordinate(latitude);
-    const std::string lon = coordinate(longitude);
-    return "https://www.openstreetmap.org/?mlat=" + lat + "&mlon=" + lon + "#map=16/" + lat + "/" + lon;
+    return link;
 }
 
 std::string coordinatesText(const MessageAttachment& attachment)
 {
-    return isPlace(attachment) ? coordinate(*attachment.latitude) + ", " + coordinate(*attachment.longitude)
-                               : std::string();
+    std::string text;
+    if (isPlace(attachment)) {
+        ReservedText coordinates(text, 64);
+        putCoordinates(coordinates, attachment);
+    }
+    return text;
 }
 
 std::string byteSizeText(std::uint64_t bytes)
 {
     std::string text;
-    appendByteSize(text, bytes);
+    {
+        ReservedText size(text, byteSizeRoom);
+        putByteSize(size, bytes);
+    }
     return text;
 }
 

@@ -29,7 +29,9 @@ struct AttachmentCopy
         NotCopied,   // the run was cancelled before it
     };
     State state = State::NotCopied;
-    std::string file {};  // the copy, relative to the page ("attachments/IMG_0001.HEIC")
+    // The copy, relative to the page ("attachments/IMG_0001.HEIC"); made of names made safe as
+    // file names are, so it holds no control character and no line break.
+    std::string file {};
     std::string shown {}; // a HEIF picture's JPEG made for the page, relative the same way
 };
 
@@ -43,10 +45,18 @@ class AttachmentCopies
 public:
     void add(const MessageAttachment& attachment, AttachmentCopy copy);
     // The copy of `attachment`, null when it has none.
-    const AttachmentCopy* find(const MessageAttachment& attachment) const;
+    const AttachmentCopy* find(const MessageAttachment& attachment) const
+    {
+        if (m_next < m_copies.size() && m_copies[m_next].first == &attachment) {
+            return &m_copies[m_next++].second;
+        }
+        return findIndexed(attachment);
+    }
     std::size_t size() const { return m_copies.size(); }
 
 private:
+    const AttachmentCopy* findIndexed(const MessageAttachment& attachment) const;
+
     std::vector<std::pair<const MessageAttachment*, AttachmentCopy>> m_copies;
     std::unordered_map<const MessageAttachment*, std::size_t> m_index;
     mutable std::size_t m_next = 0; // the entry after the last one found
@@ -62,8 +72,10 @@ void appendAttachmentsHtml(std::string& out, const AttachmentList& attachments,
 // The attachments on a transcript's content line: " [Picture: attachments/IMG_0001.HEIC]" per
 // attachment, each name made safe as file names are, so none can break the line.
 std::string attachmentsTranscriptText(const AttachmentList& attachments, const AttachmentCopies& copies);
+// The same appended to `out`; without `afterText` (a line without a text of its own), without
+// the blank before the first attachment.
 void appendAttachmentsTranscriptText(std::string& out, const AttachmentList& attachments,
-                                     const AttachmentCopies& copies);
+                                     const AttachmentCopies& copies, bool afterText = true);
 
 // A relative path as an href: every byte but letters, digits, "-._~" and "/" percent-encoded,
 // so a name can never read as a scheme, a query or a fragment.

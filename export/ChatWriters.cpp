@@ -83,20 +83,10 @@ bool hasAttachments(const AttachmentList& attachments)
     return attachments && !attachments->empty();
 }
 
-// The files of a message's attachments after its text; without a text, without the blank
-// before the first of them. Built in `scratch`, which the writers keep for all their messages.
-template <typename Message>
-std::string_view attachmentsText(const Message& message, const AttachmentCopies& copies, std::string& scratch)
-{
-    scratch.clear();
-    appendAttachmentsTranscriptText(scratch, message.attachments, copies);
-    return std::string_view(scratch).substr(message.text.empty() && !scratch.empty() ? 1 : 0);
-}
-
 // Every value of a transcript block may hold line breaks: they end as "\r\n" like the lines.
+// The attachments' part holds none (names and copies are made safe), and goes in as it is.
 template <typename Message>
-void appendTranscriptBlock(std::string& out, const Message& message, const AttachmentCopies& copies,
-                           std::string& scratch)
+void appendTranscriptBlock(std::string& out, const Message& message, const AttachmentCopies& copies)
 {
     out += message.isFromMe ? toWord : fromWord;
     appendTranscriptParty(out, message);
@@ -105,25 +95,27 @@ void appendTranscriptBlock(std::string& out, const Message& message, const Attac
     out.append(crLf).append(contentWord);
     appendWithCrLf(out, message.text);
     if (hasAttachments(message.attachments)) {
-        appendWithCrLf(out, attachmentsText(message, copies, scratch));
+        appendAttachmentsTranscriptText(out, message.attachments, copies, !message.text.empty());
     }
     out.append(crLf).append(crLf);
 }
 
-// The CSV's content field: the text and the attachments' files as the transcript has them.
+// The CSV's content field: the text and the attachments' files as the transcript has them,
+// built in `content`, which the writer keeps for all its messages.
 std::string_view contentText(const WhatsAppMessage& message, const AttachmentCopies& copies,
-                             std::string& scratch, std::string& content)
+                             std::string& content)
 {
     if (!hasAttachments(message.attachments)) {
         return message.text;
     }
-    content.assign(message.text).append(attachmentsText(message, copies, scratch));
+    content.assign(message.text);
+    appendAttachmentsTranscriptText(content, message.attachments, copies, !message.text.empty());
     return content;
 }
 
 // The row is quoted first and its line breaks turned into "\r\n" after, quoted ones too.
 void appendCsvRow(std::string& out, const WhatsAppMessage& message, const AttachmentCopies& copies,
-                  std::string& row, std::string& scratch, std::string& content)
+                  std::string& row, std::string& content)
 {
     row.clear();
     appendCsvField(row, message.senderName);
@@ -132,7 +124,7 @@ void appendCsvRow(std::string& out, const WhatsAppMessage& message, const Attach
     row += ',';
     appendCsvField(row, message.dateText);
     row += message.isFromMe ? ",Send," : ",Received,";
-    appendCsvField(row, contentText(message, copies, scratch, content));
+    appendCsvField(row, contentText(message, copies, content));
     row += '\n';
     appendWithCrLf(out, row);
 }
@@ -284,12 +276,11 @@ void writeMessageConversation(const MessageRecord& conversation, const std::vect
         return;
     }
     std::string path;
-    std::string scratch;
     reportFailure(report,
                   writeLines(
                       names, wanted(".txt"), byteOrderMark, messages,
                       [&](std::string& out, const MessageRecord& message) {
-                          appendTranscriptBlock(out, message, copies, scratch);
+                          appendTranscriptBlock(out, message, copies);
                       },
                       path),
                   path);
@@ -312,14 +303,13 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
         return;
     }
     std::string path;
-    std::string scratch;
     std::string row;
     std::string content;
     reportFailure(report,
                   writeLines(
                       names, wanted(".txt"), byteOrderMark, messages,
                       [&](std::string& out, const WhatsAppMessage& message) {
-                          appendTranscriptBlock(out, message, copies, scratch);
+                          appendTranscriptBlock(out, message, copies);
                       },
                       path),
                   path);
@@ -328,7 +318,7 @@ void writeWhatsAppConversation(const WhatsAppMessage& conversation,
                       names, wanted(".csv"),
                       std::string(byteOrderMark) + "Chats,Name/Phone,Date,Type,Content\r\n", messages,
                       [&](std::string& out, const WhatsAppMessage& message) {
-                          appendCsvRow(out, message, copies, row, scratch, content);
+                          appendCsvRow(out, message, copies, row, content);
                       },
                       path),
                   path);

@@ -4,9 +4,11 @@
 // files the backup lacks or that vanished or are links, thousands of one name, a cancel).
 #include "export/ChatAttachments.h"
 #include "export/ChatWriters.h"
+#include "export/PageText.h"
 #include "export/RecoverRun.h"
 #include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
+#include "platform/Text.h"
 #include "store/FileCopy.h"
 #include "tests/fixtures/QuietSource.h"
 #include "tests/fixtures/RealMedia.h"
@@ -175,6 +177,84 @@ TEST(ChatAttachmentMarkup, EachKindAndStateShowsAsItShould)
         EXPECT_EQ(attachmentsTranscriptText(list, copies), test.transcript) << test.what;
     }
     EXPECT_EQ(attachmentsHtml(nullptr, {}), "");
+}
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string result;
+    for (std::size_t index = 0; index < times; ++index) {
+        result += text;
+    }
+    return result;
+}
+
+// A name as the page shows it: made safe, then escaped.
+std::string pageName(std::string_view name)
+{
+    return htmlEscape(platform::replaceControlCharacters(name, "_"));
+}
+
+// The markup of an attachment is written into room reserved for names and paths as they are;
+// names and paths that grow up to six times when escaped or encoded must come out whole all
+// the same, in the picture (name twice, path twice), in the caption and on the transcript line.
+TEST(ChatAttachmentMarkup, NamesAndPathsFarLongerOnceEscapedComeOutWhole)
+{
+    const std::string path = "attachments/" + std::string(300, ' ') + ".jpg";
+    const std::string href = "attachments/" + repeated("%20", 300) + ".jpg";
+    for (const std::string& name :
+         {std::string(10000, '&'), std::string(10000, '<'), std::string(10000, '"'), std::string(10000, 'x'),
+          repeated("\xF0\x9F\x98\x80", 2500), std::string(3000, '\xFF'),
+          repeated("\"&\xFF\n\xE2\x80\xAE", 2000), std::string("\xC3\xA9")}) {
+        const AttachmentList list = listOf({fileAttachment(name, AttachmentKind::Picture, 2048, "/b/1"),
+                                            fileAttachment(name, AttachmentKind::Other, 0)});
+        AttachmentCopies copies;
+        copies.add((*list)[0], copied(path));
+        copies.add((*list)[1], AttachmentCopy {AttachmentCopy::State::NotInBackup});
+        const std::string shown = pageName(name);
+        EXPECT_EQ(attachmentsHtml(list, copies),
+                  "<div class=\"attachment picture\"><a href=\"" + href + "\"><img src=\"" + href +
+                      "\" alt=\"" + shown + "\" loading=\"lazy\"></a><span class=\"file-line\">" + shown +
+                      " <span class=\"file-size\">2.0 KB</span></span></div>"
+                      "<div class=\"attachment file\"><span class=\"file-line\">" +
+                      shown + " <em class=\"absent\">not in the backup</em></span></div>")
+            << name.substr(0, 8);
+        EXPECT_EQ(attachmentsTranscriptText(list, copies),
+                  " [Picture: " + path + "] [File: " + platform::replaceControlCharacters(name, "_") +
+                      ", not in the backup]")
+            << name.substr(0, 8);
+    }
+}
+
+// Names and paths are looked at eight bytes at a time: every byte, at every place of a word and
+// in the short and overlapping last words, shows as the rules say (made safe and escaped in a
+// name; kept as it is or percent-encoded in a path).
+TEST(ChatAttachmentMarkup, EveryByteAnywhereInANameOrPathShowsAsTheRulesSay)
+{
+    const auto kept = [](unsigned char byte) {
+        return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            std::string_view("-._~/").find(static_cast<char>(byte)) != std::string_view::npos;
+    };
+    for (unsigned value = 0; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        for (const std::size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 26u}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = static_cast<char>(byte);
+                const AttachmentList list = listOf({fileAttachment(text, AttachmentKind::Other, 0)});
+                ASSERT_EQ(attachmentsHtml(list, {}),
+                          "<div class=\"attachment file\"><span class=\"file-line\">" + pageName(text) +
+                              " <em class=\"absent\">not in the backup</em></span></div>")
+                    << value << " at " << at << " of " << length;
+
+                std::string href = text;
+                if (!kept(byte)) {
+                    static constexpr char hexDigits[] = "0123456789ABCDEF";
+                    href.replace(at, 1, {'%', hexDigits[byte >> 4], hexDigits[byte & 0x0F]});
+                }
+                ASSERT_EQ(relativeHref(text), href) << value << " at " << at << " of " << length;
+            }
+        }
+    }
 }
 
 // The writers ask in the order of adding, pass after pass; any other order finds the same.

@@ -263,6 +263,49 @@ TEST_F(WritersTest, WhatsAppFilesQuoteAndEscapeEveryValue)
             .starts_with("\xEF\xBB\xBF      From: Ben Carter(+4477)\r\n      Data: 2024-02-21 19:00:00\r\n"));
 }
 
+// The attachments go onto the content line after the text, or start it where there is none; in
+// the CSV they are part of the one content field, quoted with the text as a whole.
+TEST_F(WritersTest, AttachmentsFollowTheTextOrStartTheLineInTranscriptAndCsv)
+{
+    writeFile(temp / "templates/WhatsApp.html", chatTemplateText);
+    HtmlTemplate whatsAppTemplate;
+    ASSERT_EQ(whatsAppTemplate.load(temp / "templates/WhatsApp.html", "W"), 0);
+    const auto chat = std::make_shared<const WhatsAppChatNames>(WhatsAppChatNames {"Bo", "1", "Bo"});
+    MessageAttachment picture;
+    picture.name = "a.jpg";
+    picture.kind = AttachmentKind::Picture;
+    picture.fileId = "f";
+    MessageAttachment missing;
+    missing.name = "x, \"y\".txt";
+    MessageAttachment place;
+    place.kind = AttachmentKind::Location;
+    place.latitude = 1.5;
+    place.longitude = -2.25;
+    std::vector<WhatsAppMessage> messages = {
+        {0, 0, 3, 2, "2024-02-21 19:00:00", "Bo", "two\nlines", "", chat},
+        {0, 1, 5, 2, "2024-02-21 19:10:00", "Me", "", "", chat}};
+    messages[0].attachments = std::make_shared<const std::vector<MessageAttachment>>(1, picture);
+    messages[1].attachments =
+        std::make_shared<const std::vector<MessageAttachment>>(std::vector {missing, place});
+    AttachmentCopies copies;
+    copies.add(messages[0].attachments->front(), {AttachmentCopy::State::Copied, "attachments/a.jpg", {}});
+    copies.add(messages[1].attachments->front(), {AttachmentCopy::State::NotInBackup, {}, {}});
+    writeWhatsAppConversation(messages[0], messages, temp / "wa", whatsAppTemplate, names, recorder(),
+                              copies);
+    EXPECT_EQ(readFile(temp / "wa/Bo(1).txt"),
+              "\xEF\xBB\xBF"
+              "      From: Bo\r\n      Data: 2024-02-21 19:00:00\r\n"
+              "   Content: two\r\nlines [Picture: attachments/a.jpg]\r\n\r\n"
+              "        To: Me\r\n      Data: 2024-02-21 19:10:00\r\n"
+              "   Content: [File: x, \"y\".txt, not in the backup] [Location: 1.500000, -2.250000]\r\n\r\n");
+    EXPECT_EQ(readFile(temp / "wa/Bo(1).csv"),
+              "\xEF\xBB\xBF"
+              "Chats,Name/Phone,Date,Type,Content\r\n"
+              "Bo,,2024-02-21 19:00:00,Received,\"two\r\nlines [Picture: attachments/a.jpg]\"\r\n"
+              "Me,,2024-02-21 19:10:00,Send,"
+              "\"[File: x, \"\"y\"\".txt, not in the backup] [Location: 1.500000, -2.250000]\"\r\n");
+}
+
 // The owner's own WhatsApp messages have no push name, nor has any message of a store without
 // ZPUSHNAME: their transcript lines read "Me()" and "Alice()".
 TEST_F(WritersTest, ATranscriptLineNeverShowsEmptyParentheses)
