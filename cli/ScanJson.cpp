@@ -6,6 +6,43 @@ namespace lumidex::cli {
 
 namespace {
 
+// A record's longer texts each sit on the heap apart from it, and the records of a list lie far
+// from where the scan left them last. Fetched only when written, each costs a wait on memory,
+// which made up most of the time the writing took; so the memory of the records some places on
+// is asked for ahead, and the texts of the nearer ones, whose records have arrived by then.
+constexpr std::size_t recordLookAhead = 16;
+constexpr std::size_t textLookAhead = 8;
+
+void prefetchBytes(const void* start, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < size; offset += 64) {
+        __builtin_prefetch(bytes + offset);
+    }
+    __builtin_prefetch(bytes + size - 1);
+}
+
+template <typename... Texts>
+void prefetchTexts(const Texts&... texts)
+{
+    (__builtin_prefetch(texts.data()), ...);
+}
+
+// Calls `write` for each record, fetching ahead the records and, with `prefetch`, their texts.
+template <typename Record, typename Prefetch, typename Write>
+void forEachFetchingAhead(const std::vector<Record>& records, Prefetch prefetch, Write write)
+{
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (index + recordLookAhead < records.size()) {
+            prefetchBytes(&records[index + recordLookAhead], sizeof(Record));
+        }
+        if (index + textLookAhead < records.size()) {
+            prefetch(records[index + textLookAhead]);
+        }
+        write(records[index]);
+    }
+}
+
 // "deletedSource": where a deleted record was found, for the records that know it; a live
 // record's object stays as it was.
 template <typename Record>
@@ -135,7 +172,10 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
         json.key<"messages">().beginArray();
         if (const auto found = results.conversations.find(conversation.handleId);
             found != results.conversations.end()) {
-            for (const MessageRecord& message : found->second) {
+            const auto prefetch = [](const MessageRecord& message) {
+                prefetchTexts(message.contactName, message.dateText, message.handle, message.text);
+            };
+            forEachFetchingAhead(found->second, prefetch, [&json](const MessageRecord& message) {
                 json.beginObject();
                 writeAttachments(json, message.attachments);
                 json.key<"contactName">().string(message.contactName);
@@ -147,7 +187,7 @@ void writeMessages(JsonWriter& json, const ScanResults& results)
                 json.key<"rowId">().integer(message.rowId);
                 json.key<"text">().string(message.text);
                 json.endObject();
-            }
+            });
         }
         json.endArray();
         json.endObject();
@@ -167,7 +207,10 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
         json.key<"messages">().beginArray();
         if (const auto found = results.whatsAppChats.find(chat.chatSession);
             found != results.whatsAppChats.end()) {
-            for (const WhatsAppMessage& message : found->second) {
+            const auto prefetch = [](const WhatsAppMessage& message) {
+                prefetchTexts(message.dateText, message.pushName, message.senderName, message.text);
+            };
+            forEachFetchingAhead(found->second, prefetch, [&json](const WhatsAppMessage& message) {
                 json.beginObject();
                 writeAttachments(json, message.attachments);
                 json.key<"dateText">().string(message.dateText);
@@ -179,7 +222,7 @@ void writeWhatsApp(JsonWriter& json, const ScanResults& results)
                 json.key<"senderName">().string(message.senderName);
                 json.key<"text">().string(message.text);
                 json.endObject();
-            }
+            });
         }
         json.endArray();
         json.key<"partnerName">().string(chat.partnerName());
