@@ -61,6 +61,31 @@ TEST(RecordFormat, RebuildsAHeaderWhoseStartAFreeBlockOverwrote)
     EXPECT_FALSE(sqlitepages::decodeRecordWithLostHeader(block, 2, 4, noteShape()));
 }
 
+// The serial types are read once to check them and again to decode the body, so a type of two
+// bytes must be stepped over alike each time, with the header whole and with its start lost.
+TEST(RecordFormat, DecodesSerialTypesOfSeveralBytes)
+{
+    const std::string title(200, 't');              // serial type 413, the varint 0x83 0x1D
+    const std::string header = "\x83\x1D\x07\x06"s; // title, real, 8-byte integer after the row id
+    const std::string body =
+        title + "\x41\xD4\xDC\x93\x80\x20\x00\x00"s + "\x00\x00\x00\x01\x00\x00\x00\x02"s;
+    const auto expectValues = [&](const std::optional<sqlitepages::DecodedRecord>& record,
+                                  std::size_t bodyAt) {
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->bodyAt, bodyAt);
+        EXPECT_EQ(record->end, bodyAt + body.size());
+        ASSERT_EQ(record->values.size(), 4u);
+        EXPECT_EQ(record->values[1].bytes, title);
+        EXPECT_DOUBLE_EQ(record->values[2].real, 1400000000.5);
+        EXPECT_EQ(record->values[3].integer, 0x100000002);
+    };
+    const std::string whole = "\x06\x00"s + header + body;
+    expectValues(decodeRecord(whole, 0, noteShape()), 6);
+    // A free block's four bytes over the header size, the row id's NULL and more before it.
+    const std::string freed = "\x00\x00\x01\x00"s + header + body;
+    expectValues(sqlitepages::decodeRecordWithLostHeader(freed, 3, 4, noteShape()), 8);
+}
+
 TEST(RecordFormat, ReadsVarintsOfEveryLengthAndRefusesCutOnes)
 {
     EXPECT_EQ(sqlitepages::readVarint("\x7F"s, 0)->first, 0x7Fu);
