@@ -206,8 +206,10 @@ int main(int argc, char** argv)
         "%.0f ms cpu (%.0f MiB/s), %zu rows\n",
         fileMiB, cat.wall * 1000, cat.cpu * 1000, fileMiB / cat.wall, carve.wall * 1000, carve.cpu * 1000,
         fileMiB / carve.wall, rowCount);
-    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5)\n",
-                cat.wall / carve.wall, cat.cpu / carve.cpu);
+    // The target is on the wall figure; the summary counts the lines marked MISSED.
+    const double throughput = cat.wall / carve.wall;
+    std::printf("carving / cat throughput = %.2f wall, %.2f cpu (target at least 0.5: %s)\n", throughput,
+                cat.cpu / carve.cpu, throughput >= 0.5 ? "met" : "MISSED");
     std::printf("peak memory %.1f MiB\n", peakResidentMiB());
 
     if (argc == 3) {
@@ -229,8 +231,8 @@ int main(int argc, char** argv)
         const double off = medianOf(offs);
         std::printf("full scan of %s: medians %.0f ms with carving, %.0f ms without\n", argv[2], on * 1000,
                     off * 1000);
-        std::printf("scan with / without carving = %.2f (rounds %.2f to %.2f; target at most 1.2)\n",
-                    on / off, ratios.front(), ratios.back());
+        std::printf("scan with / without carving = %.2f (rounds %.2f to %.2f; target at most 1.2: %s)\n",
+                    on / off, ratios.front(), ratios.back(), on / off <= 1.2 ? "met" : "MISSED");
     }
     return 0;
 }
