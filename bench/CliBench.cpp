@@ -95,9 +95,10 @@ int main(int argc, char** argv)
     printFigures("scan", table);
     printFigures("scan --json", json);
     std::printf(
-        "  --json / table: cpu %.2f (target at most 1.2), wall %.2f, peak memory %.2f (target at most "
-        "1.2)\n",
-        json.cpuSeconds / table.cpuSeconds, json.wallSeconds / table.wallSeconds,
-        json.peakMiB / table.peakMiB);
+        "  --json / table: cpu %.2f (target at most 1.2: %s), wall %.2f, peak memory %.2f (target at most "
+        "1.2: %s)\n",
+        json.cpuSeconds / table.cpuSeconds, verdict(json.cpuSeconds / table.cpuSeconds <= 1.2),
+        json.wallSeconds / table.wallSeconds, json.peakMiB / table.peakMiB,
+        verdict(json.peakMiB / table.peakMiB <= 1.2));
     return 0;
 }
