@@ -33,7 +33,9 @@ public:
     template <std::size_t size>
     [[gnu::always_inline]] void put(const char (&literal)[size])
     {
-        putBytes(literal, size - 1);
+        makeRoom(size - 1);
+        std::memcpy(m_next, literal, size - 1);
+        m_next += size - 1;
     }
     [[gnu::always_inline]] void put(std::string_view text) { putBytes(text.data(), text.size()); }
     [[gnu::always_inline]] void put(char character)
