@@ -1,5 +1,7 @@
 #include "cli/JsonText.h"
 
+#include "platform/ByteWords.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -8,19 +10,13 @@ namespace lumidex::cli {
 
 namespace {
 
-constexpr std::uint64_t everyByte = 0x0101'0101'0101'0101;
-constexpr std::uint64_t highBits = 0x8080'8080'8080'8080;
-
 // Whether any of eight bytes is a quote, a backslash, a control character or not ASCII, tested
-// on all eight at once: most texts are long runs of plain ASCII. Each test is exact once bytes
-// at or above 0x80 are ruled out, as the first term does.
+// on all eight at once: most texts are long runs of plain ASCII.
 bool anyNeedsAttention(std::uint64_t bytes)
 {
-    const auto anyBelow = [](std::uint64_t value, std::uint64_t limit) {
-        return (value - everyByte * limit) & ~value & highBits;
-    };
-    return ((bytes & highBits) | anyBelow(bytes, 0x20) | anyBelow(bytes ^ (everyByte * '"'), 1) |
-            anyBelow(bytes ^ (everyByte * '\\'), 1)) != 0;
+    using namespace bytewords;
+    return (bytes & topBits) != 0 || hasByteBelow(bytes, 0x20) || hasZeroByte(bytes ^ inEveryByte('"')) ||
+        hasZeroByte(bytes ^ inEveryByte('\\'));
 }
 
 bool needsEscape(unsigned char byte)

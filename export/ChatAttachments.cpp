@@ -7,9 +7,9 @@
 // text that shows twice is then copied from where it came from.
 #include "export/ChatAttachments.h"
 
-#include "export/ByteWords.h"
 #include "export/PageText.h"
 #include "export/ReservedText.h"
+#include "platform/ByteWords.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 

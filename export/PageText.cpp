@@ -2,7 +2,7 @@
 // them whole: the chat writers put hundreds of thousands of short texts through them.
 #include "export/PageText.h"
 
-#include "export/ByteWords.h"
+#include "platform/ByteWords.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,8 @@
 // U+10FFFF), and measuring UTF-8 text in UTF-16 code units.
 #include "platform/Text.h"
 
+#include "platform/ByteWords.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -58,10 +60,9 @@ SequenceCheck checkSequence(std::string_view text, std::size_t position)
 // The end of the run of ASCII bytes (each valid alone) from `position`, found eight bytes at a time.
 std::size_t asciiRunEnd(std::string_view text, std::size_t position)
 {
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
     for (std::uint64_t word = 0; text.size() - position >= sizeof word; position += sizeof word) {
         std::memcpy(&word, text.data() + position, sizeof word);
-        if ((word & highBits) != 0) {
+        if ((word & bytewords::topBits) != 0) {
             break;
         }
     }
