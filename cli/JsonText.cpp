@@ -15,7 +15,8 @@ namespace {
 bool anyNeedsAttention(std::uint64_t bytes)
 {
     using namespace bytewords;
-    return (bytes & topBits) != 0 || hasByteBelow(bytes, 0x20) || hasZeroByte(bytes ^ inEveryByte('"')) ||
+    // One branch for the four tests: most words pass all of them.
+    return ((bytes & topBits) != 0) | hasByteBelow(bytes, 0x20) | hasZeroByte(bytes ^ inEveryByte('"')) |
         hasZeroByte(bytes ^ inEveryByte('\\'));
 }
 
