@@ -23,7 +23,6 @@ public:
     // The list of the message `messageRowId`, null when it has none.
     const AttachmentList* find(std::int32_t messageRowId) const;
     bool empty() const { return m_ids.empty(); }
-    std::size_t size() const { return m_ids.size(); }
 
 private:
     std::vector<std::int32_t> m_ids; // ascending
