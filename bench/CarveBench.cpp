@@ -7,9 +7,9 @@
 //
 // The database is written once into WORK_FOLDER (LUMIDEX_CARVE_BENCH_MIB sets its size).
 #include "bench/BenchSupport.h"
+#include "bench/WholeScan.h"
 #include "sqlitepages/DeletedRowCarver.h"
 #include "store/BackupReader.h"
-#include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 
 #include <sqlite3.h>
@@ -140,13 +140,8 @@ double scanSeconds(const std::string& folder, bool carving)
     if (reader.readBackupSummary(summary, folder) != 0) {
         return -1;
     }
-    reader.setCurrentBackup(summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
-    source->attach(&reader);
     const double start = wallSeconds();
-    ScanRun run(std::move(source), "", {});
-    run.start();
-    run.waitUntilFinished();
+    scanWholeBackup(reader, summary);
     const double seconds = wallSeconds() - start;
     std::filesystem::remove_all(work);
     ::unsetenv("LUMIDEX_CARVING");

@@ -7,11 +7,11 @@
 //
 //   conversations_bench BACKUP_FOLDER OUTPUT_FOLDER [ROUNDS]
 #include "bench/BenchSupport.h"
+#include "bench/WholeScan.h"
 #include "export/ChatWriters.h"
 #include "export/RecoverRun.h"
 #include "platform/Paths.h"
 #include "store/BackupReader.h"
-#include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 
 #include <algorithm>
@@ -134,12 +134,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "conversations_bench: %s is not a backup folder\n", argv[1]);
         return 1;
     }
-    reader.setCurrentBackup(summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
-    source->attach(&reader);
-    ScanRun scan(std::move(source), "", ScanEvents {});
-    scan.start();
-    scan.waitUntilFinished();
+    const std::unique_ptr<ScanRun> wholeScan = scanWholeBackup(reader, summary);
+    ScanRun& scan = *wholeScan;
     const ScanResults& results = scan.results();
 
     std::size_t messages = 0;

@@ -10,11 +10,11 @@
 //   recover_bench BACKUP_FOLDER OUTPUT_FOLDER
 //   recover_bench --page-writer OUTPUT_FOLDER    (the page writer's line alone)
 #include "bench/BenchSupport.h"
+#include "bench/WholeScan.h"
 #include "export/ChatWriters.h"
 #include "export/RecoverRun.h"
 #include "platform/Paths.h"
 #include "store/BackupReader.h"
-#include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 
 #include <algorithm>
@@ -227,17 +227,6 @@ void collectSources(const Items& items, std::vector<std::string>& paths, std::ui
 }
 
 // A finished scan of the backup.
-std::unique_ptr<ScanRun> scanned(BackupReader& reader, const BackupSummary& summary)
-{
-    reader.setCurrentBackup(summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
-    source->attach(&reader);
-    auto scan = std::make_unique<ScanRun>(std::move(source), "", ScanEvents {});
-    scan->start();
-    scan->waitUntilFinished();
-    return scan;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,7 +250,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recover_bench: %s is not a backup folder\n", argv[1]);
         return 1;
     }
-    const std::unique_ptr<ScanRun> firstScan = scanned(reader, summary);
+    const std::unique_ptr<ScanRun> firstScan = scanWholeBackup(reader, summary);
     ScanRun& scan = *firstScan;
     const ScanResults& results = scan.results();
 
@@ -309,7 +298,7 @@ int main(int argc, char** argv)
     fs::remove_all(output + "/cp-r");
     ::sync();
     const double scanStarted = wallSeconds();
-    const std::unique_ptr<ScanRun> rescan = scanned(reader, summary);
+    const std::unique_ptr<ScanRun> rescan = scanWholeBackup(reader, summary);
     tickOnly(*rescan, std::vector<ItemKind>(std::begin(mediaKinds), std::end(mediaKinds)));
     RecoverCounts rescanCounts;
     const double recoverSeconds = timedRecover(*rescan, output + "/whole", summary.displayName, rescanCounts);

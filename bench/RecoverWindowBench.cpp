@@ -11,9 +11,9 @@
 #include "app/LanguageSettings.h"
 #include "bench/BenchSupport.h"
 #include "bench/GuiStallWatch.h"
+#include "bench/WholeScan.h"
 #include "platform/Paths.h"
 #include "store/BackupReader.h"
-#include "store/LocalBackupRecovery.h"
 #include "store/ScanRun.h"
 #include "toolkit/ListUI.h"
 
@@ -64,12 +64,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recover_window_bench: %s is not a backup folder\n", folder.c_str());
         return 1;
     }
-    reader.setCurrentBackup(summary);
-    auto source = std::make_unique<CLocalBuckupRecovery>();
-    source->attach(&reader);
-    ScanRun scan(std::move(source), "", {});
-    scan.start();
-    scan.waitUntilFinished();
+    const std::unique_ptr<ScanRun> wholeScan = bench::scanWholeBackup(reader, summary);
+    ScanRun& scan = *wholeScan;
     scan.withStatistics([](CStatisticsObj& statistics) {
         for (const ItemKind kind : allItemKinds) {
             if (const auto category = statistics.findCategory(kind)) {
