@@ -1,6 +1,7 @@
 #include "cli/JsonText.h"
 
 #include "platform/ByteWords.h"
+#include "platform/Text.h"
 
 #include <array>
 #include <cstdint>
@@ -23,49 +24,6 @@ bool anyNeedsAttention(std::uint64_t bytes)
 bool needsEscape(unsigned char byte)
 {
     return byte < 0x20 || byte == '"' || byte == '\\';
-}
-
-struct Utf8Sequence
-{
-    std::size_t length; // a valid sequence's length, or the bytes of the bad piece
-    bool valid;
-};
-
-// The UTF-8 sequence a byte at or above 0x80 starts: whole and valid, or the maximal piece that
-// is bad (a byte that cannot start a sequence, or a start followed by a byte out of range or by
-// the end of the text). Overlong forms, surrogates and code points above U+10FFFF are bad, and
-// the byte that cut a sequence short is read again as a start of its own.
-Utf8Sequence utf8SequenceAt(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t expected = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        expected = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        expected = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        expected = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return {1, false};
-    }
-    for (std::size_t length = 1; length < expected; ++length) {
-        if (length == text.size()) {
-            return {length, false};
-        }
-        const auto next = static_cast<unsigned char>(text[length]);
-        if (next < low || next > high) {
-            return {length, false};
-        }
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {expected, true};
 }
 
 // "\u0000" to "\u001f", for the control characters without a short escape.
@@ -124,7 +82,7 @@ std::size_t verbatimLength(std::string_view text)
         }
         const auto byte = static_cast<unsigned char>(text[position]);
         if (byte >= 0x80) {
-            const Utf8Sequence sequence = utf8SequenceAt(text.substr(position));
+            const platform::Utf8Sequence sequence = platform::utf8SequenceAt(text.substr(position));
             if (!sequence.valid) {
                 return position;
             }
@@ -144,7 +102,7 @@ JsonTextReplacement replacementAt(std::string_view text)
     if (byte < 0x80) {
         return {needsEscape(byte) ? escapeOf(byte) : text.substr(0, 1), 1};
     }
-    const Utf8Sequence sequence = utf8SequenceAt(text);
+    const platform::Utf8Sequence sequence = platform::utf8SequenceAt(text);
     if (sequence.valid) {
         return {text.substr(0, sequence.length), sequence.length};
     }

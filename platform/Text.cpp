@@ -22,39 +22,17 @@ struct SequenceCheck
 // Checks the UTF-8 sequence that starts at `position`.
 SequenceCheck checkSequence(std::string_view text, std::size_t position)
 {
-    const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byteAt(position);
+    const auto lead = static_cast<unsigned char>(text[position]);
     if (lead < 0x80) {
         return {1, false};
     }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {};
+    const Utf8Sequence sequence = utf8SequenceAt(text.substr(position));
+    if (sequence.valid) {
+        return {sequence.length, false};
     }
-    for (std::size_t index = 1; index < length; ++index) {
-        if (position + index >= text.size()) {
-            return {0, true};
-        }
-        const unsigned char continuation = byteAt(position + index);
-        const unsigned char min = index == 1 ? low : 0x80;
-        const unsigned char max = index == 1 ? high : 0xBF;
-        if (continuation < min || continuation > max) {
-            return {};
-        }
-    }
-    return {length, false};
+    // A bad piece that runs to the end and began with a start byte is a sequence cut short.
+    const bool startByte = lead >= 0xC2 && lead <= 0xF4;
+    return {0, startByte && position + sequence.length == text.size()};
 }
 
 // The end of the run of ASCII bytes (each valid alone) from `position`, found eight bytes at a time.
@@ -87,6 +65,42 @@ char32_t decodeSequence(std::string_view text, std::size_t position, std::size_t
 }
 
 } // namespace
+
+Utf8Sequence utf8SequenceAt(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80) {
+        return {1, true};
+    }
+    std::size_t expected = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        expected = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        expected = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        expected = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return {1, false};
+    }
+    for (std::size_t length = 1; length < expected; ++length) {
+        if (length == text.size()) {
+            return {length, false};
+        }
+        const auto next = static_cast<unsigned char>(text[length]);
+        if (next < low || next > high) {
+            return {length, false};
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {expected, true};
+}
 
 std::string toValidUtf8(std::string_view text)
 {

@@ -12,6 +12,18 @@ namespace lumidex::platform {
 // way a conversion to wide text treats bad input. Valid text comes back unchanged.
 std::string toValidUtf8(std::string_view text);
 
+struct Utf8Sequence
+{
+    std::size_t length; // a valid sequence's length, or the bytes of the bad piece
+    bool valid;
+};
+
+// The UTF-8 sequence at the start of a text that is not empty: whole and valid, or the maximal
+// piece that is bad (a byte that cannot start a sequence, or a start followed by a byte out of
+// range or by the end of the text). Overlong forms, surrogates and code points above U+10FFFF
+// are bad; the byte that cut a sequence short is not part of the piece.
+Utf8Sequence utf8SequenceAt(std::string_view text);
+
 enum class Utf8Validity
 {
     Valid,

@@ -315,6 +315,35 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacters)
     }
 }
 
+TEST(Text, ASequenceIsWholeOrItsMaximalBadPiece)
+{
+    struct Case
+    {
+        std::string_view text;
+        std::size_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a\xC3", 1, true},
+        {"\xC3\xA9x", 2, true},
+        {"\xF0\x9F\x98\x80", 4, true},
+        {"\x80", 1, false},             // a continuation byte alone
+        {"\xC0\xAF", 1, false},         // overlong: C0 starts nothing
+        {"\xE0\x80\x80", 1, false},     // overlong three-byte form
+        {"\xED\xA0\x80", 1, false},     // a surrogate
+        {"\xF4\x90\x80\x80", 1, false}, // above U+10FFFF
+        {"\xE2\x82", 2, false},         // cut by the end of the text
+        {"\xF0\x9F\x98"
+         "A",
+         3, false}, // cut by a byte that is no continuation
+    };
+    for (const Case& c : cases) {
+        const platform::Utf8Sequence sequence = platform::utf8SequenceAt(c.text);
+        EXPECT_EQ(sequence.length, c.length) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(sequence.valid, c.valid) << testing::PrintToString(std::string(c.text));
+    }
+}
+
 TEST(Text, Utf16LengthCountsSurrogatePairsTwice)
 {
     EXPECT_EQ(utf16Length(""), 0u);
